@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gesture/Guid.h"
+
+namespace korvel {
+
+/// The content of one gesture package (.zrb): three byte blocks and the tag line.
+/// An empty block means that the part has not been chosen.
+struct GesturePackage {
+    std::vector<std::uint8_t> button;    ///< a complete picture file, in practice the 1334-byte BMP capture
+    std::vector<std::uint8_t> animation; ///< a complete GIF file
+    std::vector<std::uint8_t> sound;     ///< a complete WAV file
+    std::string tagLine;                 ///< 8-bit text as stored, without a terminator
+};
+
+/// The fields of the package layout, in file order.
+enum class PackageField {
+    IdentifierLength,
+    Identifier,
+    ButtonLength,
+    Button,
+    AnimationLength,
+    Animation,
+    SoundLength,
+    Sound,
+    TagLineLength,
+    TagLine,
+};
+
+/// Why bytes are not a gesture package: the field that does not fit, where it starts, how many
+/// bytes it needs (or claims) and how many the file has left there.
+struct PackageReadError {
+    PackageField field = PackageField::IdentifierLength;
+    std::uint64_t offset = 0;
+    std::uint64_t needed = 0;
+    std::uint64_t left = 0;
+
+    /// One sentence for the user, e.g. "the animation at offset 1377 claims 15999 bytes, but only
+    /// 120 are left in the file".
+    std::string Describe() const;
+};
+
+/// The text the program shows for any package it cannot open.
+inline constexpr std::string_view kPackageErrorMessage = "Error opening file: Incorrect format, or invalid Gesture.";
+
+struct PackageParseResult {
+    std::optional<GesturePackage> package; ///< set on success
+    std::string identifier;                ///< the identifier field up to its first zero byte
+    PackageReadError error;                ///< meaningful when package is empty
+};
+
+/// Whether @p path names a gesture package: its last three characters are z, r, b in any case.
+bool HasGestureExtension(std::string_view path);
+
+/// Reads a package from bytes. No length is trusted: a field that reaches past the end of the
+/// data rejects the package before anything is allocated for it. The tag line is optional (data
+/// that ends right after the sound has an empty one), stops at its first zero byte, and anything
+/// after it is ignored.
+PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data);
+
+/// The largest tag line the layout can hold, in bytes.
+inline constexpr std::size_t kMaxTagLineBytes = 65535;
+
+/// A package laid out for writing: the byte ranges that, written one after the other, form the
+/// file. The ranges point into the package it was made from (which must outlive it) and into its
+/// own small length fields, so the blocks are never copied.
+struct PackageLayout {
+    PackageLayout() = default;
+    PackageLayout(PackageLayout&&) = default;
+    PackageLayout& operator=(PackageLayout&&) = default;
+    PackageLayout(const PackageLayout&) = delete; // a copy's ranges would point into the original
+    PackageLayout& operator=(const PackageLayout&) = delete;
+
+    std::vector<std::uint8_t> head; ///< identifier length, identifier field, button length
+    std::vector<std::uint8_t> animationLength;
+    std::vector<std::uint8_t> soundLength;
+    std::vector<std::uint8_t> tagLineLength;
+    std::vector<std::span<const std::uint8_t>> pieces;
+};
+
+/// Lays out @p package with the identifier text of @p guid in a 38-byte field. Answers nothing
+/// when a part does not fit its length field (a block of 4 GiB or more, a tag line over 65535
+/// bytes): writing it would give a package that reads back wrong.
+std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid);
+
+/// The same layout as one block of bytes.
+std::optional<std::vector<std::uint8_t>> SerializeGesturePackage(const GesturePackage& package,
+                                                                 const Guid& guid);
+
+} // namespace korvel

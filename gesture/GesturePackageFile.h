@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+#include "gesture/GesturePackage.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/IoStatus.h"
+
+namespace korvel {
+
+struct PackageFileReadResult {
+    IoStatus file = IoStatus::Ok(); ///< whether the file could be read at all
+    PackageParseResult parse;       ///< what its bytes hold, when it could
+
+    bool ok() const { return file.ok() && parse.package.has_value(); }
+    /// Why the file is not a package: the file error or the layout error, in one sentence.
+    std::string Reason() const { return file.ok() ? parse.error.Describe() : file.reason(); }
+};
+
+/// Reads the gesture package at @p path (a regular file only). The extension is not checked here.
+PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path);
+
+/// Writes @p package to @p path atomically with the identifier text of @p guid: the old file stays
+/// byte-identical unless the whole new package reached the disk.
+IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
+                                 const Guid& guid, const FileWriteOps& ops = {});
+
+} // namespace korvel

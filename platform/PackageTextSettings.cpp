@@ -1,0 +1,16 @@
+#include "platform/PackageTextSettings.h"
+
+#include <QSettings>
+
+namespace korvel {
+
+TextCodec PackageTextCodec() {
+    const QSettings settings(QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+    const QString name = settings.value(kTextEncodingKey).toString();
+    if (name.isEmpty()) {
+        return TextCodec::Windows1252();
+    }
+    return TextCodec::ForName(name.toStdString()).value_or(TextCodec::Windows1252());
+}
+
+} // namespace korvel
