@@ -40,7 +40,9 @@ std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::o
     return read;
 }
 
-QString ToQString(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+QString ToQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 } // namespace
 
@@ -126,13 +128,13 @@ int KorvelTool::Extract(const std::vector<std::string>& args, std::ostream& out,
         const char* part;
         std::optional<std::string> path;
     };
-    std::array<Target, 3> targets = {{{"--button", "button image", {}},
-                                      {"--animation", "animation", {}},
-                                      {"--sound", "sound", {}}}};
+    std::array<Target, 3> targets = {
+        {{"--button", "button image", {}}, {"--animation", "animation", {}}, {"--sound", "sound", {}}}};
     std::optional<std::string> package;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return arg == t.option; });
+        auto target =
+            std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return arg == t.option; });
         if (target != targets.end()) {
             if (i + 1 >= args.size()) {
                 return UsageError(err, "extract: " + arg + " needs a path");
@@ -173,7 +175,8 @@ int KorvelTool::Extract(const std::vector<std::string>& args, std::ostream& out,
             status = kExitBadFile;
             continue;
         }
-        out << "wrote " << targets[i].part << " (" << blocks[i]->size() << " bytes) to " << *targets[i].path << "\n";
+        out << "wrote " << targets[i].part << " (" << blocks[i]->size() << " bytes) to " << *targets[i].path
+            << "\n";
     }
     return status;
 }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto reread = korvel::ParseGesturePackage(*again);
     if (!reread.package || reread.package->button != parsed.package->button ||
-        reread.package->animation != parsed.package->animation || reread.package->sound != parsed.package->sound ||
+        reread.package->animation != parsed.package->animation ||
+        reread.package->sound != parsed.package->sound ||
         reread.package->tagLine != parsed.package->tagLine) {
         std::abort();
     }

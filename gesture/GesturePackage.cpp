@@ -1,5 +1,7 @@
 #include "gesture/GesturePackage.h"
 
+#include "platform/SpanByteSource.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -50,40 +52,70 @@ bool IsLengthField(PackageField field) {
     }
 }
 
-// A cursor over the package bytes that refuses every read the data cannot satisfy.
+// Reads the package fields in order from a source, refusing every field the bytes left cannot
+// satisfy before anything is allocated for it.
 class PackageCursor {
 public:
-    explicit PackageCursor(std::span<const std::uint8_t> data) : m_data(data) {}
+    explicit PackageCursor(ByteSource& source) : m_source(source), m_nTotal(source.left()) {}
 
-    std::size_t offset() const { return m_nOffset; }
-    std::size_t left() const { return m_data.size() - m_nOffset; }
-
-    bool Take(std::size_t count, PackageField field, std::span<const std::uint8_t>& out,
-              PackageReadError& error) {
-        if (count > left()) {
-            error = {field, m_nOffset, count, left()};
+    bool Fits(std::uint64_t count, PackageField field, PackageReadError& error) const {
+        if (count > m_source.left()) {
+            error = {field, offset(), count, m_source.left(), {}};
             return false;
         }
-        out = m_data.subspan(m_nOffset, count);
-        m_nOffset += count;
         return true;
     }
 
-    bool TakeBigEndian(std::size_t width, PackageField field, std::uint32_t& value, PackageReadError& error) {
-        std::span<const std::uint8_t> bytes;
-        if (!Take(width, field, bytes, error)) {
+    bool Read(std::span<std::uint8_t> out, PackageField field, PackageReadError& error) {
+        if (!Fits(out.size(), field, error)) {
+            return false;
+        }
+        return Check(m_source.Read(out), out.size(), field, error);
+    }
+
+    bool Skip(std::uint64_t count, PackageField field, PackageReadError& error) {
+        if (!Fits(count, field, error)) {
+            return false;
+        }
+        return Check(m_source.Skip(count), count, field, error);
+    }
+
+    bool ReadBigEndian(std::size_t width, PackageField field, std::uint32_t& value, PackageReadError& error) {
+        std::array<std::uint8_t, 4> bytes{};
+        if (!Read(std::span(bytes).first(width), field, error)) {
             return false;
         }
         value = 0;
-        for (const std::uint8_t b : bytes) {
-            value = (value << 8) | b;
+        for (std::size_t i = 0; i < width; ++i) {
+            value = (value << 8) | bytes[i];
         }
         return true;
     }
 
+    bool ReadBlock(PackageField field, std::uint32_t length, std::vector<std::uint8_t>& block,
+                   PackageReadError& error) {
+        if (!Fits(length, field, error)) {
+            return false;
+        }
+        block.resize(length);
+        return Read(block, field, error);
+    }
+
+    bool AtEnd() const { return m_source.left() == 0; }
+
 private:
-    std::span<const std::uint8_t> m_data;
-    std::size_t m_nOffset = 0;
+    std::uint64_t offset() const { return m_nTotal - m_source.left(); }
+
+    bool Check(const IoStatus& status, std::uint64_t count, PackageField field, PackageReadError& error) {
+        if (!status) {
+            error = {field, offset(), count, m_source.left(), status.reason()};
+            return false;
+        }
+        return true;
+    }
+
+    ByteSource& m_source;
+    std::uint64_t m_nTotal;
 };
 
 void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {
@@ -101,12 +133,16 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 std::string PackageReadError::Describe() const {
     const std::string name = FieldName(field);
     const std::string at = " at offset " + std::to_string(offset);
+    if (!ioError.empty()) {
+        return "the " + name + at + " could not be read: " + ioError;
+    }
     const std::string rest =
         ", but only " + std::to_string(left) + (left == 1 ? " byte is" : " bytes are") + " left in the file";
     if (IsLengthField(field)) {
         return "the " + name + at + " needs " + std::to_string(needed) + " bytes" + rest;
     }
-    return "the " + name + at + " claims " + std::to_string(needed) + (needed == 1 ? " byte" : " bytes") + rest;
+    return "the " + name + at + " claims " + std::to_string(needed) + (needed == 1 ? " byte" : " bytes") +
+           rest;
 }
 
 bool HasGestureExtension(std::string_view path) {
@@ -131,19 +167,19 @@ bool HasGestureExtension(std::string_view path) {
 //   13+L+B+A+S        2     T, tag line length; absent when the file ends after the sound
 //   15+L+B+A+S        T     tag line, 8-bit text, cut at its first zero byte
 // Anything after the tag line is ignored.
-PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data) {
+PackageParseResult ParseGesturePackage(ByteSource& source) {
     PackageParseResult result;
-    PackageCursor cursor(data);
+    PackageCursor cursor(source);
     PackageReadError& error = result.error;
     std::uint32_t length = 0;
-    std::span<const std::uint8_t> bytes;
 
-    if (!cursor.TakeBigEndian(1, PackageField::IdentifierLength, length, error) ||
-        !cursor.Take(length, PackageField::Identifier, bytes, error)) {
+    std::vector<std::uint8_t> identifier;
+    if (!cursor.ReadBigEndian(1, PackageField::IdentifierLength, length, error) ||
+        !cursor.ReadBlock(PackageField::Identifier, length, identifier, error)) {
         return result;
     }
-    const auto idEnd = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-    result.identifier.assign(bytes.begin(), idEnd);
+    const auto idEnd = std::find(identifier.begin(), identifier.end(), std::uint8_t{0});
+    result.identifier.assign(identifier.begin(), idEnd);
 
     GesturePackage package;
     const struct {
@@ -156,23 +192,28 @@ PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data) {
         {PackageField::SoundLength, PackageField::Sound, package.sound},
     };
     for (const auto& b : blocks) {
-        if (!cursor.TakeBigEndian(4, b.lengthField, length, error) ||
-            !cursor.Take(length, b.blockField, bytes, error)) {
+        if (!cursor.ReadBigEndian(4, b.lengthField, length, error) ||
+            !cursor.ReadBlock(b.blockField, length, b.block, error)) {
             return result;
         }
-        b.block.assign(bytes.begin(), bytes.end());
     }
 
-    if (cursor.left() > 0) {
-        if (!cursor.TakeBigEndian(2, PackageField::TagLineLength, length, error) ||
-            !cursor.Take(length, PackageField::TagLine, bytes, error)) {
+    if (!cursor.AtEnd()) {
+        std::vector<std::uint8_t> tag;
+        if (!cursor.ReadBigEndian(2, PackageField::TagLineLength, length, error) ||
+            !cursor.ReadBlock(PackageField::TagLine, length, tag, error)) {
             return result;
         }
-        const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-        package.tagLine.assign(bytes.begin(), end);
+        const auto end = std::find(tag.begin(), tag.end(), std::uint8_t{0});
+        package.tagLine.assign(tag.begin(), end);
     }
     result.package = std::move(package);
     return result;
+}
+
+PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data) {
+    SpanByteSource source(data);
+    return ParseGesturePackage(source);
 }
 
 std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid) {
@@ -191,8 +232,8 @@ std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package,
     PutBigEndian(layout.animationLength, static_cast<std::uint32_t>(package.animation.size()), 4);
     PutBigEndian(layout.soundLength, static_cast<std::uint32_t>(package.sound.size()), 4);
     PutBigEndian(layout.tagLineLength, static_cast<std::uint32_t>(package.tagLine.size()), 2);
-    layout.pieces = {layout.head,        package.button,       layout.animationLength, package.animation,
-                     layout.soundLength, package.sound,        layout.tagLineLength,   AsBytes(package.tagLine)};
+    layout.pieces = {layout.head,        package.button, layout.animationLength, package.animation,
+                     layout.soundLength, package.sound,  layout.tagLineLength,   AsBytes(package.tagLine)};
     return layout;
 }
 

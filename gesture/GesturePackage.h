@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gesture/Guid.h"
+#include "platform/ByteSource.h"
 
 namespace korvel {
 
@@ -41,6 +42,7 @@ struct PackageReadError {
     std::uint64_t offset = 0;
     std::uint64_t needed = 0;
     std::uint64_t left = 0;
+    std::string ioError; ///< set when the bytes were there but reading them failed
 
     /// One sentence for the user, e.g. "the animation at offset 1377 claims 15999 bytes, but only
     /// 120 are left in the file".
@@ -48,7 +50,8 @@ struct PackageReadError {
 };
 
 /// The text the program shows for any package it cannot open.
-inline constexpr std::string_view kPackageErrorMessage = "Error opening file: Incorrect format, or invalid Gesture.";
+inline constexpr std::string_view kPackageErrorMessage =
+    "Error opening file: Incorrect format, or invalid Gesture.";
 
 struct PackageParseResult {
     std::optional<GesturePackage> package; ///< set on success
@@ -63,6 +66,7 @@ bool HasGestureExtension(std::string_view path);
 /// data rejects the package before anything is allocated for it. The tag line is optional (data
 /// that ends right after the sound has an empty one), stops at its first zero byte, and anything
 /// after it is ignored.
+PackageParseResult ParseGesturePackage(ByteSource& source);
 PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data);
 
 /// The largest tag line the layout can hold, in bytes.

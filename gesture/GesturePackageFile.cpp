@@ -1,15 +1,15 @@
 #include "gesture/GesturePackageFile.h"
 
-#include "platform/RegularFileReader.h"
+#include "platform/FileByteSource.h"
 
 namespace korvel {
 
 PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path) {
     PackageFileReadResult result;
-    const FileReadResult read = ReadRegularFile(path);
-    result.file = read.status;
-    if (read.status) {
-        result.parse = ParseGesturePackage(read.bytes);
+    // Each block is read straight into the buffer that keeps it: no copy of the whole file.
+    const auto source = FileByteSource::Open(path, result.file);
+    if (source) {
+        result.parse = ParseGesturePackage(*source);
     }
     return result;
 }

@@ -15,7 +15,9 @@ namespace korvel {
 
 namespace {
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 // Follows symbolic links (relative ones from the link's folder) so that saving through a link
 // replaces the file it points to and leaves the link itself in place.

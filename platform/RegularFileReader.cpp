@@ -11,7 +11,9 @@ namespace korvel {
 
 namespace {
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 std::string SizeLimitText(std::uint64_t maxBytes) {
     if (maxBytes == kMaxPartFileSize) {
@@ -22,45 +24,57 @@ std::string SizeLimitText(std::uint64_t maxBytes) {
 
 } // namespace
 
-FileReadResult ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    FileReadResult result;
+OpenedFile OpenRegularFile(const std::filesystem::path& path) {
+    OpenedFile file;
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
-        result.status = IoStatus::Failed(ErrnoText(errno));
-        return result;
+        file.status = IoStatus::Failed(ErrnoText(errno));
+        return file;
     }
     if (S_ISDIR(before.st_mode)) {
-        result.status = IoStatus::Failed("it is a folder, not a file");
-        return result;
+        file.status = IoStatus::Failed("it is a folder, not a file");
+        return file;
     }
     if (!S_ISREG(before.st_mode)) {
-        result.status = IoStatus::Failed("not a regular file");
-        return result;
+        file.status = IoStatus::Failed("not a regular file");
+        return file;
     }
     // O_NONBLOCK keeps open() from hanging should the path be swapped for a FIFO after the check.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
-        result.status = IoStatus::Failed(ErrnoText(errno));
-        return result;
+    file.fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.fd.valid()) {
+        file.status = IoStatus::Failed(ErrnoText(errno));
+        return file;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        result.status = IoStatus::Failed(ErrnoText(errno));
-        return result;
+    if (::fstat(file.fd.get(), &st) != 0) {
+        file.status = IoStatus::Failed(ErrnoText(errno));
+        file.fd.reset();
+        return file;
     }
     if (!S_ISREG(st.st_mode)) {
-        result.status = IoStatus::Failed("not a regular file");
+        file.status = IoStatus::Failed("not a regular file");
+        file.fd.reset();
+        return file;
+    }
+    file.size = static_cast<std::uint64_t>(st.st_size);
+    return file;
+}
+
+FileReadResult ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    FileReadResult result;
+    OpenedFile file = OpenRegularFile(path);
+    if (!file.status) {
+        result.status = file.status;
         return result;
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > maxBytes) {
+    if (file.size > maxBytes) {
         result.status = IoStatus::Failed(SizeLimitText(maxBytes));
         return result;
     }
-    result.bytes.resize(static_cast<std::size_t>(size));
+    result.bytes.resize(static_cast<std::size_t>(file.size));
     std::size_t done = 0;
     while (done < result.bytes.size()) {
-        const ssize_t n = ::read(fd.get(), result.bytes.data() + done, result.bytes.size() - done);
+        const ssize_t n = ::read(file.fd.get(), result.bytes.data() + done, result.bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

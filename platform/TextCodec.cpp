@@ -154,7 +154,9 @@ std::optional<std::string> Convert(iconv_t cd, std::string_view input, bool repl
 
 } // namespace
 
-TextCodec TextCodec::Windows1252() { return TextCodec(std::string(kDefaultName), true); }
+TextCodec TextCodec::Windows1252() {
+    return TextCodec(std::string(kDefaultName), true);
+}
 
 std::optional<TextCodec> TextCodec::ForName(std::string_view name) {
     if (IsWindows1252Name(name)) {

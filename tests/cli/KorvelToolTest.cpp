@@ -57,8 +57,10 @@ TEST_F(KorvelToolTest, InspectPrintsIdentifierSizesAndTagLine) {
 TEST_F(KorvelToolTest, InspectJsonIsOneObject) {
     const auto run = RunTool({"inspect", "--json", m_package});
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.out, "{\"animation\":15999,\"button\":1334,\"identifier\":\"{9A1B2C3D-12AB-4E5F-8A6B-1718191A1B1C}\","
-                       "\"sound\":999,\"tagline\":\"Caf\u00E9 \\\"ol\u00E9\\\"\"}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"animation\":15999,\"button\":1334,\"identifier\":\"{9A1B2C3D-12AB-4E5F-8A6B-1718191A1B1C}\","
+        "\"sound\":999,\"tagline\":\"Caf\u00E9 \\\"ol\u00E9\\\"\"}\n");
 }
 
 TEST_F(KorvelToolTest, InspectOfABrokenPackageGivesTheMessageAndTheReason) {
@@ -69,13 +71,15 @@ TEST_F(KorvelToolTest, InspectOfABrokenPackageGivesTheMessageAndTheReason) {
     const auto run = RunTool({"inspect", broken});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Error opening file: Incorrect format, or invalid Gesture.\n" + broken.string() +
-                           ": the button image at offset 43 claims 1334 bytes, but only 57 bytes are left in the file\n");
+    EXPECT_EQ(
+        run.err,
+        "Error opening file: Incorrect format, or invalid Gesture.\n" + broken.string() +
+            ": the button image at offset 43 claims 1334 bytes, but only 57 bytes are left in the file\n");
 }
 
 TEST_F(KorvelToolTest, ExtractWritesTheStoredBytesExactly) {
-    const auto run = RunTool({"extract", m_package, "--button", m_dir / "b.bmp", "--animation", m_dir / "a.gif",
-                              "--sound", m_dir / "s.wav"});
+    const auto run = RunTool({"extract", m_package, "--button", m_dir / "b.bmp", "--animation",
+                              m_dir / "a.gif", "--sound", m_dir / "s.wav"});
     EXPECT_EQ(run.code, 0) << run.err;
     const auto package = SamplePackage();
     EXPECT_EQ(ReadBytes(m_dir / "b.bmp"), package.button);
@@ -86,7 +90,8 @@ TEST_F(KorvelToolTest, ExtractWritesTheStoredBytesExactly) {
 TEST_F(KorvelToolTest, ExtractReportsAFailedWriteByName) {
     const auto run = RunTool({"extract", m_package, "--sound", m_dir / "no-folder" / "s.wav"});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("Could not write " + (m_dir / "no-folder" / "s.wav").string() + ": "), std::string::npos);
+    EXPECT_NE(run.err.find("Could not write " + (m_dir / "no-folder" / "s.wav").string() + ": "),
+              std::string::npos);
 }
 
 TEST_F(KorvelToolTest, CommandLineMistakes) {

@@ -29,7 +29,9 @@ public:
         return *this;
     }
     PackageBuilder& Block(const std::string& s) { return Be32(static_cast<std::uint32_t>(s.size())).Raw(s); }
-    PackageBuilder& Identifier(std::size_t length) { return Byte(static_cast<std::uint8_t>(length)).Raw(std::string(length, 'x')); }
+    PackageBuilder& Identifier(std::size_t length) {
+        return Byte(static_cast<std::uint8_t>(length)).Raw(std::string(length, 'x'));
+    }
     PackageBuilder& Parts() { return Block("BM").Block("GIF89a").Block("RIFF"); }
     Bytes bytes() const { return m_bytes; }
 
@@ -43,9 +45,11 @@ Guid MakeGuid(std::uint32_t d1, std::uint16_t d2, std::uint16_t d3, std::array<s
 
 TEST(GuidText, FormatsEachFieldWithoutPadding) {
     EXPECT_EQ(FormatIdentifierText(Guid{}), "{0-0-0-00-000000}");
-    EXPECT_EQ(FormatIdentifierText(MakeGuid(0x0A1B2C3D, 0x0004, 0x4E5F, {0x8A, 0x6B, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C})),
+    EXPECT_EQ(FormatIdentifierText(
+                  MakeGuid(0x0A1B2C3D, 0x0004, 0x4E5F, {0x8A, 0x6B, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C})),
               "{A1B2C3D-4-4E5F-8A6B-789ABC}");
-    EXPECT_EQ(FormatIdentifierText(MakeGuid(0x9A1B2C3D, 0x12AB, 0x4E5F, {0x8A, 0x6B, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C})),
+    EXPECT_EQ(FormatIdentifierText(
+                  MakeGuid(0x9A1B2C3D, 0x12AB, 0x4E5F, {0x8A, 0x6B, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C})),
               "{9A1B2C3D-12AB-4E5F-8A6B-1718191A1B1C}");
 }
 
@@ -114,7 +118,8 @@ TEST(GesturePackageReader, ReadsWhatTheWriterWrote) {
 
 TEST(GesturePackageReader, SkipsIdentifierFieldsOfAnyLength) {
     for (std::size_t length : {0u, 1u, 17u, 38u, 200u, 255u}) {
-        const auto parsed = ParseGesturePackage(PackageBuilder().Identifier(length).Parts().Be16(2).Raw("ok").bytes());
+        const auto parsed =
+            ParseGesturePackage(PackageBuilder().Identifier(length).Parts().Be16(2).Raw("ok").bytes());
         ASSERT_TRUE(parsed.package) << length;
         EXPECT_EQ(parsed.package->button, (Bytes{'B', 'M'}));
         EXPECT_EQ(parsed.package->sound, (Bytes{'R', 'I', 'F', 'F'}));
@@ -131,8 +136,10 @@ TEST(GesturePackageReader, TagLineRules) {
     const Case cases[] = {
         {"ends after the sound", PackageBuilder().Identifier(38).Parts().bytes(), ""},
         {"zero length", PackageBuilder().Identifier(38).Parts().Be16(0).bytes(), ""},
-        {"cut at a zero byte", PackageBuilder().Identifier(38).Parts().Be16(5).Raw(std::string("ab\0cd", 5)).bytes(), "ab"},
-        {"trailing bytes ignored", PackageBuilder().Identifier(38).Parts().Be16(2).Raw("hiJUNK").bytes(), "hi"},
+        {"cut at a zero byte",
+         PackageBuilder().Identifier(38).Parts().Be16(5).Raw(std::string("ab\0cd", 5)).bytes(), "ab"},
+        {"trailing bytes ignored", PackageBuilder().Identifier(38).Parts().Be16(2).Raw("hiJUNK").bytes(),
+         "hi"},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseGesturePackage(c.bytes);
@@ -171,12 +178,14 @@ TEST(GesturePackageReader, RejectsEveryFieldThatReachesPastTheEnd) {
 }
 
 TEST(GesturePackageReader, DescribesTheFaultInOneSentence) {
-    const auto parsed = ParseGesturePackage(PackageBuilder().Identifier(38).Block("BM").Be32(15999).Raw("GIF").bytes());
+    const auto parsed =
+        ParseGesturePackage(PackageBuilder().Identifier(38).Block("BM").Be32(15999).Raw("GIF").bytes());
     EXPECT_EQ(parsed.error.Describe(),
               "the animation at offset 49 claims 15999 bytes, but only 3 bytes are left in the file");
     const auto shortLength = ParseGesturePackage(PackageBuilder().Identifier(38).Byte(0).bytes());
-    EXPECT_EQ(shortLength.error.Describe(),
-              "the button image length field at offset 39 needs 4 bytes, but only 1 byte is left in the file");
+    EXPECT_EQ(
+        shortLength.error.Describe(),
+        "the button image length field at offset 39 needs 4 bytes, but only 1 byte is left in the file");
 }
 
 TEST(GestureExtension, ComparesTheLastThreeLettersInAnyCase) {

@@ -36,6 +36,8 @@ std::filesystem::path FixturePath(const std::string& relativePath) {
     return std::filesystem::path(KORVEL_TEST_DATA_DIR) / relativePath;
 }
 
-std::vector<std::uint8_t> Fixture(const std::string& relativePath) { return ReadBytes(FixturePath(relativePath)); }
+std::vector<std::uint8_t> Fixture(const std::string& relativePath) {
+    return ReadBytes(FixturePath(relativePath));
+}
 
 } // namespace korvel::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/ByteSource.h"
+#include "platform/UniqueFd.h"
+
+namespace korvel {
+
+/// A ByteSource over a regular file, read with one system call per request, so that a reader
+/// can read each block of a package straight into the buffer that keeps it.
+class FileByteSource final : public ByteSource {
+public:
+    /// Opens @p path for reading; only regular files are opened (see OpenRegularFile).
+    static std::unique_ptr<FileByteSource> Open(const std::filesystem::path& path, IoStatus& status);
+
+    FileByteSource(UniqueFd fd, std::uint64_t size) : m_fd(std::move(fd)), m_nSize(size) {}
+
+    std::uint64_t left() const override { return m_nSize - m_nOffset; }
+    IoStatus Read(std::span<std::uint8_t> out) override;
+    IoStatus Skip(std::uint64_t count) override;
+
+private:
+    UniqueFd m_fd;
+    std::uint64_t m_nSize;
+    std::uint64_t m_nOffset = 0;
+};
+
+} // namespace korvel
