@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "cli/FramesCommand.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/PackageTextSettings.h"
@@ -53,7 +54,8 @@ std::string KorvelUsage() {
            "  inspect FILE.zrb [--json]   show the identifier text, the sizes of the button image,\n"
            "                              animation and sound, and the tag line\n"
            "  extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]\n"
-           "                              write the stored parts out exactly as stored\n"
+           "                              write the stored parts out exactly as stored\n" +
+           FramesCommandUsage() +
            "  --help                      show this text\n"
            "\n"
            "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n";
@@ -75,6 +77,9 @@ int KorvelTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (command == "extract") {
         return Extract(rest, out, err);
+    }
+    if (command == "frames") {
+        return RunFramesCommand(rest, out, err);
     }
     return UsageError(err, "unknown command '" + command + "'");
 }

@@ -1,4 +1,4 @@
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <iostream>
 #include <string>
@@ -6,11 +6,25 @@
 
 #include "cli/KorvelTool.h"
 
+namespace {
+
+// Qt's own diagnostics (missing runtime folders, font lookups) are noise for a command-line tool;
+// only critical and fatal messages reach the terminal.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::cerr << message.toStdString() << "\n";
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(QuietMessages);
     // The tool never opens a window: Qt's offscreen platform lets it decode and draw without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Korvel"));
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QApplication::setApplicationName(QStringLiteral("Korvel"));
     std::vector<std::string> args(argv + 1, argv + argc);
     return korvel::KorvelTool().Run(args, std::cout, std::cerr);
 }

@@ -1,5 +1,5 @@
-// Picture decoders: any bytes decode either to nothing or to an ARGB32 image within the canvas
-// limit, as a picture and as a GIF frame.
+// Picture decoders: any bytes decode either to nothing or to an image within the canvas limit,
+// ARGB32 as a picture and Indexed8 as a GIF frame.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -8,11 +8,11 @@
 
 namespace {
 
-void Check(const QImage& image) {
+void Check(const QImage& image, QImage::Format format) {
     if (image.isNull()) {
         return;
     }
-    if (image.format() != QImage::Format_ARGB32 ||
+    if (image.format() != format ||
         static_cast<std::int64_t>(image.width()) * image.height() > korvel::kMaxPicturePixels) {
         std::abort();
     }
@@ -22,7 +22,7 @@ void Check(const QImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    Check(korvel::DecodePicture(bytes));
-    Check(korvel::DecodeGifFrame(bytes));
+    Check(korvel::DecodePicture(bytes), QImage::Format_ARGB32);
+    Check(korvel::DecodeGifFrame(bytes), QImage::Format_Indexed8);
     return 0;
 }

@@ -126,15 +126,20 @@ QImage DecodeImage(GifFileType* gif, int transparent, GifCanvas canvas) {
     }
 
     // The canvas is made once the first row has decoded, so that a header alone, which may
-    // announce a large canvas, costs no allocation.
+    // announce a large canvas, costs no allocation. A frame keeps its colour indices (a quarter
+    // of the memory, which matters for long animations held whole); the screen is composed.
     QImage image;
     const auto canvasReady = [&] {
         if (image.isNull()) {
-            image = QImage(width, height, QImage::Format_ARGB32);
+            image = QImage(width, height, onScreen ? QImage::Format_ARGB32 : QImage::Format_Indexed8);
             if (image.isNull()) {
                 return false;
             }
-            image.fill(Qt::transparent);
+            if (onScreen) {
+                image.fill(Qt::transparent);
+            } else {
+                image.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
+            }
         }
         return true;
     };
@@ -152,6 +157,10 @@ QImage DecodeImage(GifFileType* gif, int transparent, GifCanvas canvas) {
             continue;
         }
         --rowsLeft;
+        if (!onScreen) {
+            std::memcpy(image.scanLine(y), line.data(), line.size());
+            continue;
+        }
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = firstColumn; x < endColumn; ++x) {
             row[left + x] = palette[line[static_cast<std::size_t>(x)]];

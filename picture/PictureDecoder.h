@@ -21,9 +21,10 @@ inline constexpr std::int64_t kMaxPicturePixels = 64'000'000;
 QImage DecodePicture(std::span<const std::uint8_t> bytes);
 
 /// Decodes a GIF holding a frame cut from an animation to the frame's own rectangle (the first
-/// image's width and height, not the screen's), transparency as alpha, so that a caller can draw
-/// it at the frame's position. Non-GIF data, damaged data or a GIF without any colour table
-/// gives a null image.
+/// image's width and height, not the screen's), so that a caller can draw it at the frame's
+/// position. The image is Indexed8 with a 256-entry colour table in which the transparent index
+/// and indices past the GIF's table have alpha 0. Non-GIF data, damaged data or a GIF without any colour
+/// table gives a null image.
 QImage DecodeGifFrame(std::span<const std::uint8_t> bytes);
 
 } // namespace korvel

@@ -215,7 +215,7 @@ TEST(DecodePicture, ReadsNothingAfterTheFirstImage) {
 TEST(DecodeGifFrame, DecodesToTheFramesOwnRectangle) {
     const QImage frame = DecodeGifFrame(Pictures("gif-offset.gif"));
     ASSERT_EQ(frame.size(), QSize(4, 3));
-    EXPECT_EQ(frame.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(frame.format(), QImage::Format_Indexed8);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
             EXPECT_EQ(frame.pixel(x, y), kOffsetImage[y][x]) << x << "," << y;

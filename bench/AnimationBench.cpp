@@ -1,0 +1,188 @@
+// Animated GIF loading against Qt's own GIF reader, and playback timing and cost.
+//
+// Loading: CAnimatedPicture::LoadFromMemory (walk, cut, decode every frame) against QImageReader
+// decoding every frame of the same bytes, on a 150-frame 480 x 360 animation whose frames all
+// cover the screen and on a 10-frame 100 x 100 one.
+// Playback: the intervals between frames as the worker draws them (100 frames of 50 ms), and the
+// processor time the process uses while a 10-frame 100 x 100 animation plays at 50 ms a frame.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "picture/AnimatedPicture.h"
+#include "support/GifWriter.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+Bytes MakeAnimation(int width, int height, int frames, int delay) {
+    std::vector<korvel::test::GifFrameSpec> specs;
+    for (int i = 0; i < frames; ++i) {
+        specs.push_back(
+            {.width = width, .height = height, .delay = delay, .noise = static_cast<unsigned>(i + 1)});
+    }
+    return korvel::test::EncodeGif(width, height, specs);
+}
+
+const Bytes& Large() {
+    static const Bytes gif = MakeAnimation(480, 360, 150, 5);
+    return gif;
+}
+const Bytes& Small() {
+    static const Bytes gif = MakeAnimation(100, 100, 10, 5);
+    return gif;
+}
+
+void LoadOurs(benchmark::State& state, const Bytes& gif) {
+    const auto block = korvel::MakeMemoryBlock(gif.data(), static_cast<std::uint32_t>(gif.size()));
+    for (auto _ : state) {
+        korvel::CAnimatedPicture control;
+        if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(gif.size()))) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(control.Frames().data());
+    }
+}
+
+void LoadWithQt(benchmark::State& state, const Bytes& gif) {
+    const QByteArray bytes(reinterpret_cast<const char*>(gif.data()), static_cast<qsizetype>(gif.size()));
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "gif");
+        int frames = 0;
+        for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+            benchmark::DoNotOptimize(image.constBits());
+            ++frames;
+        }
+        if (frames == 0) {
+            state.SkipWithError("Qt decoded nothing");
+            break;
+        }
+    }
+}
+
+void BM_LoadOurs_150x480x360(benchmark::State& state) {
+    LoadOurs(state, Large());
+}
+void BM_LoadQt_150x480x360(benchmark::State& state) {
+    LoadWithQt(state, Large());
+}
+void BM_LoadOurs_10x100x100(benchmark::State& state) {
+    LoadOurs(state, Small());
+}
+void BM_LoadQt_10x100x100(benchmark::State& state) {
+    LoadWithQt(state, Small());
+}
+BENCHMARK(BM_LoadOurs_150x480x360)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadQt_150x480x360)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOurs_10x100x100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadQt_10x100x100)->Unit(benchmark::kMicrosecond);
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Plays 101 frames of 50 ms and reports the median and the worst deviation of the 100 intervals
+// from 50 ms, measured where the worker draws each frame into the canvas.
+void BM_PlaybackIntervals(benchmark::State& state) {
+    const Bytes gif = MakeAnimation(100, 100, 10, 5);
+    for (auto _ : state) {
+        korvel::CAnimatedPicture control;
+        control.LoadFromMemory(korvel::MakeMemoryBlock(gif.data(), static_cast<std::uint32_t>(gif.size())),
+                               static_cast<std::uint32_t>(gif.size()));
+        std::mutex lock;
+        std::vector<Clock::time_point> drawn;
+        control.SetFrameDrawnHook([&](int) {
+            const std::lock_guard guard(lock);
+            drawn.push_back(Clock::now());
+        });
+        control.show();
+        control.Play();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            const std::lock_guard guard(lock);
+            if (drawn.size() >= 101) {
+                loop.quit();
+            }
+        });
+        poll.start(20);
+        loop.exec();
+        control.StopPlayback();
+        std::vector<double> errors;
+        for (std::size_t i = 1; i < 101; ++i) {
+            const double ms = std::chrono::duration<double, std::milli>(drawn[i] - drawn[i - 1]).count();
+            errors.push_back(std::abs(ms - 50.0));
+        }
+        std::sort(errors.begin(), errors.end());
+        state.counters["median_error_ms"] = errors[errors.size() / 2];
+        state.counters["max_error_ms"] = errors.back();
+    }
+}
+BENCHMARK(BM_PlaybackIntervals)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Processor time of the whole process while the animation plays for three seconds, with the
+// window thread serving the repaints, as a share of one core.
+void BM_PlaybackCpu(benchmark::State& state) {
+    const Bytes gif = MakeAnimation(100, 100, 10, 5);
+    for (auto _ : state) {
+        korvel::CAnimatedPicture control;
+        control.LoadFromMemory(korvel::MakeMemoryBlock(gif.data(), static_cast<std::uint32_t>(gif.size())),
+                               static_cast<std::uint32_t>(gif.size()));
+        control.resize(100, 100);
+        control.show();
+        control.Play();
+        const double cpuBefore = CpuSeconds();
+        const auto start = Clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpuBefore;
+        control.StopPlayback();
+        state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    }
+}
+BENCHMARK(BM_PlaybackCpu)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // KORVEL_BENCH_GIFS=DIR writes the benchmark's animations there, for measuring `korvel frames`.
+    if (const char* dir = std::getenv("KORVEL_BENCH_GIFS")) {
+        const auto write = [dir](const char* name, const Bytes& bytes) {
+            std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        };
+        write("large-150.gif", Large());
+        write("small-10.gif", Small());
+        write("one-frame.gif", MakeAnimation(480, 360, 1, 5));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "picture/FrameComposer.h"
+
+#include <QPainter>
+
+namespace korvel {
+
+FrameComposer::FrameComposer(const std::vector<AnimationFrame>& frames, QImage& canvas, QColor background)
+    : m_frames(frames), m_canvas(canvas), m_backgroundColor(background) {}
+
+std::chrono::milliseconds FrameComposer::FrameWait(std::uint32_t delay) {
+    // A frame without a control extension would otherwise stay for good: it waits like short delays.
+    if (delay < 5 || delay == 0xFFFFFFFF) {
+        return std::chrono::milliseconds(100);
+    }
+    return std::chrono::milliseconds(std::uint64_t{delay} * 10);
+}
+
+void FrameComposer::Begin() {
+    Dispose(Current());
+}
+
+void FrameComposer::DrawCurrent() {
+    const AnimationFrame& f = Current();
+    const QRect area(f.left, f.top, f.width, f.height);
+    if (f.disposal == 3) {
+        m_saved = m_canvas.copy(area);
+    }
+    if (f.picture.isNull() || area.isEmpty()) {
+        return;
+    }
+    QPainter painter(&m_canvas);
+    painter.drawImage(area, f.picture, f.picture.rect());
+}
+
+void FrameComposer::Advance() {
+    Dispose(Current());
+    if (++m_nCurrentFrame == static_cast<int>(m_frames.size())) {
+        m_nCurrentFrame = 0;
+        m_canvas.fill(m_backgroundColor);
+    }
+}
+
+// Disposal methods: 2 fills the frame's area with the background colour, 3 puts back what was
+// under it; the others leave the frame in place.
+void FrameComposer::Dispose(const AnimationFrame& frame) {
+    const QRect area(frame.left, frame.top, frame.width, frame.height);
+    if (frame.disposal == 2) {
+        QPainter painter(&m_canvas);
+        painter.fillRect(area, m_backgroundColor);
+    } else if (frame.disposal == 3 && !m_saved.isNull()) {
+        QPainter painter(&m_canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area.topLeft(), m_saved);
+        m_saved = QImage();
+    }
+}
+
+} // namespace korvel
