@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/FramesCommand.h"
+#include "cli/PlayCommand.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/PackageTextSettings.h"
@@ -55,7 +56,7 @@ std::string KorvelUsage() {
            "                              animation and sound, and the tag line\n"
            "  extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]\n"
            "                              write the stored parts out exactly as stored\n" +
-           FramesCommandUsage() +
+           FramesCommandUsage() + PlayCommandUsage() +
            "  --help                      show this text\n"
            "\n"
            "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n";
@@ -80,6 +81,9 @@ int KorvelTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (command == "frames") {
         return RunFramesCommand(rest, out, err);
+    }
+    if (command == "play") {
+        return RunPlayCommand(rest, out, err);
     }
     return UsageError(err, "unknown command '" + command + "'");
 }

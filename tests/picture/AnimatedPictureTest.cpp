@@ -10,6 +10,7 @@
 
 #include "picture/AnimatedPicture.h"
 #include "picture/GifStream.h"
+#include "support/DiskAudio.h"
 #include "support/GifWriter.h"
 #include "support/TempDir.h"
 
@@ -268,6 +269,18 @@ TEST(AnimatedPicturePlayback, StoppingDuringALongDelayReturnsAtOnce) {
     const auto before = std::chrono::steady_clock::now();
     control.StopPlayback();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+}
+
+TEST(AnimatedPicturePlayback, StoppingSilencesSoundEvenWithoutAnAnimation) {
+    test::DiskAudio disk;
+    std::vector<std::int16_t> tone(48000 * 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(i % 2 ? 8000 : -8000);
+    }
+    ASSERT_TRUE(SoundPlayer::Instance().Play(test::MakeWav(48000, 2, tone)));
+    CAnimatedPicture control; // nothing loaded
+    control.StopPlayback();
+    EXPECT_FALSE(SoundPlayer::Instance().IsPlaying());
 }
 
 TEST(AnimatedPicturePlayback, DestroyingAPlayingControlEndsItsWorker) {

@@ -1,0 +1,340 @@
+#include "platform/SoundPlayer.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace korvel {
+
+namespace {
+
+// The device format asked for: 16-bit stereo at the rate most outputs run at today. The rate may
+// be changed to the device's own, so that a sound is resampled once, by us, not twice.
+constexpr int kDeviceRate = 48000;
+constexpr int kDeviceChannels = 2;
+constexpr int kDeviceBufferFrames = 1024; // about 21 ms; Stop lets what the driver holds play out
+constexpr Uint32 kDeviceSampleBytes = 2;
+
+// A gesture sound is seconds long; this bounds what a hostile header (8-bit mono at 8 kHz grows
+// 24 times at 48 kHz stereo) can make us allocate. 1 GiB is over 90 minutes at 48 kHz.
+constexpr std::uint64_t kMaxQueuedBytes = std::uint64_t(1) << 30;
+
+// The conversion runs through a buffer of this size, so that only the queue holds the whole sound.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr double kFramesPerPiece = 1 << 18; // of input, or of output when upsampling
+
+// Sample rates outside this range are refused: SDL's resampler sizes its buffers from the ratio
+// to the device's rate, and no real recording is made at such rates.
+constexpr int kMinWavRate = 1000;
+constexpr int kMaxWavRate = 768000;
+constexpr int kMaxWavChannels = 8; // the most SDL's converter mixes down
+
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr auto kServerLatency = std::chrono::milliseconds(50);
+
+struct WavFree {
+    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
+};
+
+struct StreamFree {
+    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+
+void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+// libasound writes its configuration errors ("ALSA lib confmisc.c:855:(parse_card) cannot find
+// card '0'") straight to stderr when a machine has no sound card. Its handler can be replaced;
+// it is looked up at run time so that the build needs no ALSA headers or library of its own.
+void DiscardAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+void SilenceAudioLibraries() {
+    SDL_LogSetOutputFunction(DiscardSdlLog, nullptr);
+    // Once per process: the handle is kept, so libasound (and its handler setting) stays loaded
+    // even when SDL loads and unloads it on its own.
+    static void* const alsa = [] {
+        void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (handle != nullptr) {
+            if (auto set =
+                    reinterpret_cast<AlsaSetErrorHandler>(dlsym(handle, "snd_lib_error_set_handler"))) {
+                set(DiscardAlsaError);
+            }
+        }
+        return handle;
+    }();
+    (void)alsa;
+}
+
+std::string SdlError() {
+    return SDL_GetError();
+}
+
+} // namespace
+
+std::string_view SoundResultText(SoundResult result) {
+    switch (result) {
+    case SoundResult::Playing:
+        return "playing";
+    case SoundResult::NotWav:
+        return "not a WAV sound that can be played";
+    case SoundResult::TooLong:
+        return "the sound is too long to play";
+    case SoundResult::NoDevice:
+        return "no audio output device is available";
+    case SoundResult::OutputFailed:
+        return "the sound could not be handed to the audio device";
+    }
+    return "unknown";
+}
+
+SoundPlayer& SoundPlayer::Instance() {
+    static SoundPlayer player;
+    return player;
+}
+
+SoundPlayer::SoundPlayer() = default;
+
+SoundPlayer::~SoundPlayer() {
+    Shutdown();
+}
+
+SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
+    // Decoding needs neither the device nor the lock; data that is not a WAV never starts SDL.
+    SoundStart start;
+    if (wavFile.empty()) {
+        Stop();
+        start.detail = "the data is empty";
+        return start;
+    }
+    if (wavFile.size() > std::size_t(INT_MAX)) { // SDL's memory reader takes an int
+        Stop();
+        start.result = SoundResult::TooLong;
+        return start;
+    }
+    SDL_AudioSpec wav{};
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    SDL_RWops* source = SDL_RWFromConstMem(wavFile.data(), int(wavFile.size()));
+    if (source == nullptr || SDL_LoadWAV_RW(source, 1, &wav, &samples, &length) == nullptr) {
+        Stop();
+        start.detail = SdlError();
+        return start;
+    }
+    const std::unique_ptr<Uint8, WavFree> decoded(samples);
+    if (wav.freq < kMinWavRate || wav.freq > kMaxWavRate) {
+        Stop();
+        start.detail = "a sample rate of " + std::to_string(wav.freq) + " Hz is not supported";
+        return start;
+    }
+    if (wav.channels < 1 || wav.channels > kMaxWavChannels) {
+        Stop();
+        start.detail = std::to_string(wav.channels) + " channels are not supported";
+        return start;
+    }
+
+    std::lock_guard lock(m_mutex);
+    StopLocked();
+    if (!OpenDeviceLocked(start.detail)) {
+        start.result = SoundResult::NoDevice;
+        return start;
+    }
+    const Uint32 frameBytes = Uint32(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+    const Uint32 deviceFrameBytes = kDeviceSampleBytes * Uint32(m_format.channels);
+    const double ratio = double(m_format.rate) / wav.freq;
+    if (frameBytes == 0 || double(length / frameBytes) * ratio * deviceFrameBytes > double(kMaxQueuedBytes)) {
+        start.result = SoundResult::TooLong;
+        return start;
+    }
+    const std::unique_ptr<SDL_AudioStream, StreamFree> stream(SDL_NewAudioStream(
+        wav.format, wav.channels, wav.freq, AUDIO_S16SYS, Uint8(m_format.channels), m_format.rate));
+    if (!stream) {
+        start.detail = SdlError();
+        return start;
+    }
+
+    // Feed the sound through the converter and queue what comes out, as many frames as the sound
+    // lasts at the device's rate. Two quirks of SDL 2.26's resampler shape this: it restarts its
+    // clock with every piece it is given, dropping up to a frame at each boundary, so a sound goes
+    // through in as few pieces as its buffers allow (one for anything under about 5 s); and it
+    // holds back the end of a piece as look-ahead that its flush does not always release, so the
+    // last piece carries silence behind the sound, which is cut off again at the sound's length.
+    const Uint32 soundFrames = length / frameBytes;
+    const std::uint64_t wanted = std::uint64_t(std::ceil(soundFrames * ratio)) * deviceFrameBytes;
+    std::vector<Uint8> converted(kChunkBytes);
+    std::uint64_t queued = 0;
+    const auto drain = [&] {
+        for (;;) {
+            const int got = SDL_AudioStreamGet(stream.get(), converted.data(), int(converted.size()));
+            if (got <= 0) {
+                return got == 0;
+            }
+            const Uint32 keep = Uint32(std::min<std::uint64_t>(Uint32(got), wanted - queued));
+            if (keep > 0 && SDL_QueueAudio(m_nDevice, converted.data(), keep) != 0) {
+                return false;
+            }
+            queued += keep;
+        }
+    };
+    const bool resampling = m_format.rate != wav.freq;
+    const Uint32 pieceFrames = Uint32(std::max(1.0, kFramesPerPiece / std::max(ratio, 1.0)));
+    const Uint32 silentFrames = resampling ? Uint32(std::ceil(2048 / std::min(ratio, 1.0))) : 0;
+    const Uint8 silence = wav.format == AUDIO_U8 ? 0x80 : 0x00;
+    std::vector<Uint8> last;
+    bool fed = true;
+    for (Uint32 frame = 0; fed && frame < soundFrames;) {
+        const Uint32 count = std::min(pieceFrames, soundFrames - frame);
+        const Uint8* piece = samples + std::size_t(frame) * frameBytes;
+        std::size_t bytes = std::size_t(count) * frameBytes;
+        frame += count;
+        if (frame == soundFrames && silentFrames > 0) {
+            last.assign(piece, piece + bytes);
+            last.resize(bytes + std::size_t(silentFrames) * frameBytes, silence);
+            piece = last.data();
+            bytes = last.size();
+        }
+        fed = SDL_AudioStreamPut(stream.get(), piece, int(bytes)) == 0 && drain();
+    }
+    fed = fed && SDL_AudioStreamFlush(stream.get()) == 0 && drain();
+    if (!fed) {
+        start.result = SoundResult::OutputFailed;
+        start.detail = SdlError();
+        SDL_ClearQueuedAudio(m_nDevice);
+        return start;
+    }
+
+    SDL_PauseAudioDevice(m_nDevice, 0);
+    m_bPlaying = true;
+    m_drainedAt.reset();
+    start.result = SoundResult::Playing;
+    start.duration =
+        std::chrono::milliseconds(queued * 1000 / (std::uint64_t(m_format.rate) * deviceFrameBytes));
+    return start;
+}
+
+void SoundPlayer::Stop() {
+    std::lock_guard lock(m_mutex);
+    StopLocked();
+}
+
+void SoundPlayer::StopLocked() {
+    if (m_nDevice != 0) {
+        // Pausing takes SDL's mixer lock, so once it returns no more queued samples reach the
+        // driver; what the driver already holds (a buffer or two) still plays out.
+        SDL_PauseAudioDevice(m_nDevice, 1);
+        SDL_ClearQueuedAudio(m_nDevice);
+    }
+    m_bPlaying = false;
+    m_drainedAt.reset();
+}
+
+bool SoundPlayer::IsPlaying() const {
+    std::lock_guard lock(m_mutex);
+    return StillPlayingLocked();
+}
+
+bool SoundPlayer::StillPlayingLocked() const {
+    if (!m_bPlaying || m_nDevice == 0) {
+        return false;
+    }
+    if (SDL_GetQueuedAudioSize(m_nDevice) > 0) {
+        m_drainedAt.reset();
+        return true;
+    }
+    // The queue is empty, but SDL has handed its last buffer to the driver, which holds up to two
+    // before they are heard (and a sound server may add some more).
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_drainedAt) {
+        m_drainedAt = now;
+    }
+    if (now - *m_drainedAt >= DrainTimeLocked()) {
+        m_bPlaying = false;
+        m_drainedAt.reset();
+    }
+    return m_bPlaying;
+}
+
+std::chrono::milliseconds SoundPlayer::DrainTimeLocked() const {
+    return std::chrono::milliseconds(2 * 1000 * std::int64_t(m_format.bufferFrames) / m_format.rate) +
+           kServerLatency;
+}
+
+bool SoundPlayer::WaitUntilFinished(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!StillPlayingLocked()) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+std::optional<SoundOutputFormat> SoundPlayer::OutputFormat() const {
+    std::lock_guard lock(m_mutex);
+    if (m_nDevice == 0) {
+        return std::nullopt;
+    }
+    return m_format;
+}
+
+bool SoundPlayer::OpenDeviceLocked(std::string& detail) {
+    if (m_nDevice != 0) {
+        return true;
+    }
+    if (!m_bSdlStarted) {
+        SilenceAudioLibraries();
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+            // No audio driver at all; try again on the next Play, a device may have appeared.
+            detail = SdlError();
+            SDL_Quit();
+            return false;
+        }
+        m_bSdlStarted = true;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = kDeviceRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kDeviceChannels;
+    wanted.samples = kDeviceBufferFrames;
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+        detail = SdlError();
+        return false;
+    }
+    m_nDevice = device;
+    m_format = {obtained.freq, obtained.channels, obtained.samples};
+    return true;
+}
+
+void SoundPlayer::Shutdown() {
+    std::lock_guard lock(m_mutex);
+    if (m_nDevice != 0) {
+        SDL_CloseAudioDevice(m_nDevice);
+        m_nDevice = 0;
+    }
+    if (m_bSdlStarted) {
+        SDL_Quit();
+        m_bSdlStarted = false;
+    }
+    m_bPlaying = false;
+    m_drainedAt.reset();
+    m_format = {};
+}
+
+} // namespace korvel
