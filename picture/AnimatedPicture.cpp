@@ -11,10 +11,7 @@
 
 namespace korvel {
 
-CAnimatedPicture::CAnimatedPicture(QWidget* parent) : QWidget(parent) {
-    // The paint handler covers the whole control from the canvas.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+CAnimatedPicture::CAnimatedPicture(QWidget* parent) : QWidget(parent) {}
 
 CAnimatedPicture::~CAnimatedPicture() {
     Clear();

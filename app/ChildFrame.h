@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMdiSubWindow>
+
+#include "app/CmdTarget.h"
+
+namespace korvel {
+
+class CKorvel1Doc;
+class CKorvel1View;
+
+/// The window of one gesture inside the main window: made 360 x 310 pixels, with a caption (the
+/// document's title), a system menu and a minimise button, but no sizing border and no maximise
+/// button, so only its view changes its size. Closing it asks the document's close prompt.
+class CChildFrame : public QMdiSubWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    static constexpr QSize kInitialSize{360, 310};
+
+    explicit CChildFrame(QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    /// Takes @p view as its content and @p document as what it shows (and owns).
+    void Attach(CKorvel1View* view, CKorvel1Doc* document);
+    CKorvel1View* View() const { return m_pView; }
+    CKorvel1Doc* Document() const { return m_pDocument; }
+
+    /// Gives the whole window (caption and borders included) this size.
+    void SetOuterSize(QSize outer);
+    /// Sizes the window so that its content area is exactly @p client.
+    void FitToView(QSize client);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowPromptsOnSystemMenu();
+
+    CKorvel1View* m_pView = nullptr;
+    CKorvel1Doc* m_pDocument = nullptr;
+};
+
+} // namespace korvel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QMdiArea;
+
+namespace korvel {
+
+class CChildFrame;
+class CKorvel1Doc;
+
+/// The program's one document type: makes a gesture document, its child frame and its view
+/// together, names new gestures Gest1, Gest2, ... and finds an open document by its path.
+class CDocTemplate : public QObject {
+    Q_OBJECT
+public:
+    explicit CDocTemplate(QMdiArea* area, QObject* parent = nullptr);
+
+    /// A new gesture for an empty @p path; otherwise the package at @p path, or the window of the
+    /// document that already has that path, brought forward. Nothing when the open failed (its
+    /// message, if any, has been shown).
+    CKorvel1Doc* OpenDocumentFile(const QString& path);
+    /// The open gesture windows, in the order they were made.
+    std::vector<CChildFrame*> Frames() const;
+    /// The window of the document with this path, or nothing.
+    CChildFrame* FindFrame(const QString& path) const;
+
+    /// Receives the path of every package opened or saved (the recent-file list).
+    void SetRecentFileSink(std::function<void(const QString&)> sink) { m_recentFileSink = std::move(sink); }
+
+private:
+    QMdiArea* m_pArea;
+    int m_nUntitledCount = 0;
+    std::function<void(const QString&)> m_recentFileSink;
+};
+
+} // namespace korvel

@@ -1,0 +1,191 @@
+#include "app/Korvel1App.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <clocale>
+#include <iostream>
+
+#include "app/AboutDialog.h"
+#include "app/DocTemplate.h"
+#include "app/MainFrame.h"
+#include "app/RecentFileList.h"
+#include "app/SplashWindow.h"
+#include "gesture/GesturePackage.h"
+#include "platform/InstanceChannel.h"
+#include "platform/UserPrompts.h"
+#include "resources/CommandIds.h"
+
+namespace korvel {
+
+namespace {
+
+const QString kPackageFilter = QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||");
+
+// Ends a wait at the first mouse-button press anywhere; lets the press through.
+class MousePressWatcher : public QObject {
+public:
+    explicit MousePressWatcher(QEventLoop& loop) : m_loop(loop) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::NonClientAreaMouseButtonPress) {
+            m_loop.quit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
+} // namespace
+
+CKorvel1App::CKorvel1App() = default;
+
+CKorvel1App::~CKorvel1App() {
+    // The windows go before the settings they use.
+    m_pMainFrame.reset();
+}
+
+bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) {
+    CSplashWindow::Enable(info.showSplash);
+    std::setlocale(LC_ALL, "");
+    QApplication::setOrganizationName(QStringLiteral("Korvel"));
+    QApplication::setApplicationName(QStringLiteral("Korvel"));
+    m_pRecentFiles = std::make_unique<RecentFileList>(kRecentFileCount);
+
+    m_pMainFrame = std::make_unique<CMainFrame>(*this, *m_pRecentFiles);
+    if (!m_pMainFrame->LoadFrame()) {
+        return false;
+    }
+    m_pTemplate = new CDocTemplate(m_pMainFrame->MdiArea(), m_pMainFrame.get());
+    m_pTemplate->SetRecentFileSink([this](const QString& path) { m_pRecentFiles->Add(path); });
+    m_pMainFrame->SetOpenFile([this](const QString& path) { OpenDocumentFile(path); });
+
+    // Later starts with files hand them to this program, through a channel private to the user.
+    m_pChannel = new InstanceChannel(this);
+    if (m_pChannel->Listen()) {
+        connect(m_pChannel, &InstanceChannel::FilesReceived, this, &CKorvel1App::OnFilesHandedOver);
+    }
+
+    if (info.files.isEmpty()) {
+        m_pTemplate->OpenDocumentFile(QString());
+    } else {
+        int opened = 0;
+        for (const QString& file : info.files) {
+            if (!HasGestureExtension(file.toStdString())) {
+                std::cerr << "zandro-korvel: " << file.toStdString()
+                          << ": not a gesture package (the name must end in .zrb)\n";
+                continue;
+            }
+            if (m_pTemplate->OpenDocumentFile(file)) {
+                ++opened;
+            }
+        }
+        if (opened == 0) {
+            return false;
+        }
+    }
+    if (waitForSplash) {
+        WaitForMouseOrTimeout(CSplashWindow::kShowMs);
+    }
+    m_pMainFrame->show();
+    m_pMainFrame->raise();
+    return true;
+}
+
+void CKorvel1App::WaitForMouseOrTimeout(int ms) {
+    // Only while a splash is up is there anything to look at; without one, no need to wait.
+    if (!CSplashWindow::Instance()) {
+        return;
+    }
+    QEventLoop loop;
+    MousePressWatcher watcher(loop);
+    qApp->installEventFilter(&watcher);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    qApp->removeEventFilter(&watcher);
+}
+
+CKorvel1Doc* CKorvel1App::OpenDocumentFile(const QString& path) {
+    CKorvel1Doc* document = m_pTemplate->OpenDocumentFile(path);
+    if (!document && !path.isEmpty() && !QFileInfo::exists(path)) {
+        m_pRecentFiles->Remove(QFileInfo(path).absoluteFilePath());
+    }
+    return document;
+}
+
+void CKorvel1App::OnFilesHandedOver(const QStringList& paths) {
+    for (const QString& path : paths) {
+        OpenDocumentFile(path);
+    }
+    m_pMainFrame->show();
+    if (m_pMainFrame->isMinimized()) {
+        m_pMainFrame->showNormal();
+    }
+    m_pMainFrame->raise();
+    m_pMainFrame->activateWindow();
+}
+
+void CKorvel1App::OnAppAbout() {
+    CAboutDialog about(m_pMainFrame.get());
+    about.exec();
+}
+
+void CKorvel1App::OnFileOpen() {
+    const QString path =
+        UserPrompts::Current().GetOpenFileName(m_pMainFrame.get(), kPackageFilter, QStringLiteral("zrb"));
+    if (!path.isEmpty()) {
+        OpenDocumentFile(path);
+    }
+}
+
+bool CKorvel1App::OnCommand(int id) {
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
+        const QString path = m_pRecentFiles->Paths().value(id - ID_FILE_MRU_FILE1);
+        if (!path.isEmpty()) {
+            OpenDocumentFile(path);
+        }
+        return true;
+    }
+    switch (id) {
+    case ID_FILE_NEW:
+        m_pTemplate->OpenDocumentFile(QString());
+        return true;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    case ID_APP_EXIT:
+        m_pMainFrame->close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKorvel1App::OnUpdateCommand(CCmdUI& ui) {
+    if (ui.id >= ID_FILE_MRU_FILE1 && ui.id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
+        ui.enabled = ui.id - ID_FILE_MRU_FILE1 < m_pRecentFiles->Paths().size();
+        return true;
+    }
+    switch (ui.id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_APP_ABOUT:
+    case ID_APP_EXIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace korvel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+#include "app/CmdTarget.h"
+#include "app/CommandLineInfo.h"
+
+namespace korvel {
+
+class CDocTemplate;
+class CKorvel1Doc;
+class CMainFrame;
+class InstanceChannel;
+class RecentFileList;
+
+/// The program: starts it in a fixed order (splash, settings, document type, main window, the
+/// channel for files handed over by later starts, the command line, the pause that leaves the
+/// splash up) and handles New, Open, About, the recent files and Exit.
+class CKorvel1App : public QObject, public CCmdTarget {
+    Q_OBJECT
+public:
+    CKorvel1App();
+    ~CKorvel1App() override;
+
+    /// Starts the program; answers false when it must end at once (the main window could not be
+    /// made, or the command line could not be carried out). @p waitForSplash holds the main
+    /// window back up to 2000 ms or until a mouse button is pressed.
+    bool InitInstance(const CommandLineInfo& info, bool waitForSplash = true);
+
+    /// Opens the package at @p path (or brings its window forward); the menus' and the shell's
+    /// way in. Nothing when it failed.
+    CKorvel1Doc* OpenDocumentFile(const QString& path);
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CDocTemplate* DocTemplate() const { return m_pTemplate; }
+    RecentFileList& RecentFiles() const { return *m_pRecentFiles; }
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+    void OnAppAbout();
+    void OnFileOpen();
+
+private:
+    void WaitForMouseOrTimeout(int ms);
+    void OnFilesHandedOver(const QStringList& paths);
+
+    std::unique_ptr<RecentFileList> m_pRecentFiles;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    CDocTemplate* m_pTemplate = nullptr;
+    InstanceChannel* m_pChannel = nullptr;
+};
+
+} // namespace korvel

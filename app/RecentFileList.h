@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+
+namespace korvel {
+
+/// The recent-file list of the File menu: up to a fixed number of paths, newest first, kept in
+/// the settings "Korvel" between runs.
+class RecentFileList {
+public:
+    explicit RecentFileList(int size);
+
+    const QStringList& Paths() const { return m_paths; }
+    /// Puts @p path at the top (moving it when listed already) and saves the list.
+    void Add(const QString& path);
+    /// Takes @p path off the list (it could not be opened) and saves the list.
+    void Remove(const QString& path);
+    /// The text of entry @p index (0 based) in the menu: its number as mnemonic and the path,
+    /// the home folder shortened to "~".
+    QString MenuText(int index) const;
+
+private:
+    void Save() const;
+
+    int m_nSize;
+    QStringList m_paths;
+};
+
+} // namespace korvel

@@ -1,0 +1,60 @@
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/CommandLineInfo.h"
+#include "app/Korvel1App.h"
+#include "platform/InstanceChannel.h"
+
+namespace {
+
+bool HasDisplay() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const korvel::CommandLineInfo info = korvel::CommandLineInfo::Parse(arguments);
+    if (info.showHelp) {
+        std::cout << korvel::CommandLineInfo::Usage().toStdString();
+        return 0;
+    }
+    if (!info.error.isEmpty()) {
+        std::cerr << "zandro-korvel: " << info.error.toStdString() << "\nTry 'zandro-korvel --help'.\n";
+        return 2;
+    }
+    if (!HasDisplay()) {
+        std::cerr << "zandro-korvel: no display to show the program on (DISPLAY is not set); start it from a "
+                     "desktop session\n";
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    // A program already running takes the files, brings itself forward, and this start ends.
+    if (!info.files.isEmpty()) {
+        QStringList absolute;
+        for (const QString& file : info.files) {
+            absolute << QFileInfo(file).absoluteFilePath();
+        }
+        if (korvel::InstanceChannel::HandOver(absolute)) {
+            return 0;
+        }
+    }
+    korvel::CKorvel1App korvel;
+    if (!korvel.InitInstance(info)) {
+        return 1;
+    }
+    return application.exec();
+}

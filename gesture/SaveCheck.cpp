@@ -1,0 +1,21 @@
+#include "gesture/SaveCheck.h"
+
+namespace korvel {
+
+std::optional<std::string_view> SaveCheckMessage(const GestureParts& parts) {
+    if (parts.buttonLength == 0) {
+        return "You must select a Button file before saving.";
+    }
+    if (parts.animationLength == 0) {
+        return "You must select an animation file before saving.";
+    }
+    if (parts.soundLength == 0) {
+        return "You must select a wav file before saving.";
+    }
+    if (parts.tagLineEmpty) {
+        return "Please enter a tag line before saving.";
+    }
+    return std::nullopt;
+}
+
+} // namespace korvel

@@ -1,0 +1,95 @@
+#include "platform/DesktopPrompts.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace korvel {
+
+namespace {
+
+QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
+    switch (icon) {
+    case UserPrompts::Icon::Error:
+        return QMessageBox::Critical;
+    case UserPrompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case UserPrompts::Icon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+// KORVEL_PROMPT_TRACE names a file that gets one line per message box shown (title, tab, text):
+// the end-to-end tests read what the program said there, which the screen cannot tell them.
+void Trace(const QString& title, const QString& text) {
+    const char* path = std::getenv("KORVEL_PROMPT_TRACE");
+    if (!path || !*path) {
+        return;
+    }
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::Append | QIODevice::Text)) {
+        QTextStream(&file) << title << '\t' << text << '\n';
+    }
+}
+
+} // namespace
+
+void DesktopPrompts::ShowMessage(Icon icon, const QString& title, const QString& text,
+                                 const QString& details) {
+    Trace(title, text);
+    QMessageBox box(ToQt(icon), title, text, QMessageBox::Ok);
+    if (!details.isEmpty()) {
+        box.setInformativeText(details);
+    }
+    box.exec();
+}
+
+UserPrompts::Answer DesktopPrompts::AskYesNoCancel(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+bool DesktopPrompts::AskYesNo(const QString& title, const QString& text) {
+    Trace(title, text);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
+                                        const QString& defaultSuffix) {
+    QFileDialog dialog(owner, QString(), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.selectFile(defaultName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+}
+
+QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) {
+    QFileDialog dialog(owner, QString(), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+}
+
+} // namespace korvel

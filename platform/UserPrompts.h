@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace korvel {
+
+/// The program's questions and messages to the user: message boxes without an owner window and
+/// the common file dialogs. The windows call them through Current(), so tests can answer them
+/// without a person; the desktop implementation shows real dialogs.
+class UserPrompts {
+public:
+    enum class Answer { Yes, No, Cancel };
+    enum class Icon { Error, Warning, Information };
+
+    virtual ~UserPrompts() = default;
+
+    /// A message with an OK button. @p details, when given, is shown below the message.
+    virtual void ShowMessage(Icon icon, const QString& title, const QString& text,
+                             const QString& details = {}) = 0;
+    /// A question with Yes, No and Cancel (warning icon).
+    virtual Answer AskYesNoCancel(const QString& title, const QString& text) = 0;
+    /// A question with Yes and No; answers true for Yes.
+    virtual bool AskYesNo(const QString& title, const QString& text) = 0;
+    /// A save-file dialog asking before overwriting; an empty answer means cancelled.
+    /// @p filter is in the program's notation: "Description (*.x)|*.x||".
+    virtual QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
+                                    const QString& defaultSuffix) = 0;
+    /// An open-file dialog for an existing file; an empty answer means cancelled.
+    virtual QString GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) = 0;
+
+    /// The prompts in use: the desktop ones unless a test installed others.
+    static UserPrompts& Current();
+    /// Installs @p prompts (not owned) for everything that follows; nullptr restores the desktop.
+    static void Install(UserPrompts* prompts);
+
+    /// The program's filter notation turned into Qt's: "A (*.a)|*.a|B (*.b)|*.b||" gives
+    /// "A (*.a);;B (*.b)".
+    static QString QtFilter(const QString& filter);
+};
+
+} // namespace korvel

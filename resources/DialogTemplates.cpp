@@ -1,0 +1,46 @@
+#include "resources/DialogTemplates.h"
+
+namespace korvel {
+
+const DialogTemplate& DialogTemplates::About() {
+    static const DialogTemplate about = {
+        "About Zandro Korvel",
+        235,
+        62,
+        {
+            {0, ControlKind::Icon, "", 12, 13, 21, 20},
+            {0, ControlKind::Label, "Zandro Korvel Version 1.0", 40, 12, 114, 8},
+            {0, ControlKind::Label, "Gestures for Zandro Chat. Free software.", 40, 27, 135, 8},
+            {1, ControlKind::DefaultPushButton, "OK", 178, 7, 50, 14},
+            {0, ControlKind::Label, "Splash picture and icons drawn by the team.", 40, 42, 132, 8},
+        },
+    };
+    return about;
+}
+
+const DialogTemplate& DialogTemplates::GestureForm() {
+    static const DialogTemplate form = {
+        "",
+        254,
+        77,
+        {
+            {IDC_BUTTON_BROWSE, ControlKind::PushButton, "...", 213, 7, 34, 12},
+            {IDC_ANIMATION_BROWSE, ControlKind::PushButton, "...", 213, 23, 34, 12},
+            {IDC_SOUND_BROWSE, ControlKind::PushButton, "...", 213, 39, 34, 12},
+            {IDC_PREVIEW, ControlKind::OwnerDrawButton, "", 31, 27, 10, 10},
+            {IDC_BUTTON_FILE, ControlKind::Edit, "", 110, 7, 97, 12},
+            {IDC_ANIMATION_FILE, ControlKind::Edit, "", 110, 23, 97, 12},
+            {IDC_SOUND_FILE, ControlKind::Edit, "", 110, 39, 97, 12},
+            {0, ControlKind::Label, "Button Image:", 63, 8, 45, 8},
+            {0, ControlKind::Label, "Animation:", 75, 24, 34, 8},
+            {0, ControlKind::Label, "Sound File:", 73, 40, 36, 8},
+            {IDC_ANIMATION, ControlKind::Frame, "", 234, 61, 13, 10},
+            {0, ControlKind::GroupBox, "Button", 19, 14, 34, 32},
+            {IDC_TAGLINE, ControlKind::Edit, "", 52, 55, 195, 13},
+            {0, ControlKind::Label, "Tag Line:", 19, 56, 31, 8},
+        },
+    };
+    return form;
+}
+
+} // namespace korvel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+namespace korvel {
+
+/// The kinds of control the program's dialog templates hold.
+enum class ControlKind { PushButton, OwnerDrawButton, DefaultPushButton, Edit, Label, Frame, GroupBox, Icon };
+
+/// One control of a dialog template, positions and sizes in dialog units.
+struct ControlSpec {
+    int id; ///< 0 for controls that nothing refers to
+    ControlKind kind;
+    const char* text;
+    int x, y, width, height;
+};
+
+/// One dialog template: its size in dialog units and its controls in tab order.
+struct DialogTemplate {
+    const char* caption;
+    int width, height;
+    std::vector<ControlSpec> controls;
+};
+
+/// Control ids of the gesture form.
+enum FormControlId : int {
+    IDC_BUTTON_FILE = 1000,
+    IDC_ANIMATION_FILE = 1001,
+    IDC_SOUND_FILE = 1002,
+    IDC_BUTTON_BROWSE = 1004,
+    IDC_ANIMATION_BROWSE = 1005,
+    IDC_SOUND_BROWSE = 1006,
+    IDC_PREVIEW = 1007,
+    IDC_ANIMATION = 1009,
+    IDC_TAGLINE = 1045,
+};
+
+/// The program's dialog templates.
+class DialogTemplates {
+public:
+    /// Template 100: the About box.
+    static const DialogTemplate& About();
+    /// Template 101: the gesture form.
+    static const DialogTemplate& GestureForm();
+};
+
+} // namespace korvel

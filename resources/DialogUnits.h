@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace korvel {
+
+/// Converts dialog units to pixels. The dialog font the layouts were made for is not on Linux,
+/// so its base units are fixed at 6 x 13: x pixels = x * 6 / 4, y pixels = y * 13 / 8, rounded
+/// as MulDiv rounds. This keeps the pixel constants of the layouts in proportion to the forms.
+class DialogUnits {
+public:
+    static int X(int dluX);
+    static int Y(int dluY);
+    static QRect Rect(int x, int y, int width, int height);
+};
+
+} // namespace korvel

@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTimer>
+
+#include "platform/InstanceChannel.h"
+#include "platform/UniqueFd.h"
+#include "support/TempDir.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+QString Str(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+// Points the channel at a fresh private folder of this test's own (each test is its own process).
+class InstanceChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1); }
+
+    // Runs the window thread's events until @p work, running on another thread, is done.
+    template <typename T> T Serve(std::future<T> work) {
+        QTimer tick; // wakes the event loop, so that the future is looked at often
+        tick.start(5);
+        const QDeadlineTimer deadline(20s);
+        while (work.wait_for(0s) != std::future_status::ready && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return work.get();
+    }
+
+    bool HandOverServed(const QStringList& paths, int timeoutMs = 2000) {
+        return Serve(
+            std::async(std::launch::async, [=] { return InstanceChannel::HandOver(paths, timeoutMs); }));
+    }
+
+    TempDir m_runtime;
+};
+
+// What a hand-written client saw of the receiver.
+struct Exchange {
+    bool connected = false;
+    std::string reply;
+    bool closedByPeer = false;
+};
+
+UniqueFd ConnectTo(const std::string& path) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return {};
+    }
+    return fd;
+}
+
+// Sends @p bytes as they are and collects what comes back until the receiver closes or @p wait ends.
+Exchange RawExchange(const std::string& path, const std::string& bytes, std::chrono::milliseconds wait = 3s) {
+    Exchange result;
+    const UniqueFd fd = ConnectTo(path);
+    result.connected = fd.valid();
+    if (!fd.valid()) {
+        return result;
+    }
+    // The receiver may hang up halfway; that is what some cases expect.
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    const QDeadlineTimer deadline(wait);
+    while (!deadline.hasExpired()) {
+        pollfd p{fd.get(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            result.closedByPeer = true;
+            break;
+        }
+        result.reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    return result;
+}
+
+std::string Be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// A request laid out by hand, as the protocol's table describes it.
+std::string Request(const std::vector<std::string>& paths) {
+    std::string payload = Be32(static_cast<std::uint32_t>(paths.size()));
+    for (const std::string& path : paths) {
+        payload += Be32(static_cast<std::uint32_t>(path.size())) + path;
+    }
+    return std::string("ZKOP\x01", 5) + Be32(static_cast<std::uint32_t>(payload.size())) + payload;
+}
+
+const std::string kTakenReply("ZKOP\x01\x00", 6);
+
+TEST_F(InstanceChannelTest, HandsOverPathsExactlyAsGiven) {
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.Listen());
+    const QString socketPath = InstanceChannel::SocketPath();
+    EXPECT_EQ(socketPath, Str(m_runtime / "zandro-korvel.socket"));
+    std::vector<QStringList> received;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived,
+                     [&](const QStringList& p) { received.push_back(p); });
+
+    const QStringList paths = {
+        QStringLiteral("/home/ana/My Gestures/wave hello.zrb"),
+        QStringLiteral("/home/ana/line\nbreak.zrb"),
+        QStringLiteral("/home/ana/Übungen/ça va – 日本語 😀.zrb"),
+        QStringLiteral("/home/ana/$(rm -rf ~); `id` '\"*.zrb"),
+        QStringLiteral("/relative/../stays as sent/./x.zrb"),
+    };
+    EXPECT_TRUE(HandOverServed(paths));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], paths);
+
+    // A request close to the size limit arrives in many pieces and is taken all the same.
+    QStringList many;
+    for (int i = 0; i < 260; ++i) {
+        many << QStringLiteral("/") + QString(3990, QLatin1Char('a' + i % 26)) + QString::number(i);
+    }
+    ASSERT_GT(InstanceChannel::EncodeRequest(many)->size(), 1000 * 1000);
+    EXPECT_TRUE(HandOverServed(many));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1], many);
+}
+
+TEST_F(InstanceChannelTest, HandOverFailsQuicklyWhenNoProgramAnswers) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+
+    // A program that accepts the connection but never confirms: the sender gives up in time and
+    // does not pretend the files were taken.
+    const UniqueFd mute(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (m_runtime / "zandro-korvel.socket").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(mute.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(mute.get(), 4), 0);
+    const auto muteStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}, 300));
+    const auto waited = std::chrono::steady_clock::now() - muteStart;
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 2s);
+}
+
+TEST_F(InstanceChannelTest, AStaleSocketIsTakenOverAndALiveOneIsNot) {
+    // A program that ended without cleaning up leaves its socket file behind.
+    const std::string path = (m_runtime / "zandro-korvel.socket").string();
+    {
+        const UniqueFd dead(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(dead.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}));
+
+    auto first = std::make_unique<InstanceChannel>();
+    ASSERT_TRUE(first->Listen());
+    int firstGot = 0, secondGot = 0;
+    QObject::connect(first.get(), &InstanceChannel::FilesReceived, [&] { ++firstGot; });
+
+    // A second start finds the first one alive: it must neither listen nor take the name away.
+    InstanceChannel second;
+    QObject::connect(&second, &InstanceChannel::FilesReceived, [&] { ++secondGot; });
+    EXPECT_FALSE(second.Listen());
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
+    EXPECT_EQ(firstGot, 1);
+    EXPECT_EQ(secondGot, 0);
+
+    // Once the first has ended, the next start gets the channel.
+    first.reset();
+    EXPECT_TRUE(second.Listen());
+    EXPECT_TRUE(HandOverServed({QStringLiteral("/c.zrb")}));
+    EXPECT_EQ(secondGot, 1);
+}
+
+TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) {
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.Listen());
+    int received = 0;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
+    const std::string path = InstanceChannel::SocketPath().toStdString();
+
+    const std::string valid = Request({"/a.zrb"});
+    const std::string overLimit =
+        std::string("ZKOP\x01", 5) + Be32(InstanceChannel::kMaxRequestBytes - 9 + 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"wrong magic", "ZKOQ" + valid.substr(4)},
+        {"unknown version", valid.substr(0, 4) + '\x02' + valid.substr(5)},
+        {"announced size over the limit", overLimit},
+        {"over the limit, streamed", overLimit + std::string(2 * 1024 * 1024, 'x')},
+        {"no paths", Request({})},
+        {"count beyond the payload", std::string("ZKOP\x01", 5) + Be32(14) + Be32(1000) + Be32(6) + "/a.zrb"},
+        {"length beyond the payload", std::string("ZKOP\x01", 5) + Be32(14) + Be32(1) + Be32(600) + "/a.zrb"},
+        {"empty path", Request({""})},
+        {"relative path", Request({"a.zrb"})},
+        {"byte-order mark before the slash", Request({"\xEF\xBB\xBF/a.zrb"})},
+        {"NUL inside the path", Request({std::string("/a\0b.zrb", 8)})},
+        {"invalid UTF-8", Request({"/a\xC3\x28.zrb"})},
+        {"overlong UTF-8", Request({"/a\xC0\xAF.zrb"})},
+        {"UTF-8 surrogate", Request({"/a\xED\xA0\x80.zrb"})},
+        {"path over the length limit", Request({"/" + std::string(InstanceChannel::kMaxPathBytes, 'a')})},
+        {"payload with bytes after the last path",
+         std::string("ZKOP\x01", 5) + Be32(15) + Be32(1) + Be32(6) + "/a.zrb" + "!"},
+        {"more than the announced size", valid + "ZKOP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Exchange exchange =
+            Serve(std::async(std::launch::async, [&] { return RawExchange(path, c.bytes); }));
+        EXPECT_TRUE(exchange.connected);
+        EXPECT_EQ(exchange.reply, "");
+        EXPECT_TRUE(exchange.closedByPeer);
+        EXPECT_EQ(received, 0);
+    }
+    // The hand-made request is the one HandOver sends, and it is taken.
+    EXPECT_EQ(InstanceChannel::EncodeRequest({QStringLiteral("/a.zrb")})->toStdString(), valid);
+    const Exchange taken = Serve(std::async(std::launch::async, [&] { return RawExchange(path, valid); }));
+    EXPECT_EQ(taken.reply, kTakenReply);
+    EXPECT_EQ(received, 1);
+    EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
+    EXPECT_EQ(received, 2);
+}
+
+TEST_F(InstanceChannelTest, AStalledSenderIsCutOff) {
+    InstanceChannel channel;
+    channel.SetPeerTimeout(200ms);
+    ASSERT_TRUE(channel.Listen());
+    int received = 0;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
+    const std::string path = InstanceChannel::SocketPath().toStdString();
+
+    // Half a request, then nothing; and a connection that never sends at all.
+    const std::string half = Request({"/a.zrb"}).substr(0, 12);
+    for (const std::string& bytes : {half, std::string()}) {
+        const auto start = std::chrono::steady_clock::now();
+        const Exchange exchange =
+            Serve(std::async(std::launch::async, [&] { return RawExchange(path, bytes, 5s); }));
+        EXPECT_TRUE(exchange.closedByPeer);
+        EXPECT_EQ(exchange.reply, "");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    }
+    EXPECT_EQ(received, 0);
+    EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
+    EXPECT_EQ(received, 1);
+}
+
+TEST_F(InstanceChannelTest, HandOverSendsNothingItMayNotSend) {
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.Listen());
+    int received = 0;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
+
+    QStringList tooMuch;
+    for (int i = 0; i < 300; ++i) {
+        tooMuch << QStringLiteral("/") + QString(4000, QLatin1Char('x'));
+    }
+    const QStringList refused[] = {
+        {},
+        {QStringLiteral("/a.zrb"), QStringLiteral("b.zrb")},
+        {QStringLiteral(":/resource.zrb")},
+        {QStringLiteral("/a") + QChar(0) + QStringLiteral("b.zrb")},
+        {QStringLiteral("/") +
+         QString(static_cast<qsizetype>(InstanceChannel::kMaxPathBytes), QLatin1Char('x'))},
+        tooMuch,
+    };
+    for (const QStringList& paths : refused) {
+        EXPECT_FALSE(InstanceChannel::EncodeRequest(paths).has_value());
+        EXPECT_FALSE(HandOverServed(paths));
+    }
+    EXPECT_EQ(received, 0);
+}
+
+// Each folder rule, with the fallback folder placed in a temporary folder of the test's own.
+TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
+    TempDir tmp;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const auto fallback = tmp / ("korvel-" + std::to_string(::geteuid()));
+    const QString fallbackSocket = Str(fallback / "zandro-korvel.socket");
+    const auto modeOf = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const auto resetFallback = [&] { std::filesystem::remove_all(fallback); };
+
+    EXPECT_EQ(InstanceChannel::SocketPath(), Str(m_runtime / "zandro-korvel.socket"));
+    ::setenv("XDG_RUNTIME_DIR", (m_runtime.path().string() + "//").c_str(), 1);
+    EXPECT_EQ(InstanceChannel::SocketPath(), Str(m_runtime / "zandro-korvel.socket"));
+    EXPECT_FALSE(std::filesystem::exists(fallback));
+
+    // Runtime folders that are not to be trusted: the program's own folder is used instead.
+    std::filesystem::create_directory(m_runtime / "open");
+    ::chmod((m_runtime / "open").c_str(), 0777);
+    std::filesystem::create_directory(m_runtime / "private");
+    ::chmod((m_runtime / "private").c_str(), 0700);
+    std::filesystem::create_directory_symlink(m_runtime / "private", m_runtime / "link");
+    const std::string tooLong = (m_runtime / std::string(100, 'd')).string();
+    std::filesystem::create_directory(tooLong);
+    ::chmod(tooLong.c_str(), 0700);
+    const struct {
+        const char* name;
+        std::optional<std::string> value; // nothing: unset
+    } untrusted[] = {
+        {"unset", std::nullopt},
+        {"empty", ""},
+        {"relative", "run/user"},
+        {"missing", "/nonexistent/run"},
+        {"world-writable", (m_runtime / "open").string()},
+        {"a link", (m_runtime / "link").string()},
+        {"too long for a socket address", tooLong},
+    };
+    for (const auto& c : untrusted) {
+        SCOPED_TRACE(c.name);
+        if (c.value) {
+            ::setenv("XDG_RUNTIME_DIR", c.value->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        resetFallback();
+        EXPECT_EQ(InstanceChannel::SocketPath(), fallbackSocket);
+        EXPECT_EQ(modeOf(fallback), 0700u);
+    }
+
+    // A folder we make is 0700 whatever the umask.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    resetFallback();
+    const mode_t oldMask = ::umask(0277);
+    EXPECT_EQ(InstanceChannel::SocketPath(), fallbackSocket);
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(fallback), 0700u);
+
+    // A fallback folder that is not plainly ours is refused, and left as it is.
+    resetFallback();
+    std::filesystem::create_directory(fallback);
+    ::chmod(fallback.c_str(), 0755);
+    EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+    EXPECT_EQ(modeOf(fallback), 0755u);
+    InstanceChannel channel;
+    EXPECT_FALSE(channel.Listen());
+    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}));
+
+    resetFallback();
+    std::filesystem::create_directory_symlink(m_runtime / "private", fallback);
+    EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+
+    resetFallback();
+    test::WriteBytes(fallback, {'x'});
+    EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+
+    if (::geteuid() == 0) {
+        // Folders of another user, runtime and fallback alike.
+        resetFallback();
+        std::filesystem::create_directory(m_runtime / "theirs");
+        ::chmod((m_runtime / "theirs").c_str(), 0700);
+        ASSERT_EQ(::chown((m_runtime / "theirs").c_str(), kNobody, kNobody), 0);
+        ::setenv("XDG_RUNTIME_DIR", (m_runtime / "theirs").c_str(), 1);
+        EXPECT_EQ(InstanceChannel::SocketPath(), fallbackSocket);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ASSERT_EQ(::chown(fallback.c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+    }
+}
+
+TEST_F(InstanceChannelTest, AnotherUsersRequestIsRefused) {
+    // Our own peers pass; a descriptor that is no socket does not.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const UniqueFd a(pair[0]), b(pair[1]);
+    EXPECT_TRUE(InstanceChannel::PeerIsCurrentUser(a.get()));
+    const UniqueFd file(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    EXPECT_FALSE(InstanceChannel::PeerIsCurrentUser(file.get()));
+    EXPECT_FALSE(InstanceChannel::PeerIsCurrentUser(-1));
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a process of another user can only be made as root";
+    }
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.Listen());
+    int received = 0;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
+    const std::string path = InstanceChannel::SocketPath().toStdString();
+    // Suppose the folder's protection failed: the other user reaches the socket, and the check
+    // of its user id is all that is left.
+    ASSERT_EQ(::chmod(m_runtime.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+
+    enum ChildResult { kRefused = 10, kAnswered, kCannotConnect, kCannotSwitchUser };
+    const std::string request = Request({"/etc/shadow"});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls from here on: the parent may have threads.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(kCannotSwitchUser);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::_exit(kCannotConnect);
+        }
+        (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        char byte = 0;
+        const bool answered = ::poll(&p, 1, 5000) > 0 && ::recv(fd, &byte, 1, 0) > 0;
+        ::_exit(answered ? kAnswered : kRefused);
+    }
+    const int status = Serve(std::async(std::launch::async, [child] {
+        int s = 0;
+        ::waitpid(child, &s, 0);
+        return s;
+    }));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotSwitchUser) {
+        GTEST_SKIP() << "cannot switch to another user here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), kRefused);
+    EXPECT_EQ(received, 0);
+    ASSERT_EQ(::chmod(m_runtime.path().c_str(), 0700), 0); // else the sender would not use it
+    EXPECT_TRUE(HandOverServed({QStringLiteral("/a.zrb")}));
+    EXPECT_EQ(received, 1);
+}
+
+} // namespace
+} // namespace korvel

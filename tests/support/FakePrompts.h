@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+#include "platform/UserPrompts.h"
+#include "support/QtPrinters.h"
+
+namespace korvel::test {
+
+/// Answers the program's questions from a script and records every message, so widget tests
+/// run without anyone at the screen. Installed for its lifetime.
+class FakePrompts final : public UserPrompts {
+public:
+    struct Message {
+        Icon icon;
+        QString title;
+        QString text;
+        QString details;
+    };
+
+    FakePrompts() { UserPrompts::Install(this); }
+    ~FakePrompts() override { UserPrompts::Install(nullptr); }
+    FakePrompts(const FakePrompts&) = delete;
+    FakePrompts& operator=(const FakePrompts&) = delete;
+
+    std::vector<Message> messages;
+    QStringList questions;      ///< the texts of the questions asked
+    QStringList dialogDefaults; ///< the default names the save dialogs proposed
+    std::deque<Answer> answers; ///< for AskYesNoCancel; Cancel when empty
+    std::deque<bool> yesNo;     ///< for AskYesNo; No when empty
+    std::deque<QString> files;  ///< for the file dialogs; cancelled when empty
+
+    void ShowMessage(Icon icon, const QString& title, const QString& text, const QString& details) override {
+        messages.push_back({icon, title, text, details});
+    }
+    Answer AskYesNoCancel(const QString& title, const QString& text) override {
+        (void)title;
+        questions << text;
+        return Pop(answers, Answer::Cancel);
+    }
+    bool AskYesNo(const QString& title, const QString& text) override {
+        (void)title;
+        questions << text;
+        return Pop(yesNo, false);
+    }
+    QString GetSaveFileName(QWidget*, const QString& defaultName, const QString&, const QString&) override {
+        dialogDefaults << defaultName;
+        return Pop(files, QString());
+    }
+    QString GetOpenFileName(QWidget*, const QString&, const QString&) override {
+        return Pop(files, QString());
+    }
+
+    QStringList Texts() const {
+        QStringList texts;
+        for (const auto& m : messages) {
+            texts << m.text;
+        }
+        return texts;
+    }
+
+private:
+    template <typename T> static T Pop(std::deque<T>& queue, T fallback) {
+        if (queue.empty()) {
+            return fallback;
+        }
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+} // namespace korvel::test
