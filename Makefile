@@ -10,7 +10,7 @@ ifneq ($(CI),)
 WERROR := -DKORVEL_WERROR=ON
 endif
 
-.PHONY: all deps build korvel test test-normal test-asan bench fuzz format clean
+.PHONY: all deps build run korvel test test-normal test-asan bench fuzz format clean
 
 all: build
 
@@ -20,6 +20,10 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Builds and starts the desktop program on the user's display.
+run: build
+	$(BUILD)/app/zandro-korvel
 
 korvel: build
 	@echo "The korvel tool is at $(BUILD)/cli/korvel"

@@ -68,7 +68,7 @@ void CChildFrame::ShowPromptsOnSystemMenu() {
         for (const auto& item : items) {
             if (text == QString::fromUtf8(item.text)) {
                 if (item.prompt == 61184 || item.prompt == 61187) {
-                    action->setVisible(false);
+                    menu->removeAction(action); // the subwindow would show it again on its own
                 } else if (item.prompt) {
                     action->setStatusTip(StringTable::Prompt(item.prompt));
                 }

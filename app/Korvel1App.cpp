@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
@@ -58,6 +59,12 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     std::setlocale(LC_ALL, "");
     QApplication::setOrganizationName(QStringLiteral("Korvel"));
     QApplication::setApplicationName(QStringLiteral("Korvel"));
+    QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(icon);
     m_pRecentFiles = std::make_unique<RecentFileList>(kRecentFileCount);
 
     m_pMainFrame = std::make_unique<CMainFrame>(*this, *m_pRecentFiles);

@@ -246,6 +246,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
         }
     }
     m_pActive = window;
+    if (window) {
+        // A gesture saved under a new name renames its window, and so the main window's caption.
+        connect(window, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateCaption, Qt::UniqueConnection);
+    }
     ShowMenus(window ? m_gestureMenus : m_mainMenus);
     UpdateCaption();
 }

@@ -55,12 +55,18 @@ CSplashWindow::CSplashWindow(const QImage& picture, QWidget* parent)
 
 CSplashWindow::~CSplashWindow() {
     qApp->removeEventFilter(this);
-    g_pInstance = nullptr;
+    if (g_pInstance == this) {
+        g_pInstance = nullptr;
+    }
 }
 
 void CSplashWindow::Dismiss() {
     m_timer.stop();
     qApp->removeEventFilter(this);
+    // Gone at once for everyone who asks; the object itself is deleted once its window closes.
+    if (g_pInstance == this) {
+        g_pInstance = nullptr;
+    }
     close();
     if (QWidget* main = parentWidget(); main && main->isVisible()) {
         main->repaint();

@@ -121,7 +121,8 @@ void CKorvel1View::BuildForm() {
     m_pTagLine->setMaxLength(65535);
     m_pTagLine->setValidator(new TagLineValidator(PackageTextCodec(), m_pTagLine));
     connect(m_pTagLine, &QLineEdit::textChanged, this, &CKorvel1View::OnChangeTagLine);
-    // Tab order as the template lists the controls.
+    // The form's focus starts on its first control; tab order as the template lists the controls.
+    setFocusProxy(m_pButtonBrowse);
     setTabOrder(m_pButtonBrowse, m_pAnimationBrowse);
     setTabOrder(m_pAnimationBrowse, m_pSoundBrowse);
     setTabOrder(m_pSoundBrowse, m_pTagLine);

@@ -49,6 +49,7 @@ void DesktopPrompts::ShowMessage(Icon icon, const QString& title, const QString&
 }
 
 UserPrompts::Answer DesktopPrompts::AskYesNoCancel(const QString& title, const QString& text) {
+    Trace(title, text);
     QMessageBox box(QMessageBox::Warning, title, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDropEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QToolBar>
+#include <QUrl>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
+#include "app/DocTemplate.h"
 #include "app/MainFrame.h"
+#include "gesture/Korvel1Doc.h"
 #include "resources/CommandIds.h"
 #include "support/AppHarness.h"
 
@@ -127,6 +132,55 @@ TEST(MainFrame, MenusToolbarAndUnhandledCommands) {
     EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Help"}));
     EXPECT_FALSE(router.Execute(ID_FILE_SAVE));
     EXPECT_EQ(frame->windowTitle(), "Zandro Korvel");
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(MainFrame, DroppedPackagesOpenAndTheCaptionFollowsTheGesture) {
+    test::AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CMainFrame* frame = h.app().MainFrame();
+    const std::string path = h.MakePackage("dropped.zrb");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QApplication::processEvents();
+    EXPECT_TRUE(h.prompts.Texts().isEmpty()) << h.prompts.Texts().join(", ").toStdString();
+    ASSERT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
+    EXPECT_EQ(frame->windowTitle(), "Zandro Korvel - dropped.zrb");
+    CKorvel1Doc* doc = frame->CurrentFrame()->Document();
+    h.prompts.files = {QString::fromStdString((h.dir / "renamed.zrb").string())};
+    doc->m_strTagLine = "x";
+    doc->OnFileSaveAs();
+    EXPECT_EQ(frame->windowTitle(), "Zandro Korvel - renamed.zrb");
+}
+
+TEST(ChildFrame, FixedSizeAndSystemMenuPrompts) {
+    test::AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CChildFrame* child = h.app().MainFrame()->CurrentFrame();
+    EXPECT_EQ(child->minimumSize(), child->maximumSize()) << "the user cannot resize it";
+    EXPECT_FALSE(child->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QStringList visible;
+    for (QAction* action : child->systemMenu()->actions()) {
+        if (action->isVisible() && !action->isSeparator()) {
+            visible << action->text() + "|" + action->statusTip();
+        }
+    }
+    EXPECT_TRUE(visible.contains("&Move|Change the window position")) << visible.join(", ").toStdString();
+    EXPECT_TRUE(visible.contains("&Close|Close the active window and ask to save its gesture"));
+    for (const QString& item : visible) {
+        EXPECT_FALSE(item.startsWith("&Size") || item.startsWith("Ma&ximize")) << item.toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# End-to-end checks of the desktop program: each case starts the real program in its own X
+# server (Xvfb), drives it with xdotool and looks at its windows and at what it said (the
+# texts of its message boxes, traced to a file through KORVEL_PROMPT_TRACE).
+# Usage: run-e2e.sh PROGRAM FIXTURES_DIR
+set -u
+app=$1
+fixtures=$2
+work=$(mktemp -d)
+passed=0
+failed=0
+xvfb_pid=
+app_pid=
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
+done
+
+start_x() {
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 50); do
+            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null
+    done
+    return 1
+}
+
+stop_x() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    app_pid=
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+}
+
+# A fresh user for each case: its own settings, runtime folder and trace.
+fresh_user() {
+    case_dir=$(mktemp -d "$work/case-XXXX")
+    mkdir -m 0700 "$case_dir/run"
+    export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config" KORVEL_PROMPT_TRACE="$case_dir/trace"
+    : >"$KORVEL_PROMPT_TRACE"
+}
+
+start_app() {
+    "$app" "$@" >"$case_dir/app.log" 2>&1 &
+    app_pid=$!
+}
+
+# Waits up to $2 seconds for a visible window whose name is exactly $1; prints its id.
+wait_window() {
+    local deadline=$((SECONDS + $2)) id
+    while [ $SECONDS -le $deadline ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $2 seconds for the line $1 in the trace of message boxes.
+wait_trace() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -le $deadline ]; do
+        grep -qxF "$1" "$KORVEL_PROMPT_TRACE" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+now_ms() { date +%s%3N; }
+
+run_case() {
+    local name=$1
+    fresh_user
+    if ! start_x; then
+        echo "FAIL $name: no X server"
+        failed=$((failed + 1))
+        return
+    fi
+    if "$name"; then
+        echo "PASS $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name"
+        sed 's/^/    app: /' "$case_dir/app.log" | head -n 20
+        failed=$((failed + 1))
+    fi
+    stop_x
+}
+
+# The main window appears with Gest1 once the splash has had its two seconds.
+window_after_splash() {
+    local start
+    start=$(now_ms)
+    start_app
+    wait_window "Zandro Korvel - Gest1" 10 >/dev/null || { echo "  no main window"; return 1; }
+    local waited=$(($(now_ms) - start))
+    [ "$waited" -ge 1500 ] || { echo "  shown after ${waited} ms, before the splash's time"; return 1; }
+}
+
+# A click on the splash shows the main window at once.
+click_during_splash() {
+    start_app
+    local splash= deadline=$((SECONDS + 10))
+    while [ -z "$splash" ] && [ $SECONDS -le $deadline ]; do
+        for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
+            xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 330x305' && splash=$id
+        done
+        sleep 0.05
+    done
+    [ -n "$splash" ] || { echo "  no splash window"; return 1; }
+    local start
+    start=$(now_ms)
+    xdotool mousemove --window "$splash" 100 100 click 1
+    wait_window "Zandro Korvel - Gest1" 5 >/dev/null || { echo "  no main window"; return 1; }
+    local waited=$(($(now_ms) - start))
+    [ "$waited" -lt 1200 ] || { echo "  shown ${waited} ms after the click"; return 1; }
+}
+
+# A package named on the command line opens with its file name as title.
+package_on_command_line() {
+    cp "$fixtures/packages/sample.zrb" "$case_dir/My Gesture.zrb"
+    start_app --no-splash "$case_dir/My Gesture.zrb"
+    wait_window "Zandro Korvel - My Gesture.zrb" 10 >/dev/null
+}
+
+# A package that does not open: the reader's message, then the program ends without a window.
+broken_package_on_command_line() {
+    head -c 100 "$fixtures/packages/sample.zrb" >"$case_dir/broken.zrb"
+    start_app --no-splash "$case_dir/broken.zrb"
+    wait_trace "Korvel	Error opening file: Incorrect format, or invalid Gesture." 10 || return 1
+    local box
+    box=$(wait_window "Korvel" 5) || return 1
+    xdotool windowfocus --sync "$box" key Return
+    local deadline=$((SECONDS + 5))
+    while kill -0 "$app_pid" 2>/dev/null && [ $SECONDS -le $deadline ]; do sleep 0.1; done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        echo "  still running"
+        return 1
+    fi
+    wait "$app_pid"
+    local code=$?
+    app_pid=
+    [ "$code" -ne 0 ] || { echo "  exit code 0"; return 1; }
+    ! xdotool search --onlyvisible --name "^Zandro Korvel" >/dev/null 2>&1
+}
+
+# Ctrl+S on a new gesture names the first missing part.
+save_new_gesture() {
+    start_app --no-splash
+    local main
+    main=$(wait_window "Zandro Korvel - Gest1" 10) || return 1
+    xdotool windowfocus --sync "$main" key ctrl+s
+    wait_trace "Korvel	You must select a Button file before saving." 5 || { echo "  no message"; return 1; }
+    local box
+    box=$(wait_window "Korvel" 5) || return 1
+    xdotool windowfocus --sync "$box" key Return
+}
+
+# Closing a modified gesture asks whether to save it; Cancel keeps it open.
+close_modified_gesture() {
+    start_app --no-splash
+    local main
+    main=$(wait_window "Zandro Korvel - Gest1" 10) || return 1
+    # The form's focus starts on the first "..." button: tab past the three to the tag line.
+    xdotool windowfocus --sync "$main" key Tab Tab Tab type "hello"
+    sleep 0.3
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key c
+    wait_trace "Korvel	Save changes to Gest1?" 5 || { echo "  no question"; return 1; }
+    local box
+    box=$(wait_window "Korvel" 5) || return 1
+    xdotool windowfocus --sync "$box" key Escape
+    sleep 0.5
+    wait_window "Zandro Korvel - Gest1" 2 >/dev/null || { echo "  the gesture closed"; return 1; }
+}
+
+# A second start with a package hands it to the first program and ends at once.
+second_start_hands_over() {
+    start_app --no-splash
+    wait_window "Zandro Korvel - Gest1" 10 >/dev/null || return 1
+    cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
+    timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/second.log" 2>&1
+    local code=$?
+    [ "$code" -eq 0 ] || { echo "  second start exited $code"; cat "$case_dir/second.log"; return 1; }
+    wait_window "Zandro Korvel - handed.zrb" 5 >/dev/null
+}
+
+# Without a display the program says so in one line and fails.
+no_display() {
+    local out code
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" 2>&1)
+    code=$?
+    [ "$code" -ne 0 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && printf '%s\n' "$out" | grep -q 'no display'
+}
+
+for c in window_after_splash click_during_splash package_on_command_line broken_package_on_command_line \
+    save_new_gesture close_modified_gesture second_start_hands_over no_display; do
+    run_case "$c"
+done
+echo "e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
