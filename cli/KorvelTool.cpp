@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/FramesCommand.h"
+#include "cli/PackCommand.h"
 #include "cli/PlayCommand.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/AtomicFileWriter.h"
@@ -56,7 +57,7 @@ std::string KorvelUsage() {
            "                              animation and sound, and the tag line\n"
            "  extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]\n"
            "                              write the stored parts out exactly as stored\n" +
-           FramesCommandUsage() + PlayCommandUsage() +
+           FramesCommandUsage() + PlayCommandUsage() + PackCommandUsage() +
            "  --help                      show this text\n"
            "\n"
            "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n";
@@ -84,6 +85,9 @@ int KorvelTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (command == "play") {
         return RunPlayCommand(rest, out, err);
+    }
+    if (command == "pack") {
+        return RunPackCommand(rest, out, err);
     }
     return UsageError(err, "unknown command '" + command + "'");
 }

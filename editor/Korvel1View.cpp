@@ -1,18 +1,33 @@
 #include "editor/Korvel1View.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
 #include "app/ChildFrame.h"
+#include "editor/ButtonCapture.h"
+#include "editor/PropertiesDialog.h"
+#include "editor/PropertyTexts.h"
 #include "editor/TagLineValidator.h"
 #include "gesture/Korvel1Doc.h"
 #include "platform/PackageTextSettings.h"
+#include "platform/RegularFileReader.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UserPrompts.h"
+#include "platform/WaitCursor.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 
@@ -26,12 +41,36 @@ constexpr int kAnimationFrameWidth = 391;
 constexpr int kAnimationFrameExtraHeight = 160;
 // How long an opened package's animation plays before it stands still.
 constexpr int kInitialPlayMs = 100;
+// Timer 1 (capture after a button picture was picked) and timer 2 (a picked animation stops).
+constexpr int kCaptureDelayMs = 500;
+constexpr int kStopDelayMs = 50;
+
+const QString kTitle = QStringLiteral("Korvel");
+const QString kButtonFilter = QStringLiteral("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
+const QString kAnimationFilter = QStringLiteral("Animation File (*.gif)|*.gif||");
+const QString kSoundFilter = QStringLiteral("WAV File (*.wav)|*.wav||");
+
+QLineEdit* FocusedEdit() {
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
 
 } // namespace
 
 CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     : QWidget(parent), m_btnPreview(this), m_ctlAnimation(this), m_pDocument(document) {
     BuildForm();
+    setAcceptDrops(true);
+    m_captureTimer.setSingleShot(true);
+    m_captureTimer.setInterval(kCaptureDelayMs);
+    connect(&m_captureTimer, &QTimer::timeout, this, &CKorvel1View::CaptureButton);
+    m_stopTimer.setSingleShot(true);
+    m_stopTimer.setInterval(kStopDelayMs);
+    connect(&m_stopTimer, &QTimer::timeout, this, [this] { m_ctlAnimation.StopPlayback(); });
+    connect(m_pButtonBrowse, &QPushButton::clicked, this, &CKorvel1View::OnButtonFileBrowse);
+    connect(m_pAnimationBrowse, &QPushButton::clicked, this, &CKorvel1View::OnAnimationFileBrowse);
+    connect(m_pSoundBrowse, &QPushButton::clicked, this, &CKorvel1View::OnSoundFileBrowse);
+    connect(&m_btnPreview, &QPushButton::clicked, this, &CKorvel1View::OnPreview);
+    connect(&m_ctlAnimation, &CAnimatedPicture::Clicked, this, &CKorvel1View::OnAnimationClicked);
 }
 
 CKorvel1View::~CKorvel1View() = default;
@@ -170,9 +209,7 @@ void CKorvel1View::OnInitialUpdate() {
     m_pSoundBrowse->setToolTip(QStringLiteral("Click to select your sound file."));
 
     if (m_ctlAnimation.LoadedAsGif()) {
-        const QSize size = m_ctlAnimation.GetDisplaySize();
-        m_ctlAnimation.setGeometry(QRect(kAnimationPosition, size));
-        ResizeParent(QSize(kAnimationFrameWidth, size.height() + kAnimationFrameExtraHeight));
+        PlaceAnimation();
         m_ctlAnimation.Play();
         // The animation shows its first frames, then stands still until a preview plays it; a
         // timer instead of the original's blocking wait keeps the window responsive meanwhile.
@@ -201,6 +238,269 @@ void CKorvel1View::OnChangeTagLine() {
     // The box admits only what the package encoding holds, so the text always encodes.
     m_pDocument->m_strTagLine = PackageTextCodec().Encode(m_strTagLine.toStdString()).value_or(std::string());
     m_pDocument->SetModifiedFlag(true);
+}
+
+bool CKorvel1View::ReadPickedFile(const QString& path, std::vector<std::uint8_t>& bytes) {
+    FileReadResult read = ReadRegularFile(path.toStdString(), kMaxPartFileSize);
+    if (!read.status) {
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
+                                           QStringLiteral("The file %1 could not be read.").arg(path),
+                                           QString::fromStdString(read.status.reason()));
+        return false;
+    }
+    bytes = std::move(read.bytes);
+    return true;
+}
+
+void CKorvel1View::OnButtonFileBrowse() {
+    m_ctlAnimation.StopPlayback();
+    const QString path =
+        UserPrompts::Current().GetOpenFileName(window(), kButtonFilter, QStringLiteral("bmp"));
+    if (!path.isEmpty()) {
+        PickButtonFile(path);
+    }
+}
+
+void CKorvel1View::OnAnimationFileBrowse() {
+    m_ctlAnimation.StopPlayback();
+    const QString path =
+        UserPrompts::Current().GetOpenFileName(window(), kAnimationFilter, QStringLiteral("gif"));
+    if (!path.isEmpty()) {
+        PickAnimationFile(path);
+    }
+}
+
+void CKorvel1View::OnSoundFileBrowse() {
+    m_ctlAnimation.StopPlayback();
+    const QString path =
+        UserPrompts::Current().GetOpenFileName(window(), kSoundFilter, QStringLiteral("wav"));
+    if (!path.isEmpty()) {
+        PickSoundFile(path);
+    }
+}
+
+bool CKorvel1View::PickButtonFile(const QString& path) {
+    const WaitCursor wait;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPickedFile(path, bytes)) {
+        return false;
+    }
+    m_strButtonFile = QFileInfo(path).fileName();
+    UpdateData(false);
+    m_btnPreview.SetPicture(MakeMemoryStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    m_btnPreview.update();
+    m_captureTimer.start(); // a second pick within 500 ms replaces the first: one capture
+    return true;
+}
+
+bool CKorvel1View::PickAnimationFile(const QString& path) {
+    const WaitCursor wait;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPickedFile(path, bytes)) {
+        return false;
+    }
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    if (!m_ctlAnimation.LoadFromMemory(MakeMemoryBlock(bytes.data(), size), size)) {
+        // A package whose animation cannot be shown would not open again: refuse it, and show
+        // the previous animation again.
+        if (m_pDocument && !m_pDocument->m_pAnimation.empty()) {
+            const auto& previous = m_pDocument->m_pAnimation;
+            m_ctlAnimation.LoadFromMemory(MakeMemoryBlock(previous.data(), m_pDocument->AnimationLength()),
+                                          m_pDocument->AnimationLength());
+            m_ctlAnimation.Play();
+            m_ctlAnimation.StopPlayback();
+        }
+        UserPrompts::Current().ShowMessage(
+            UserPrompts::Icon::Error, kTitle,
+            QStringLiteral("The file %1 is not an animation or picture that can be "
+                           "shown.")
+                .arg(path));
+        return false;
+    }
+    m_strAnimationFile = QFileInfo(path).fileName();
+    UpdateData(false);
+    if (m_pDocument) {
+        m_pDocument->m_pAnimation = std::move(bytes);
+    }
+    PlaceAnimation();
+    m_ctlAnimation.Play();
+    m_stopTimer.start();
+    if (m_pDocument) {
+        m_pDocument->SetModifiedFlag(true);
+    }
+    return true;
+}
+
+bool CKorvel1View::PickSoundFile(const QString& path) {
+    const WaitCursor wait;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPickedFile(path, bytes)) {
+        return false;
+    }
+    m_strSoundFile = QFileInfo(path).fileName();
+    UpdateData(false);
+    if (m_pDocument) {
+        m_pDocument->m_pSound = std::move(bytes);
+        m_pDocument->SetModifiedFlag(true);
+    }
+    return true;
+}
+
+void CKorvel1View::PlaceAnimation() {
+    const QSize size = m_ctlAnimation.GetDisplaySize();
+    m_ctlAnimation.setGeometry(QRect(kAnimationPosition, size));
+    m_ctlAnimation.update();
+    ResizeParent(QSize(kAnimationFrameWidth, size.height() + kAnimationFrameExtraHeight));
+}
+
+void CKorvel1View::OnPreview() {
+    UpdateData(true);
+    m_ctlAnimation.StopPlayback();
+    m_ctlAnimation.Play();
+    // No sound: nothing plays, and an absent sound stops whatever was playing.
+    if (m_pDocument && !m_pDocument->m_pSound.empty()) {
+        SoundPlayer::Instance().Play(m_pDocument->m_pSound);
+    } else {
+        SoundPlayer::Instance().Stop();
+    }
+}
+
+void CKorvel1View::OnAnimationClicked() {
+    m_ctlAnimation.StopPlayback();
+}
+
+void CKorvel1View::CaptureButton() {
+    m_captureTimer.stop();
+    const std::vector<std::uint8_t> bmp = ButtonCapture::CaptureToBmp(&m_btnPreview);
+    if (bmp.empty() || !m_pDocument) {
+        return; // the previous button image stays
+    }
+    m_pDocument->m_pButton = bmp;
+    m_btnPreview.SetPicture(MakeMemoryStream(bmp.data(), static_cast<std::uint32_t>(bmp.size())));
+    m_btnPreview.update();
+    // A new button image is a change of the gesture: closing it now asks to save it.
+    m_pDocument->SetModifiedFlag(true);
+}
+
+void CKorvel1View::RunPendingCapture() {
+    if (m_captureTimer.isActive()) {
+        CaptureButton();
+    }
+}
+
+void CKorvel1View::OnViewProperties() {
+    if (!m_pDocument) {
+        return;
+    }
+    const PropertyTexts texts = PropertyTexts::Format(
+        m_pDocument->ButtonLength(), m_pDocument->AnimationLength(), m_pDocument->SoundLength(),
+        static_cast<std::uint32_t>(m_pDocument->m_strTagLine.size()));
+    CPropertiesDialog dialog(texts, window());
+    UserPrompts::Current().RunDialog(dialog);
+}
+
+bool CKorvel1View::OnCommand(int id) {
+    QLineEdit* edit = FocusedEdit();
+    switch (id) {
+    case ID_EDIT_COPY:
+        edit->copy();
+        return true;
+    case ID_EDIT_CUT:
+        edit->cut();
+        return true;
+    case ID_EDIT_PASTE:
+        edit->paste();
+        return true;
+    case ID_EDIT_UNDO:
+        edit->undo();
+        return true;
+    case ID_VIEW_PROPERTIES:
+        OnViewProperties();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The edit commands act on whatever edit box has the focus: disabled without one.
+bool CKorvel1View::OnUpdateCommand(CCmdUI& ui) {
+    QLineEdit* edit = FocusedEdit();
+    switch (ui.id) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+        ui.enabled = edit && edit->hasSelectedText();
+        return true;
+    case ID_EDIT_PASTE: {
+        const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+        ui.enabled = edit && clipboard && clipboard->hasText();
+        return true;
+    }
+    case ID_EDIT_UNDO:
+        ui.enabled = edit && edit->isUndoAvailable();
+        return true;
+    case ID_VIEW_PROPERTIES:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("gif")) {
+        return DroppedKind::Animation;
+    }
+    if (suffix == QStringLiteral("wav")) {
+        return DroppedKind::Sound;
+    }
+    if (suffix == QStringLiteral("bmp") || suffix == QStringLiteral("jpg") ||
+        suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("png")) {
+        return DroppedKind::Button;
+    }
+    return DroppedKind::None;
+}
+
+// Media files dropped on the form are picked as if chosen in their picker's dialog; anything
+// else (a package) is left to the main window, which opens it.
+void CKorvel1View::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile() || KindOfDropped(url.toLocalFile()) == DroppedKind::None) {
+            event->ignore();
+            return;
+        }
+    }
+    event->acceptProposedAction();
+}
+
+void CKorvel1View::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, paths] {
+        for (const QString& path : paths) {
+            m_ctlAnimation.StopPlayback();
+            switch (KindOfDropped(path)) {
+            case DroppedKind::Button:
+                PickButtonFile(path);
+                break;
+            case DroppedKind::Animation:
+                PickAnimationFile(path);
+                break;
+            case DroppedKind::Sound:
+                PickSoundFile(path);
+                break;
+            case DroppedKind::None:
+                break;
+            }
+        }
+    });
 }
 
 void CKorvel1View::ResizeParentToFit() {

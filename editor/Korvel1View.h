@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdint>
+#include <vector>
 
 #include "app/CmdTarget.h"
 #include "picture/AnimatedPicture.h"
@@ -55,7 +59,46 @@ public:
     /// Every change of the tag line goes into the document at once and marks it modified.
     void OnChangeTagLine();
 
+    // The three pickers: stop playback, ask for a file, then take it (the Pick* steps).
+    void OnButtonFileBrowse();
+    void OnAnimationFileBrowse();
+    void OnSoundFileBrowse();
+    /// Takes a picked button picture: shows it on the preview button and captures the button
+    /// 500 ms later. Answers false (after a message) when the file cannot be read.
+    bool PickButtonFile(const QString& path);
+    /// Takes a picked animation into the document and the control, places the control and sizes
+    /// the frame, plays it for 50 ms. A file the control cannot show at all is refused with a
+    /// message and the previous animation stays.
+    bool PickAnimationFile(const QString& path);
+    /// Takes a picked sound into the document.
+    bool PickSoundFile(const QString& path);
+
+    /// Plays the animation from its first frame and the document's sound.
+    void OnPreview();
+    /// A click on the animation stops it and any sound.
+    void OnAnimationClicked();
+    /// The properties dialog with the sizes of the gesture's parts.
+    void OnViewProperties();
+
+    /// Timer 1: the preview button is captured as the document's button image.
+    void CaptureButton();
+    /// Runs a capture that is still pending (Save, Save As and the close prompt call this first,
+    /// so what is saved is what the button shows).
+    void RunPendingCapture();
+    bool IsCapturePending() const { return m_captureTimer.isActive(); }
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CCmdUI& ui) override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    enum class DroppedKind { Button, Animation, Sound, None };
+    static DroppedKind KindOfDropped(const QString& path);
+    bool ReadPickedFile(const QString& path, std::vector<std::uint8_t>& bytes);
+    void PlaceAnimation();
     void BuildForm();
     void ResizeParentToFit();
     void ResizeParent(QSize outer);
@@ -68,6 +111,8 @@ private:
     QLineEdit* m_pAnimationFile = nullptr;
     QLineEdit* m_pSoundFile = nullptr;
     QLineEdit* m_pTagLine = nullptr;
+    QTimer m_captureTimer; ///< timer 1: 500 ms after a button picture was picked
+    QTimer m_stopTimer;    ///< timer 2: 50 ms after an animation was picked
 };
 
 } // namespace korvel

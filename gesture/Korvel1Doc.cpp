@@ -147,7 +147,14 @@ QString CKorvel1Doc::AskForPackagePath(const QString& defaultName) {
                                                   QStringLiteral("zrb"));
 }
 
+void CKorvel1Doc::RunPendingCapture() {
+    if (m_pView) {
+        m_pView->RunPendingCapture();
+    }
+}
+
 void CKorvel1Doc::OnFileSave() {
+    RunPendingCapture();
     if (!ValidateForSave()) {
         return;
     }
@@ -162,6 +169,7 @@ void CKorvel1Doc::OnFileSave() {
 }
 
 void CKorvel1Doc::OnFileSaveAs() {
+    RunPendingCapture();
     if (!ValidateForSave()) {
         return;
     }
@@ -172,6 +180,8 @@ void CKorvel1Doc::OnFileSaveAs() {
 }
 
 bool CKorvel1Doc::SaveModified() {
+    // A button picture picked just now is a change too: capture it before asking.
+    RunPendingCapture();
     if (!IsModified()) {
         return true;
     }

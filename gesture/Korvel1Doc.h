@@ -77,6 +77,7 @@ signals:
 
 private:
     QString AskForPackagePath(const QString& defaultName);
+    void RunPendingCapture();
 
     CKorvel1View* m_pView = nullptr;
     QString m_strPathName;

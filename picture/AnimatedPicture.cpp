@@ -1,6 +1,7 @@
 #include "picture/AnimatedPicture.h"
 
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -247,6 +248,13 @@ bool CAnimatedPicture::ComposeFirstPass(
     }
     m_pComposer->Rewind();
     return true;
+}
+
+void CAnimatedPicture::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        emit Clicked();
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void CAnimatedPicture::paintEvent(QPaintEvent*) {

@@ -74,8 +74,13 @@ public:
     static constexpr std::int64_t kMaxCanvasPixels = 64'000'000;
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t{1} << 30;
 
+signals:
+    /// The user clicked the control.
+    void Clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     QSize sizeHint() const override { return GetDisplaySize(); }
 
 private:

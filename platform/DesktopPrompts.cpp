@@ -93,4 +93,8 @@ QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, c
                : QString();
 }
 
+int DesktopPrompts::RunDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
 } // namespace korvel

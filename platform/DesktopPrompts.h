@@ -13,6 +13,7 @@ public:
     QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
                             const QString& defaultSuffix) override;
     QString GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) override;
+    int RunDialog(QDialog& dialog) override;
 };
 
 } // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace korvel {
@@ -29,6 +30,8 @@ public:
                                     const QString& defaultSuffix) = 0;
     /// An open-file dialog for an existing file; an empty answer means cancelled.
     virtual QString GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) = 0;
+    /// Runs one of the program's own modal dialogs; answers its result.
+    virtual int RunDialog(QDialog& dialog) = 0;
 
     /// The prompts in use: the desktop ones unless a test installed others.
     static UserPrompts& Current();

@@ -43,4 +43,36 @@ const DialogTemplate& DialogTemplates::GestureForm() {
     return form;
 }
 
+const ControlSpec* DialogTemplates::Control(const DialogTemplate& dialog, int id) {
+    for (const ControlSpec& control : dialog.controls) {
+        if (control.id == id) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+const DialogTemplate& DialogTemplates::Properties() {
+    static const DialogTemplate properties = {
+        "Gesture Properties",
+        114,
+        107,
+        {
+            {1, ControlKind::DefaultPushButton, "OK", 7, 84, 100, 14},
+            {0, ControlKind::Label, "Button Size:", 7, 8, 39, 8},
+            {IDC_BUTTON_SIZE, ControlKind::Label, "Static", 63, 8, 44, 8},
+            {0, ControlKind::Label, "Animation Size:", 7, 23, 49, 8},
+            {0, ControlKind::Label, "Sound Size:", 7, 38, 39, 8},
+            {IDC_ANIMATION_SIZE, ControlKind::Label, "Static", 63, 23, 44, 9},
+            {IDC_SOUND_SIZE, ControlKind::Label, "Static", 63, 38, 44, 10},
+            {0, ControlKind::Label, "Total Size:", 7, 70, 34, 8},
+            {IDC_TOTAL_SIZE, ControlKind::Label, "Static", 63, 70, 44, 9},
+            {0, ControlKind::Frame, "", 7, 63, 100, 2},
+            {0, ControlKind::Label, "Tag Line:", 7, 52, 31, 8},
+            {IDC_TAGLINE_SIZE, ControlKind::Label, "Static", 64, 52, 43, 8},
+        },
+    };
+    return properties;
+}
+
 } // namespace korvel

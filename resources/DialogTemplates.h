@@ -35,6 +35,15 @@ enum FormControlId : int {
     IDC_TAGLINE = 1045,
 };
 
+/// Control ids of the properties dialog.
+enum PropertiesControlId : int {
+    IDC_BUTTON_SIZE = 1027,
+    IDC_ANIMATION_SIZE = 1028,
+    IDC_SOUND_SIZE = 1029,
+    IDC_TOTAL_SIZE = 1030,
+    IDC_TAGLINE_SIZE = 1031,
+};
+
 /// The program's dialog templates.
 class DialogTemplates {
 public:
@@ -42,6 +51,10 @@ public:
     static const DialogTemplate& About();
     /// Template 101: the gesture form.
     static const DialogTemplate& GestureForm();
+    /// Template 137: the gesture properties.
+    static const DialogTemplate& Properties();
+    /// The control @p id of @p dialog, or nothing.
+    static const ControlSpec* Control(const DialogTemplate& dialog, int id);
 };
 
 } // namespace korvel

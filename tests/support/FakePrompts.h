@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 #include "platform/UserPrompts.h"
 #include "support/QtPrinters.h"
@@ -53,6 +54,14 @@ public:
     QString GetOpenFileName(QWidget*, const QString&, const QString&) override {
         return Pop(files, QString());
     }
+    /// Shows nothing; a test looks at the dialog through onDialog.
+    int RunDialog(QDialog& dialog) override {
+        if (onDialog) {
+            onDialog(dialog);
+        }
+        return 0;
+    }
+    std::function<void(QDialog&)> onDialog;
 
     QStringList Texts() const {
         QStringList texts;

@@ -1,0 +1,138 @@
+#include "cli/PackCommand.h"
+
+#include <QUuid>
+
+#include <array>
+#include <optional>
+
+#include "editor/ButtonCapture.h"
+#include "gesture/GesturePackageFile.h"
+#include "gesture/SaveCheck.h"
+#include "picture/AnimatedPicture.h"
+#include "picture/PictureButton.h"
+#include "platform/PackageTextSettings.h"
+#include "platform/RegularFileReader.h"
+#include "resources/DialogTemplates.h"
+#include "resources/DialogUnits.h"
+
+namespace korvel {
+
+namespace {
+
+int UsageError(std::ostream& err, const std::string& message) {
+    err << "korvel: pack: " << message << "\nTry 'korvel --help'.\n";
+    return 2;
+}
+
+Guid NewGuid() {
+    const QUuid uuid = QUuid::createUuid();
+    Guid guid{uuid.data1, uuid.data2, uuid.data3, {}};
+    for (std::size_t i = 0; i < guid.data4.size(); ++i) {
+        guid.data4[i] = uuid.data4[i];
+    }
+    return guid;
+}
+
+} // namespace
+
+std::string PackCommandUsage() {
+    return "  pack --button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb\n"
+           "                              make a gesture package as the editor does: the picture\n"
+           "                              is drawn on the preview button and captured as the\n"
+           "                              16 x 16 button image\n";
+}
+
+int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    struct Option {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::array<Option, 4> options = {{{"--button", {}}, {"--animation", {}}, {"--sound", {}}, {"--tag", {}}}};
+    std::optional<std::string> output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        auto option =
+            std::find_if(options.begin(), options.end(), [&](const Option& o) { return args[i] == o.name; });
+        if (option != options.end()) {
+            if (i + 1 >= args.size()) {
+                return UsageError(err, args[i] + " needs a value");
+            }
+            option->value = args[++i];
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return UsageError(err, "unknown option '" + args[i] + "'");
+        } else if (output) {
+            return UsageError(err, "takes one output file");
+        } else {
+            output = args[i];
+        }
+    }
+    if (!output) {
+        return UsageError(err, "needs the package to write (OUT.zrb)");
+    }
+    if (!HasGestureExtension(*output)) {
+        err << *output << ": a gesture package's name must end in .zrb\n";
+        return 1;
+    }
+
+    // Each part as the editor's pickers read it: a regular file under 4 GiB, read whole.
+    std::array<std::vector<std::uint8_t>, 3> parts;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!options[i].value) {
+            continue;
+        }
+        FileReadResult read = ReadRegularFile(*options[i].value, kMaxPartFileSize);
+        if (!read.status) {
+            err << "The file " << *options[i].value << " could not be read: " << read.status.reason() << "\n";
+            return 1;
+        }
+        parts[i] = std::move(read.bytes);
+    }
+    std::vector<std::uint8_t> button;
+    if (!parts[0].empty()) {
+        const ControlSpec* spec = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
+        CPictureButton preview;
+        preview.resize(DialogUnits::Rect(spec->x, spec->y, spec->width, spec->height).size());
+        preview.SetPicture(MakeMemoryStream(parts[0].data(), static_cast<std::uint32_t>(parts[0].size())));
+        button = ButtonCapture::CaptureToBmp(&preview);
+    }
+    if (!parts[1].empty()) {
+        CAnimatedPicture control;
+        const auto size = static_cast<std::uint32_t>(parts[1].size());
+        if (!control.LoadFromMemory(MakeMemoryBlock(parts[1].data(), size), size)) {
+            err << "The file " << *options[1].value << " is not an animation or picture that can be shown.\n";
+            return 1;
+        }
+    }
+    std::string tagLine;
+    if (options[3].value) {
+        const TextCodec codec = PackageTextCodec();
+        const auto encoded = codec.Encode(*options[3].value);
+        if (!encoded) {
+            err << "The tag line has characters that the package text encoding (" << codec.name()
+                << ") cannot hold.\n";
+            return 1;
+        }
+        if (encoded->size() > kMaxTagLineBytes) {
+            err << "The tag line is " << encoded->size() << " bytes long; a package holds at most "
+                << kMaxTagLineBytes << ".\n";
+            return 1;
+        }
+        tagLine = *encoded;
+    }
+    const GestureParts check{static_cast<std::uint32_t>(button.size()),
+                             static_cast<std::uint32_t>(parts[1].size()),
+                             static_cast<std::uint32_t>(parts[2].size()), tagLine.empty()};
+    if (const auto message = SaveCheckMessage(check)) {
+        err << *message << "\n";
+        return 1;
+    }
+    const GesturePackage package{std::move(button), std::move(parts[1]), std::move(parts[2]),
+                                 std::move(tagLine)};
+    if (const IoStatus written = WriteGesturePackageFile(*output, package, NewGuid()); !written) {
+        err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
+        return 1;
+    }
+    out << "wrote " << *output << "\n";
+    return 0;
+}
+
+} // namespace korvel

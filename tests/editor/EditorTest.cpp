@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sstream>
+#include <sys/stat.h>
+
+#include "app/ChildFrame.h"
+#include "app/CommandRouter.h"
+#include "app/MainFrame.h"
+#include "cli/PackCommand.h"
+#include "editor/ButtonCapture.h"
+#include "editor/Korvel1View.h"
+#include "editor/PropertiesDialog.h"
+#include "gesture/Korvel1Doc.h"
+#include "picture/PictureButton.h"
+#include "resources/CommandIds.h"
+#include "resources/DialogTemplates.h"
+#include "support/AppHarness.h"
+
+namespace korvel {
+namespace {
+
+using test::AppHarness;
+
+struct Editor {
+    AppHarness h;
+    CChildFrame* frame = nullptr;
+    CKorvel1View* view = nullptr;
+    CKorvel1Doc* doc = nullptr;
+    Editor() {
+        EXPECT_TRUE(h.Start());
+        frame = h.app().MainFrame()->CurrentFrame();
+        view = frame->View();
+        doc = frame->Document();
+    }
+    QString Fixture(const std::string& name) {
+        return QString::fromStdString(test::FixturePath(name).string());
+    }
+};
+
+QImage Decode(const std::vector<std::uint8_t>& bytes) {
+    return QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
+TEST(ButtonCapture, CapturesTheButtonAsDrawnOnTheButtonColour) {
+    // A 16 x 16 button shows the whole picture; the editor's smaller one leaves the rest in the
+    // button colour.
+    const auto picture = test::Fixture("pictures/bmp-24bit.bmp");
+    const QImage source = Decode(picture);
+    ASSERT_FALSE(source.isNull());
+    for (const QSize size : {QSize(16, 16), QSize(15, 16), QSize(40, 40)}) {
+        CPictureButton button;
+        button.resize(size);
+        button.SetPicture(MakeMemoryStream(picture.data(), static_cast<std::uint32_t>(picture.size())));
+        const auto bmp = ButtonCapture::CaptureToBmp(&button);
+        ASSERT_EQ(bmp.size(), 1334u);
+        const QImage captured = Decode(bmp);
+        ASSERT_EQ(captured.size(), QSize(16, 16));
+        // The picture's top-left corner is its top-left pixel whatever the stretch.
+        EXPECT_EQ(captured.pixel(0, 0), source.pixel(0, 0)) << size.width();
+        if (size.width() < 16) {
+            const QColor face = button.palette().color(QPalette::Button);
+            EXPECT_LT(std::abs(QColor(captured.pixel(15, 8)).red() - face.red()), 8);
+        }
+    }
+}
+
+TEST(Editor, APickedButtonPictureIsCapturedOnceAfterHalfASecond) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickButtonFile(e.Fixture("pictures/png-alpha.png")));
+    ASSERT_TRUE(e.view->PickButtonFile(e.Fixture("pictures/bmp-24bit.bmp"))); // replaces the first
+    EXPECT_TRUE(e.view->IsCapturePending());
+    EXPECT_EQ(e.doc->ButtonLength(), 0u) << "not yet: the capture comes 500 ms later";
+    QTest::qWait(700);
+    EXPECT_FALSE(e.view->IsCapturePending());
+    ASSERT_EQ(e.doc->ButtonLength(), 1334u);
+    EXPECT_EQ(e.doc->m_pButton[0], 'B');
+    EXPECT_TRUE(e.doc->IsModified()) << "a new button image is a change";
+    EXPECT_EQ(e.view->FileNameEdit(IDC_BUTTON_FILE)->text(), "bmp-24bit.bmp");
+    // The stored image is the second picture as the button drew it: the same bytes as the tool's.
+    std::ostringstream out, err;
+    const std::string package = (e.h.dir / "tool.zrb").string();
+    ASSERT_EQ(RunPackCommand({"--button", e.Fixture("pictures/bmp-24bit.bmp").toStdString(), "--animation",
+                              e.Fixture("animations/offsets.gif").toStdString(), "--sound",
+                              e.Fixture("sounds/pcm16-mono-22050.wav").toStdString(), "--tag", "t", package},
+                             out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->m_pButton);
+}
+
+TEST(Editor, SavingRunsAPendingCaptureFirst) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/offsets.gif")));
+    ASSERT_TRUE(e.view->PickSoundFile(e.Fixture("sounds/pcm16-mono-22050.wav")));
+    e.doc->m_strTagLine = "t";
+    ASSERT_TRUE(e.view->PickButtonFile(e.Fixture("pictures/bmp-24bit.bmp")));
+    const QString path = QString::fromStdString((e.h.dir / "quick.zrb").string());
+    e.h.prompts.files = {path};
+    e.doc->OnFileSave(); // within the 500 ms
+    EXPECT_TRUE(e.h.prompts.Texts().isEmpty()) << e.h.prompts.Texts().join(", ").toStdString();
+    const auto saved = ReadGesturePackageFile(path.toStdString());
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.parse.package->button.size(), 1334u);
+    EXPECT_EQ(saved.parse.package->animation, test::Fixture("animations/offsets.gif"));
+    EXPECT_EQ(saved.parse.package->sound, test::Fixture("sounds/pcm16-mono-22050.wav"));
+}
+
+TEST(Editor, APickedAnimationIsPlacedAndSizesTheWindow) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/transparent.gif")));
+    EXPECT_EQ(e.view->m_ctlAnimation.geometry(), QRect(30, 120, 64, 48));
+    EXPECT_EQ(e.frame->size(), QSize(391, 48 + 160));
+    EXPECT_TRUE(e.doc->IsModified());
+    EXPECT_EQ(e.doc->m_pAnimation, test::Fixture("animations/transparent.gif"));
+    // A picture that is not a GIF shows as a still picture.
+    ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("pictures/bmp-24bit.bmp")));
+    EXPECT_FALSE(e.view->m_ctlAnimation.LoadedAsGif());
+}
+
+TEST(Editor, FilesThatCannotBeTakenLeaveThePreviousPart) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/offsets.gif")));
+    ASSERT_TRUE(e.view->PickSoundFile(e.Fixture("sounds/pcm16-mono-22050.wav")));
+    const auto animation = e.doc->m_pAnimation;
+    const auto sound = e.doc->m_pSound;
+    ASSERT_EQ(::mkfifo((e.h.dir / "pipe.wav").c_str(), 0600), 0);
+    test::WriteBytes(e.h.dir / "text.gif", {'n', 'o', 'p', 'e'});
+    const struct {
+        std::function<bool()> pick;
+        QString message;
+        QString details;
+    } cases[] = {
+        {[&] { return e.view->PickSoundFile(QString::fromStdString((e.h.dir / "pipe.wav").string())); },
+         "The file " + QString::fromStdString((e.h.dir / "pipe.wav").string()) + " could not be read.",
+         "not a regular file"},
+        {[&] { return e.view->PickSoundFile(QString::fromStdString((e.h.dir / "gone.wav").string())); },
+         "The file " + QString::fromStdString((e.h.dir / "gone.wav").string()) + " could not be read.",
+         "No such file or directory"},
+        {[&] { return e.view->PickAnimationFile(QString::fromStdString((e.h.dir / "text.gif").string())); },
+         "The file " + QString::fromStdString((e.h.dir / "text.gif").string()) +
+             " is not an animation or picture that can be shown.",
+         ""},
+    };
+    for (const auto& c : cases) {
+        e.h.prompts.messages.clear();
+        EXPECT_FALSE(c.pick());
+        ASSERT_EQ(e.h.prompts.messages.size(), 1u);
+        EXPECT_EQ(e.h.prompts.messages[0].text, c.message);
+        EXPECT_EQ(e.h.prompts.messages[0].details, c.details);
+        EXPECT_EQ(e.doc->m_pAnimation, animation);
+        EXPECT_EQ(e.doc->m_pSound, sound);
+    }
+    EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "offsets.gif");
+    EXPECT_TRUE(e.view->m_ctlAnimation.LoadedAsGif()) << "the previous animation is shown again";
+}
+
+TEST(Editor, PropertiesShowTheSizes) {
+    Editor e;
+    e.doc->m_pButton.assign(1334, 1);
+    e.doc->m_pAnimation.assign(15999, 2);
+    e.doc->m_pSound.assign(999, 3);
+    e.doc->m_strTagLine = "0123456789";
+    QStringList shown;
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        for (int id :
+             {IDC_BUTTON_SIZE, IDC_ANIMATION_SIZE, IDC_SOUND_SIZE, IDC_TAGLINE_SIZE, IDC_TOTAL_SIZE}) {
+            auto* label = dialog.findChild<QLabel*>(QStringLiteral("control%1").arg(id));
+            shown << (label ? label->text() : QStringLiteral("?"));
+        }
+        EXPECT_EQ(dialog.windowTitle(), "Gesture Properties");
+    };
+    EXPECT_TRUE(e.h.app().MainFrame()->Router().Execute(ID_VIEW_PROPERTIES));
+    EXPECT_EQ(shown, (QStringList{"1334 Bytes", "15 KB", "0 KB", "10 Bytes", "18 KB"}));
+}
+
+TEST(Editor, EditCommandsFollowTheFocusedBox) {
+    Editor e;
+    CommandRouter& router = e.h.app().MainFrame()->Router();
+    QLineEdit* tagLine = e.view->TagLineEdit();
+    e.h.app().MainFrame()->activateWindow();
+    tagLine->setFocus();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != tagLine) {
+        GTEST_SKIP() << "the offscreen platform gives no focus here";
+    }
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(router.Update(ID_EDIT_COPY));
+    EXPECT_FALSE(router.Update(ID_EDIT_UNDO));
+    tagLine->insert("hello");
+    tagLine->selectAll();
+    EXPECT_TRUE(router.Update(ID_EDIT_COPY));
+    EXPECT_TRUE(router.Update(ID_EDIT_UNDO));
+    EXPECT_TRUE(router.Execute(ID_EDIT_CUT));
+    EXPECT_EQ(tagLine->text(), "");
+    EXPECT_EQ(e.doc->m_strTagLine, "");
+    EXPECT_TRUE(router.Update(ID_EDIT_PASTE));
+    EXPECT_TRUE(router.Execute(ID_EDIT_PASTE));
+    EXPECT_EQ(e.doc->m_strTagLine, "hello");
+    // The focus on a button: all four are off.
+    e.view->FileNameEdit(IDC_BUTTON_FILE)->parentWidget()->setFocus();
+    QApplication::processEvents();
+    for (int id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO}) {
+        EXPECT_FALSE(router.Update(id)) << id;
+    }
+}
+
+TEST(PackCommand, MessagesForWhatCannotBePacked) {
+    test::TempDir dir;
+    const std::string picture = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string gif = test::FixturePath("animations/offsets.gif").string();
+    const std::string wav = test::FixturePath("sounds/pcm16-mono-22050.wav").string();
+    const std::string out = (dir / "g.zrb").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"--animation", gif, "--sound", wav, "--tag", "t", out},
+         1,
+         "You must select a Button file before saving."},
+        {{"--button", picture, "--sound", wav, "--tag", "t", out},
+         1,
+         "You must select an animation file before saving."},
+        {{"--button", picture, "--animation", gif, "--tag", "t", out},
+         1,
+         "You must select a wav file before saving."},
+        {{"--button", picture, "--animation", gif, "--sound", wav, out},
+         1,
+         "Please enter a tag line before saving."},
+        {{"--button", picture, "--animation", gif, "--sound", wav, "--tag", "snow \u2603", out},
+         1,
+         "cannot hold"},
+        {{"--button", picture, "--animation", gif, "--sound", wav, "--tag", std::string(65536, 'x'), out},
+         1,
+         "at most 65535"},
+        {{"--button", picture, "--animation", wav, "--sound", wav, "--tag", "t", out},
+         1,
+         "is not an animation or picture that can be shown"},
+        {{"--button", picture, "--animation", gif, "--sound", wav, "--tag", "t", (dir / "g.gif").string()},
+         1,
+         "must end in .zrb"},
+        {{"--button"}, 2, "--button needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream o, e;
+        EXPECT_EQ(RunPackCommand(c.args, o, e), c.code) << c.message;
+        EXPECT_NE(e.str().find(c.message), std::string::npos) << e.str();
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+} // namespace
+} // namespace korvel
