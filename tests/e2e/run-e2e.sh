@@ -2,10 +2,11 @@
 # End-to-end checks of the desktop program: each case starts the real program in its own X
 # server (Xvfb), drives it with xdotool and looks at its windows and at what it said (the
 # texts of its message boxes, traced to a file through KORVEL_PROMPT_TRACE).
-# Usage: run-e2e.sh PROGRAM FIXTURES_DIR
+# Usage: run-e2e.sh PROGRAM FIXTURES_DIR KORVEL_TOOL
 set -u
 app=$1
 fixtures=$2
+tool=$3
 work=$(mktemp -d)
 passed=0
 failed=0
@@ -20,8 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
+for needed in Xvfb xdotool; do
+    command -v "$needed" >/dev/null || { echo "e2e: $needed is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 
 start_x() {
@@ -208,8 +209,67 @@ no_display() {
     [ "$code" -ne 0 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && printf '%s\n' "$out" | grep -q 'no display'
 }
 
+# Types a path into the file dialog that has just opened, and confirms it. Without a window
+# manager the dialog does not get the keyboard by itself: it is the program's visible window
+# that is not the main one (whose id is in $main).
+answer_file_dialog() {
+    local dialog= deadline=$((SECONDS + 5))
+    while [ -z "$dialog" ] && [ $SECONDS -le $deadline ]; do
+        sleep 0.2
+        for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
+            [ "$id" != "$main" ] && dialog=$id
+        done
+    done
+    [ -n "$dialog" ] || { echo "  no file dialog"; return 1; }
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.3
+    xdotool key ctrl+a type --delay 5 "$1"
+    xdotool key Return
+    sleep 0.5
+    xdotool windowfocus --sync "$main"
+}
+
+# The whole authoring flow: a new gesture, a picture, a GIF and a WAV picked in their dialogs, a
+# tag line typed, saved, closed and opened again.
+author_a_gesture() {
+    local picture=$fixtures/pictures/bmp-24bit.bmp gif=$fixtures/animations/transparent.gif
+    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb
+    start_app --no-splash
+    main=$(wait_window "Zandro Korvel - Gest1" 10) || return 1
+    xdotool windowfocus --sync "$main"
+    xdotool key space
+    answer_file_dialog "$picture" || return 1
+    sleep 0.8 # the capture runs 500 ms after the pick
+    xdotool key Tab space
+    answer_file_dialog "$gif" || return 1
+    xdotool key Tab space
+    answer_file_dialog "$wav" || return 1
+    xdotool key Tab type "Hello e2e"
+    xdotool key ctrl+s
+    answer_file_dialog "$package" || return 1
+    [ -f "$package" ] || { echo "  nothing saved"; cat "$KORVEL_PROMPT_TRACE"; return 1; }
+    "$tool" extract "$package" --button "$case_dir/b.bmp" --animation "$case_dir/a.gif" --sound "$case_dir/s.wav" \
+        >/dev/null || return 1
+    cmp -s "$case_dir/a.gif" "$gif" || { echo "  the animation differs"; return 1; }
+    cmp -s "$case_dir/s.wav" "$wav" || { echo "  the sound differs"; return 1; }
+    [ "$(stat -c %s "$case_dir/b.bmp")" -eq 1334 ] || { echo "  the button image is not 1334 bytes"; return 1; }
+    # The program's capture and the tool's, of the same picture, are the same bytes.
+    "$tool" pack --button "$picture" --animation "$gif" --sound "$wav" --tag x "$case_dir/tool.zrb" >/dev/null || return 1
+    "$tool" extract "$case_dir/tool.zrb" --button "$case_dir/tool.bmp" >/dev/null || return 1
+    cmp -s "$case_dir/b.bmp" "$case_dir/tool.bmp" || { echo "  the program's button image differs from the tool's"; return 1; }
+    "$tool" inspect "$package" | grep -qx 'tagline:    Hello e2e' || { echo "  the tag line differs"; return 1; }
+    # Closed without a question (it is saved), then opened again in the running program.
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key c
+    sleep 0.5
+    ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || { echo "  asked to save a saved gesture"; return 1; }
+    timeout 10 "$app" "$package" >/dev/null 2>&1 || return 1
+    wait_window "Zandro Korvel - authored.zrb" 5 >/dev/null
+}
+
 for c in window_after_splash click_during_splash package_on_command_line broken_package_on_command_line \
-    save_new_gesture close_modified_gesture second_start_hands_over no_display; do
+    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture; do
     run_case "$c"
 done
 echo "e2e: $passed passed, $failed failed"
