@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -371,12 +373,25 @@ void CKorvel1View::OnAnimationClicked() {
 
 void CKorvel1View::CaptureButton() {
     m_captureTimer.stop();
-    const std::vector<std::uint8_t> bmp = ButtonCapture::CaptureToBmp(&m_btnPreview);
-    if (bmp.empty() || !m_pDocument) {
+    if (!m_pDocument) {
+        return;
+    }
+    // The capture goes through a file of its own: a new name, created exclusively, removed when
+    // it has been read back.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/button-XXXXXX.bmp"));
+    if (!file.open()) {
         return; // the previous button image stays
     }
-    m_pDocument->m_pButton = bmp;
-    m_btnPreview.SetPicture(MakeMemoryStream(bmp.data(), static_cast<std::uint32_t>(bmp.size())));
+    file.close();
+    if (!ButtonCapture::CaptureWindowToBitmapFile(file.fileName(), &m_btnPreview)) {
+        return;
+    }
+    FileReadResult read = ReadRegularFile(file.fileName().toStdString(), kMaxPartFileSize);
+    if (!read.status || read.bytes.empty()) {
+        return;
+    }
+    m_pDocument->m_pButton = std::move(read.bytes);
+    m_btnPreview.SetPicture(MakeMemoryStream(m_pDocument->m_pButton.data(), m_pDocument->ButtonLength()));
     m_btnPreview.update();
     // A new button image is a change of the gesture: closing it now asks to save it.
     m_pDocument->SetModifiedFlag(true);

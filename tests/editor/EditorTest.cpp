@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <sstream>
 #include <sys/stat.h>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
+#include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "cli/PackCommand.h"
 #include "editor/ButtonCapture.h"
@@ -254,6 +258,41 @@ TEST(PackCommand, MessagesForWhatCannotBePacked) {
         EXPECT_NE(e.str().find(c.message), std::string::npos) << e.str();
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(Editor, DroppedMediaArePickedAndPackagesLeftToTheMainWindow) {
+    Editor e;
+    const auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.view, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.view, &dropped);
+        QApplication::processEvents();
+        return true;
+    };
+    EXPECT_TRUE(drop(e.Fixture("animations/offsets.gif")));
+    EXPECT_EQ(e.doc->m_pAnimation, test::Fixture("animations/offsets.gif"));
+    EXPECT_TRUE(drop(e.Fixture("sounds/pcm8-mono-8000.wav")));
+    EXPECT_EQ(e.doc->m_pSound, test::Fixture("sounds/pcm8-mono-8000.wav"));
+    EXPECT_TRUE(drop(e.Fixture("pictures/png-alpha.png")));
+    EXPECT_TRUE(e.view->IsCapturePending());
+    // A package is not the form's: it goes on to the main window, which opens it.
+    const auto sound = e.doc->m_pSound;
+    EXPECT_TRUE(drop(e.Fixture("packages/sample.zrb")));
+    QApplication::processEvents();
+    EXPECT_EQ(e.h.app().DocTemplate()->Frames().size(), 2u);
+    EXPECT_EQ(e.doc->m_pSound, sound);
 }
 
 } // namespace
