@@ -14,6 +14,7 @@
 #include "app/AboutDialog.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
+#include "app/MyDialog.h"
 #include "app/RecentFileList.h"
 #include "app/SplashWindow.h"
 #include "gesture/GesturePackage.h"
@@ -146,10 +147,9 @@ void CKorvel1App::OnAppAbout() {
 }
 
 void CKorvel1App::OnFileOpen() {
-    const QString path =
-        UserPrompts::Current().GetOpenFileName(m_pMainFrame.get(), kPackageFilter, QStringLiteral("zrb"));
-    if (!path.isEmpty()) {
-        OpenDocumentFile(path);
+    CMyDialog dialog(m_pMainFrame.get(), kPackageFilter, QStringLiteral("zrb"));
+    if (UserPrompts::Current().RunDialog(dialog) == QDialog::Accepted && !dialog.GetPathName().isEmpty()) {
+        OpenDocumentFile(dialog.GetPathName());
     }
 }
 

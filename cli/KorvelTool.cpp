@@ -8,12 +8,15 @@
 #include <array>
 #include <optional>
 
+#include "cli/EmoticonCommand.h"
 #include "cli/FramesCommand.h"
 #include "cli/PackCommand.h"
 #include "cli/PlayCommand.h"
+#include "emoticon/EmoticonPackage.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/PackageTextSettings.h"
+#include "platform/RegularFileReader.h"
 
 namespace korvel {
 
@@ -55,9 +58,10 @@ std::string KorvelUsage() {
            "Commands:\n"
            "  inspect FILE.zrb [--json]   show the identifier text, the sizes of the button image,\n"
            "                              animation and sound, and the tag line\n"
+           "  inspect FILE.zrk [--json]   show an emoticon's text and image size\n"
            "  extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]\n"
            "                              write the stored parts out exactly as stored\n" +
-           FramesCommandUsage() + PlayCommandUsage() + PackCommandUsage() +
+           FramesCommandUsage() + PlayCommandUsage() + PackCommandUsage() + EmoticonCommandUsage() +
            "  --help                      show this text\n"
            "\n"
            "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n";
@@ -89,6 +93,9 @@ int KorvelTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     if (command == "pack") {
         return RunPackCommand(rest, out, err);
     }
+    if (command == "emoticon") {
+        return RunEmoticonCommand(rest, out, err);
+    }
     return UsageError(err, "unknown command '" + command + "'");
 }
 
@@ -108,6 +115,9 @@ int KorvelTool::Inspect(const std::vector<std::string>& args, std::ostream& out,
     }
     if (!path) {
         return UsageError(err, "inspect needs a file");
+    }
+    if (HasEmoticonExtension(*path)) {
+        return InspectEmoticon(*path, json, out, err);
     }
     const auto read = OpenPackage(*path, err);
     if (!read) {
@@ -132,6 +142,30 @@ int KorvelTool::Inspect(const std::vector<std::string>& args, std::ostream& out,
         << "animation:  " << package.animation.size() << " bytes\n"
         << "sound:      " << package.sound.size() << " bytes\n"
         << "tagline:    " << tagLine << "\n";
+    return kExitOk;
+}
+
+int KorvelTool::InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+    const FileReadResult read = ReadRegularFile(path);
+    if (!read.status) {
+        err << path << ": " << read.status.reason() << "\n";
+        return kExitBadFile;
+    }
+    const EmoticonParseResult parsed = ParseEmoticonPackage(read.bytes);
+    if (!parsed.package) {
+        err << path << ": not an emoticon package: " << parsed.error << "\n";
+        return kExitBadFile;
+    }
+    const std::string text = PackageTextCodec().Decode(parsed.package->text);
+    if (json) {
+        QJsonObject object;
+        object.insert("text", ToQString(text));
+        object.insert("image", qint64(parsed.package->image.size()));
+        out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
+        return kExitOk;
+    }
+    out << "text:       " << text << "\n"
+        << "image:      " << parsed.package->image.size() << " bytes\n";
     return kExitOk;
 }
 

@@ -15,6 +15,7 @@ public:
 
 private:
     int Inspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    int InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err);
     int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 

@@ -1,11 +1,14 @@
 #include "editor/ButtonCapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPalette>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include "editor/ButtonBitmap.h"
+#include "platform/RegularFileReader.h"
 
 namespace korvel {
 
@@ -39,6 +42,19 @@ std::vector<std::uint8_t> ButtonCapture::CaptureToBmp(QWidget* window) {
 int ButtonCapture::CaptureWindowToBitmapFile(const QString& path, QWidget* window) {
     const std::vector<std::uint8_t> block = CaptureToBlock(window);
     return block.empty() ? 0 : WriteBmpFile(path, block);
+}
+
+std::vector<std::uint8_t> ButtonCapture::CaptureThroughTemporaryFile(QWidget* window) {
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/button-XXXXXX.bmp"));
+    if (!file.open()) {
+        return {};
+    }
+    file.close();
+    if (!CaptureWindowToBitmapFile(file.fileName(), window)) {
+        return {};
+    }
+    FileReadResult read = ReadRegularFile(file.fileName().toStdString(), kMaxPartFileSize);
+    return read.status ? std::move(read.bytes) : std::vector<std::uint8_t>{};
 }
 
 int ButtonCapture::WriteBmpFile(const QString& path, const std::vector<std::uint8_t>& block) {

@@ -20,6 +20,10 @@ public:
     /// Writes the capture of @p window to the existing file @p path (the caller made it,
     /// exclusively); 1 when written, 0 otherwise.
     static int CaptureWindowToBitmapFile(const QString& path, QWidget* window);
+    /// The capture of @p window the way the program makes it: written to a file created
+    /// exclusively under a new name in the temporary folder, read back, and the file removed.
+    /// Empty when any step fails.
+    static std::vector<std::uint8_t> CaptureThroughTemporaryFile(QWidget* window);
     /// Writes a BMP of @p block to @p path; 1 when written, 0 when there is no block or the file
     /// cannot be written.
     static int WriteBmpFile(const QString& path, const std::vector<std::uint8_t>& block);

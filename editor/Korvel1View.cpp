@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -12,7 +11,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -20,9 +18,10 @@
 
 #include "app/ChildFrame.h"
 #include "editor/ButtonCapture.h"
+#include "editor/PackageTextValidator.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
-#include "editor/TagLineValidator.h"
+#include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/RegularFileReader.h"
@@ -160,7 +159,7 @@ void CKorvel1View::BuildForm() {
         group->lower();
     }
     m_pTagLine->setMaxLength(65535);
-    m_pTagLine->setValidator(new TagLineValidator(PackageTextCodec(), m_pTagLine));
+    m_pTagLine->setValidator(new PackageTextValidator(PackageTextCodec(), kMaxTagLineBytes, m_pTagLine));
     connect(m_pTagLine, &QLineEdit::textChanged, this, &CKorvel1View::OnChangeTagLine);
     // The form's focus starts on its first control; tab order as the template lists the controls.
     setFocusProxy(m_pButtonBrowse);
@@ -376,21 +375,11 @@ void CKorvel1View::CaptureButton() {
     if (!m_pDocument) {
         return;
     }
-    // The capture goes through a file of its own: a new name, created exclusively, removed when
-    // it has been read back.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/button-XXXXXX.bmp"));
-    if (!file.open()) {
+    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureThroughTemporaryFile(&m_btnPreview);
+    if (bmp.empty()) {
         return; // the previous button image stays
     }
-    file.close();
-    if (!ButtonCapture::CaptureWindowToBitmapFile(file.fileName(), &m_btnPreview)) {
-        return;
-    }
-    FileReadResult read = ReadRegularFile(file.fileName().toStdString(), kMaxPartFileSize);
-    if (!read.status || read.bytes.empty()) {
-        return;
-    }
-    m_pDocument->m_pButton = std::move(read.bytes);
+    m_pDocument->m_pButton = std::move(bmp);
     m_btnPreview.SetPicture(MakeMemoryStream(m_pDocument->m_pButton.data(), m_pDocument->ButtonLength()));
     m_btnPreview.update();
     // A new button image is a change of the gesture: closing it now asks to save it.

@@ -1,13 +1,20 @@
-// Gesture package reader: any bytes either parse or are rejected with an error, and a parsed
-// package lays out again to bytes that parse to the same content.
+// Gesture package readers: any bytes either parse or are rejected with an error, the preview
+// agrees with the full read, and a parsed package lays out again to bytes that parse the same.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "gesture/GesturePackage.h"
+#include "platform/SpanByteSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The preview reader walks the same layout, passing over the animation and the sound.
+    korvel::SpanByteSource source(std::span(data, size));
+    const auto preview = korvel::PreviewGesturePackage(source);
     const auto parsed = korvel::ParseGesturePackage(std::span(data, size));
+    if (preview.package.has_value() != parsed.package.has_value()) {
+        std::abort();
+    }
     if (!parsed.package) {
         (void)parsed.error.Describe();
         return 0;

@@ -101,6 +101,10 @@ public:
         return Read(block, field, error);
     }
 
+    bool SkipBlock(PackageField field, std::uint32_t length, PackageReadError& error) {
+        return Skip(length, field, error);
+    }
+
     bool AtEnd() const { return m_source.left() == 0; }
 
 private:
@@ -167,7 +171,9 @@ bool HasGestureExtension(std::string_view path) {
 //   13+L+B+A+S        2     T, tag line length; absent when the file ends after the sound
 //   15+L+B+A+S        T     tag line, 8-bit text, cut at its first zero byte
 // Anything after the tag line is ignored.
-PackageParseResult ParseGesturePackage(ByteSource& source) {
+namespace {
+
+PackageParseResult Parse(ByteSource& source, bool readMedia) {
     PackageParseResult result;
     PackageCursor cursor(source);
     PackageReadError& error = result.error;
@@ -192,8 +198,12 @@ PackageParseResult ParseGesturePackage(ByteSource& source) {
         {PackageField::SoundLength, PackageField::Sound, package.sound},
     };
     for (const auto& b : blocks) {
-        if (!cursor.ReadBigEndian(4, b.lengthField, length, error) ||
-            !cursor.ReadBlock(b.blockField, length, b.block, error)) {
+        if (!cursor.ReadBigEndian(4, b.lengthField, length, error)) {
+            return result;
+        }
+        const bool read = readMedia || b.blockField == PackageField::Button;
+        if (!(read ? cursor.ReadBlock(b.blockField, length, b.block, error)
+                   : cursor.SkipBlock(b.blockField, length, error))) {
             return result;
         }
     }
@@ -209,6 +219,16 @@ PackageParseResult ParseGesturePackage(ByteSource& source) {
     }
     result.package = std::move(package);
     return result;
+}
+
+} // namespace
+
+PackageParseResult ParseGesturePackage(ByteSource& source) {
+    return Parse(source, true);
+}
+
+PackageParseResult PreviewGesturePackage(ByteSource& source) {
+    return Parse(source, false);
 }
 
 PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data) {

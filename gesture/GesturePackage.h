@@ -69,6 +69,10 @@ bool HasGestureExtension(std::string_view path);
 PackageParseResult ParseGesturePackage(ByteSource& source);
 PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data);
 
+/// The same walk for a preview: the animation and the sound are passed over, not read (their
+/// blocks stay empty), so previewing a large package costs only its button image and tag line.
+PackageParseResult PreviewGesturePackage(ByteSource& source);
+
 /// The largest tag line the layout can hold, in bytes.
 inline constexpr std::size_t kMaxTagLineBytes = 65535;
 

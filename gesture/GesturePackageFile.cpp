@@ -14,6 +14,15 @@ PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path) 
     return result;
 }
 
+PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path) {
+    PackageFileReadResult result;
+    const auto source = FileByteSource::Open(path, result.file);
+    if (source) {
+        result.parse = PreviewGesturePackage(*source);
+    }
+    return result;
+}
+
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
                                  const Guid& guid, const FileWriteOps& ops) {
     const auto layout = LayOutGesturePackage(package, guid);

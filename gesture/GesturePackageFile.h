@@ -20,6 +20,11 @@ struct PackageFileReadResult {
 /// Reads the gesture package at @p path (a regular file only). The extension is not checked here.
 PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path);
 
+/// Reads the package at @p path for a preview: the button image and the tag line only, the
+/// animation and sound passed over unread. Regular files only; nothing beyond the file's size
+/// is ever allocated.
+PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path);
+
 /// Writes @p package to @p path atomically with the identifier text of @p guid: the old file stays
 /// byte-identical unless the whole new package reached the disk.
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,

@@ -4,10 +4,14 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <filesystem>
+
 #include "editor/Korvel1View.h"
+#include "emoticon/EmoticonDialog.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/SaveCheck.h"
 #include "picture/MemoryStream.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
@@ -180,6 +184,9 @@ void CKorvel1Doc::OnFileSaveAs() {
 }
 
 bool CKorvel1Doc::SaveModified() {
+    if (m_bClosingWithoutPrompt) {
+        return true;
+    }
     // A button picture picked just now is a change too: capture it before asking.
     RunPendingCapture();
     if (!IsModified()) {
@@ -205,8 +212,73 @@ bool CKorvel1Doc::SaveModified() {
     return !path.isEmpty() && DoSave(path);
 }
 
+void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString& filter,
+                           const QString& suffix) {
+    const QString path =
+        UserPrompts::Current().GetSaveFileName(QApplication::activeWindow(), QString(), filter, suffix);
+    if (path.isEmpty()) {
+        return;
+    }
+    // Written atomically like packages: a failure leaves an existing file as it was, and says why.
+    if (const IoStatus written = WriteFileAtomically(path.toStdString(), block); !written) {
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
+                                           QStringLiteral("The file %1 could not be written.").arg(path),
+                                           QString::fromStdString(written.reason()));
+    }
+}
+
+void CKorvel1Doc::OnFileSaveButton() {
+    SavePart(m_pButton, QStringLiteral("Button File (*.bmp)|*.bmp||"), QStringLiteral("bmp"));
+}
+
+void CKorvel1Doc::OnFileSaveAnimation() {
+    SavePart(m_pAnimation, QStringLiteral("Animation File (*.gif)|*.gif||"), QStringLiteral("gif"));
+}
+
+void CKorvel1Doc::OnFileSaveSound() {
+    SavePart(m_pSound, QStringLiteral("Sound File (*.wav)|*.wav||"), QStringLiteral("wav"));
+}
+
+void CKorvel1Doc::OnFileDeleteGesture() {
+    if (!UserPrompts::Current().AskYesNo(kTitle, QStringLiteral("Delete current gesture?"))) {
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::remove(m_strPathName.toStdString(), error) || error) {
+        // The window closes all the same; the user learns that the file is still there.
+        UserPrompts::Current().ShowMessage(
+            UserPrompts::Icon::Error, kTitle,
+            QStringLiteral("The file %1 could not be deleted.").arg(m_strPathName),
+            QString::fromStdString(error ? error.message() : std::string("No such file or directory")));
+    }
+    m_bClosingWithoutPrompt = true;
+    if (m_closeRequest) {
+        m_closeRequest();
+    }
+}
+
+void CKorvel1Doc::OnToolsEmoticonCreator() {
+    CEmoticonDialog creator(QApplication::activeWindow());
+    UserPrompts::Current().RunDialog(creator);
+}
+
 bool CKorvel1Doc::OnCommand(int id) {
     switch (id) {
+    case ID_FILE_SAVEBUTTON:
+        OnFileSaveButton();
+        return true;
+    case ID_FILE_SAVEANIMATION:
+        OnFileSaveAnimation();
+        return true;
+    case ID_FILE_SAVESOUND:
+        OnFileSaveSound();
+        return true;
+    case ID_FILE_DELETEGESTURE:
+        OnFileDeleteGesture();
+        return true;
+    case ID_TOOLS_EMOTICONCREATOR:
+        OnToolsEmoticonCreator();
+        return true;
     case ID_FILE_SAVE:
         OnFileSave();
         return true;
@@ -225,6 +297,19 @@ bool CKorvel1Doc::OnCommand(int id) {
 
 bool CKorvel1Doc::OnUpdateCommand(CCmdUI& ui) {
     switch (ui.id) {
+    case ID_FILE_SAVEBUTTON:
+        ui.enabled = ButtonLength() > 0;
+        return true;
+    case ID_FILE_SAVEANIMATION:
+        ui.enabled = AnimationLength() > 0;
+        return true;
+    case ID_FILE_SAVESOUND:
+        ui.enabled = SoundLength() > 0;
+        return true;
+    case ID_FILE_DELETEGESTURE:
+        ui.enabled = m_bLoaded;
+        return true;
+    case ID_TOOLS_EMOTICONCREATOR:
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
     case ID_FILE_CLOSE:

@@ -62,6 +62,14 @@ public:
 
     void OnFileSave();
     void OnFileSaveAs();
+    // The part commands: each writes one block unchanged to a file of its own.
+    void OnFileSaveButton();
+    void OnFileSaveAnimation();
+    void OnFileSaveSound();
+    /// Asks, deletes the package file and closes the gesture without the close prompt.
+    void OnFileDeleteGesture();
+    /// Runs the Emoticon Creator; the gesture is not touched.
+    void OnToolsEmoticonCreator();
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -78,6 +86,8 @@ signals:
 private:
     QString AskForPackagePath(const QString& defaultName);
     void RunPendingCapture();
+    void SavePart(const std::vector<std::uint8_t>& block, const QString& filter, const QString& suffix);
+    bool m_bClosingWithoutPrompt = false;
 
     CKorvel1View* m_pView = nullptr;
     QString m_strPathName;

@@ -43,6 +43,36 @@ const DialogTemplate& DialogTemplates::GestureForm() {
     return form;
 }
 
+const DialogTemplate& DialogTemplates::EmoticonCreator() {
+    static const DialogTemplate creator = {
+        "Emoticon Creator",
+        111,
+        68,
+        {
+            {IDC_EMOTE_IMAGE, ControlKind::PushButton, "Load Image", 55, 25, 49, 12},
+            {0, ControlKind::Label, "Emote Text:", 8, 10, 39, 8},
+            {IDC_EMOTE_TEXT, ControlKind::Edit, "", 55, 8, 49, 12},
+            {0, ControlKind::Label, "Emote Image:", 7, 27, 44, 8},
+            {IDC_COMPILE, ControlKind::PushButton, "Compile", 49, 47, 55, 14},
+            {IDC_EMOTE_CANCEL, ControlKind::PushButton, "Cancel", 7, 47, 36, 14},
+        },
+    };
+    return creator;
+}
+
+const DialogTemplate& DialogTemplates::GestureOpenStrip() {
+    static const DialogTemplate strip = {
+        "",
+        284,
+        26,
+        {
+            {1046, ControlKind::Edit, "", 29, 7, 248, 12},
+            {1047, ControlKind::OwnerDrawButton, "", 12, 8, 10, 10},
+        },
+    };
+    return strip;
+}
+
 const ControlSpec* DialogTemplates::Control(const DialogTemplate& dialog, int id) {
     for (const ControlSpec& control : dialog.controls) {
         if (control.id == id) {

@@ -44,6 +44,14 @@ enum PropertiesControlId : int {
     IDC_TAGLINE_SIZE = 1031,
 };
 
+/// Control ids of the Emoticon Creator.
+enum EmoticonControlId : int {
+    IDC_EMOTE_TEXT = 1046,
+    IDC_COMPILE = 1049,
+    IDC_EMOTE_CANCEL = 1050,
+    IDC_EMOTE_IMAGE = 1051,
+};
+
 /// The program's dialog templates.
 class DialogTemplates {
 public:
@@ -53,6 +61,10 @@ public:
     static const DialogTemplate& GestureForm();
     /// Template 137: the gesture properties.
     static const DialogTemplate& Properties();
+    /// Template 190: the Emoticon Creator.
+    static const DialogTemplate& EmoticonCreator();
+    /// Template 189: the strip below the open dialog.
+    static const DialogTemplate& GestureOpenStrip();
     /// The control @p id of @p dialog, or nothing.
     static const ControlSpec* Control(const DialogTemplate& dialog, int id);
 };

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "cli/KorvelTool.h"
+#include "emoticon/EmoticonPackage.h"
 #include "gesture/GesturePackageFile.h"
 #include "support/TempDir.h"
 
@@ -117,6 +118,28 @@ TEST_F(KorvelToolTest, CommandLineMistakes) {
     const auto help = RunTool({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("inspect FILE.zrb [--json]"), std::string::npos);
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(KorvelToolEmoticon, InspectReadsEmoticonPackages) {
+    test::TempDir dir;
+    const auto path = dir / "e.zrk";
+    test::WriteBytes(path, *SerializeEmoticonPackage({"Hi \xE9", std::vector<std::uint8_t>(1334, 1)}));
+    const auto text = RunTool({"inspect", path.string()});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(text.out, "text:       Hi \u00E9\nimage:      1334 bytes\n");
+    const auto json = RunTool({"inspect", "--json", path.string()});
+    EXPECT_EQ(json.out, "{\"image\":1334,\"text\":\"Hi \u00E9\"}\n");
+    test::WriteBytes(dir / "bad.zrk", {9, 'a'});
+    const auto bad = RunTool({"inspect", (dir / "bad.zrk").string()});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("not an emoticon package: the emote text at offset 1 claims 9 bytes"),
+              std::string::npos);
 }
 
 } // namespace

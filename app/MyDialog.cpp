@@ -1,0 +1,94 @@
+#include "app/MyDialog.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QResizeEvent>
+
+#include "gesture/GesturePackageFile.h"
+#include "platform/PackageTextSettings.h"
+#include "platform/UserPrompts.h"
+#include "resources/DialogTemplates.h"
+#include "resources/DialogUnits.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kPreviewButtonId = 1047;
+constexpr int kTagLineId = 1046;
+
+// The strip keeps its text field as wide as itself less 80 pixels, 20 pixels high.
+class PreviewStrip : public QWidget {
+public:
+    explicit PreviewStrip(QWidget* parent) : QWidget(parent) {}
+    QLineEdit* field = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (field) {
+            field->resize(event->size().width() - 80, 20);
+        }
+    }
+};
+
+} // namespace
+
+CMyDialog::CMyDialog(QWidget* parent, const QString& filter, const QString& defaultSuffix)
+    : QFileDialog(parent, QString(), QString(), UserPrompts::QtFilter(filter)) {
+    // Qt's own dialog, so that the strip can stand below its controls.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::ExistingFile);
+    setDefaultSuffix(defaultSuffix);
+
+    const DialogTemplate& strip = DialogTemplates::GestureOpenStrip();
+    auto* widget = new PreviewStrip(this);
+    widget->setMinimumHeight(DialogUnits::Y(strip.height));
+    m_pStrip = widget;
+    for (const ControlSpec& c : strip.controls) {
+        const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
+        if (c.id == kPreviewButtonId) {
+            m_pPreview = new CPictureButton(widget);
+            m_pPreview->setFocusPolicy(Qt::NoFocus);
+            m_pPreview->setGeometry(rect);
+        } else if (c.id == kTagLineId) {
+            m_pTagLine = new QLineEdit(widget);
+            m_pTagLine->setReadOnly(true);
+            m_pTagLine->setGeometry(rect);
+            widget->field = m_pTagLine;
+        }
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        grid->addWidget(widget, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    connect(this, &QFileDialog::currentChanged, this, &CMyDialog::OnFileNameChange);
+}
+
+CMyDialog::~CMyDialog() = default;
+
+QString CMyDialog::GetPathName() const {
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+// Reads only the button image and the tag line, from regular files only, and never allocates
+// beyond what the file holds; never shows a message.
+void CMyDialog::OnFileNameChange(const QString& path) {
+    const PackageFileReadResult read = PreviewGesturePackageFile(path.toStdString());
+    if (!read.file) {
+        return; // nothing selected, a folder, a file that cannot be read: the strip stays
+    }
+    if (!read.parse.package) {
+        m_pTagLine->setText(QStringLiteral("<Invalid Gesture>"));
+        return;
+    }
+    const GesturePackage& package = *read.parse.package;
+    const std::string text = PackageTextCodec().Decode(package.tagLine);
+    m_pTagLine->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    m_pPreview->SetPicture(
+        MakeMemoryStream(package.button.data(), static_cast<std::uint32_t>(package.button.size())));
+    m_pPreview->update();
+}
+
+} // namespace korvel

@@ -1,0 +1,94 @@
+#include "cli/EmoticonCommand.h"
+
+#include <optional>
+
+#include "editor/ButtonCapture.h"
+#include "emoticon/EmoticonPackage.h"
+#include "picture/PictureButton.h"
+#include "platform/PackageTextSettings.h"
+#include "platform/RegularFileReader.h"
+
+namespace korvel {
+
+namespace {
+
+int UsageError(std::ostream& err, const std::string& message) {
+    err << "korvel: emoticon: " << message << "\nTry 'korvel --help'.\n";
+    return 2;
+}
+
+} // namespace
+
+std::string EmoticonCommandUsage() {
+    return "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
+           "                              make an emoticon package as the Emoticon Creator does\n";
+}
+
+int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::optional<std::string> image, text, output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--image" || args[i] == "--text") {
+            if (i + 1 >= args.size()) {
+                return UsageError(err, args[i] + " needs a value");
+            }
+            (args[i] == "--image" ? image : text) = args[i + 1];
+            ++i;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return UsageError(err, "unknown option '" + args[i] + "'");
+        } else if (output) {
+            return UsageError(err, "takes one output file");
+        } else {
+            output = args[i];
+        }
+    }
+    if (!output) {
+        return UsageError(err, "needs the package to write (OUT.zrk)");
+    }
+    if (!HasEmoticonExtension(*output)) {
+        err << *output << ": an emoticon package's name must end in .zrk\n";
+        return 1;
+    }
+    // The Creator's two checks, in its order.
+    if (!text || text->empty()) {
+        err << "Please enter the text for your Emote.\n";
+        return 1;
+    }
+    if (!image) {
+        err << "Please select a picture before compiling.\n";
+        return 1;
+    }
+    const TextCodec codec = PackageTextCodec();
+    const auto encoded = codec.Encode(*text);
+    if (!encoded) {
+        err << "The emote text has characters that the package text encoding (" << codec.name()
+            << ") cannot hold.\n";
+        return 1;
+    }
+    if (encoded->size() > EmoticonPackage::kMaxTextBytes) {
+        err << "The emote text is " << encoded->size() << " bytes long; an emoticon holds at most "
+            << EmoticonPackage::kMaxTextBytes << ".\n";
+        return 1;
+    }
+    FileReadResult read = ReadRegularFile(*image, kMaxPartFileSize);
+    if (!read.status) {
+        err << "The file " << *image << " could not be read: " << read.status.reason() << "\n";
+        return 1;
+    }
+    CPictureButton button;
+    button.resize(16, 16);
+    button.SetPicture(MakeMemoryStream(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size())));
+    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureToBmp(&button);
+    if (bmp.empty()) {
+        err << "The picture could not be captured.\n";
+        return 1;
+    }
+    if (const IoStatus written = WriteEmoticonPackageFile(*output, EmoticonPackage{*encoded, std::move(bmp)});
+        !written) {
+        err << "The emoticon could not be saved to " << *output << ": " << written.reason() << "\n";
+        return 1;
+    }
+    out << "wrote " << *output << "\n";
+    return 0;
+}
+
+} // namespace korvel

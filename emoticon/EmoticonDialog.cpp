@@ -1,0 +1,184 @@
+#include "emoticon/EmoticonDialog.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "editor/ButtonCapture.h"
+#include "editor/PackageTextValidator.h"
+#include "emoticon/EmoticonPackage.h"
+#include "platform/PackageTextSettings.h"
+#include "platform/RegularFileReader.h"
+#include "platform/UserPrompts.h"
+#include "platform/WaitCursor.h"
+#include "resources/CommandIds.h"
+#include "resources/DialogTemplates.h"
+#include "resources/DialogUnits.h"
+#include "resources/StringTable.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kCaptureDelayMs = 100;
+const QString kImageFilter = QStringLiteral("Image File (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp||");
+const QString kEmoticonFilter = QStringLiteral("Zandro Emoticon (*.zrk)|*.zrk||");
+
+QString AppTitle() {
+    return StringTable::Load(AFX_IDS_APP_TITLE);
+}
+
+} // namespace
+
+CEmoticonDialog::CEmoticonDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this) {
+    const DialogTemplate& form = DialogTemplates::EmoticonCreator();
+    setWindowTitle(QString::fromUtf8(form.caption));
+    setFixedSize(DialogUnits::X(form.width), DialogUnits::Y(form.height));
+    for (const ControlSpec& c : form.controls) {
+        const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
+        const QString text = QString::fromUtf8(c.text);
+        switch (c.id) {
+        case IDC_EMOTE_IMAGE:
+            // An ordinary push button with its caption until a picture is loaded.
+            m_btnImage.SetOwnerDraw(false);
+            m_btnImage.setText(text);
+            m_btnImage.setGeometry(rect);
+            break;
+        case IDC_EMOTE_TEXT:
+            m_pText = new QLineEdit(this);
+            m_pText->setGeometry(rect);
+            m_pText->setMaxLength(static_cast<int>(EmoticonPackage::kMaxTextBytes));
+            m_pText->setValidator(
+                new PackageTextValidator(PackageTextCodec(), EmoticonPackage::kMaxTextBytes, m_pText));
+            break;
+        case IDC_COMPILE:
+            m_pCompile = new QPushButton(text, this);
+            m_pCompile->setGeometry(rect);
+            break;
+        case IDC_EMOTE_CANCEL:
+            m_pCancel = new QPushButton(text, this);
+            m_pCancel->setGeometry(rect);
+            break;
+        default: {
+            // Labels grow to the left when the desktop font is wider than the layout's.
+            auto* label = new QLabel(text, this);
+            QRect fitted = rect;
+            const int needed = label->sizeHint().width();
+            if (needed > fitted.width()) {
+                fitted.setLeft(std::max(0, fitted.right() + 1 - needed));
+            }
+            label->setGeometry(fitted);
+            break;
+        }
+        }
+    }
+    // No default push button: Enter in the text box closes the Creator without compiling.
+    for (QPushButton* button : {static_cast<QPushButton*>(&m_btnImage), m_pCompile, m_pCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    setTabOrder(&m_btnImage, m_pText);
+    setTabOrder(m_pText, m_pCompile);
+    setTabOrder(m_pCompile, m_pCancel);
+    m_pText->setFocus();
+    m_captureTimer.setSingleShot(true);
+    m_captureTimer.setInterval(kCaptureDelayMs);
+    connect(&m_captureTimer, &QTimer::timeout, this, &CEmoticonDialog::CaptureImage);
+    connect(&m_btnImage, &QPushButton::clicked, this, &CEmoticonDialog::OnLoadImage);
+    connect(m_pCompile, &QPushButton::clicked, this, &CEmoticonDialog::OnCompile);
+    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CEmoticonDialog::~CEmoticonDialog() = default;
+
+void CEmoticonDialog::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_strEmoteText = m_pText->text();
+    } else {
+        const QSignalBlocker blocker(m_pText);
+        m_pText->setText(m_strEmoteText);
+    }
+}
+
+void CEmoticonDialog::OnLoadImage() {
+    const QString path = UserPrompts::Current().GetOpenFileName(this, kImageFilter, QString());
+    if (!path.isEmpty()) {
+        LoadImageFile(path);
+    }
+}
+
+bool CEmoticonDialog::LoadImageFile(const QString& path) {
+    const WaitCursor wait;
+    FileReadResult read = ReadRegularFile(path.toStdString(), kMaxPartFileSize);
+    if (!read.status) {
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
+                                           QStringLiteral("The file %1 could not be read.").arg(path),
+                                           QString::fromStdString(read.status.reason()));
+        return false;
+    }
+    // From now on the button shows the picture, at the size of the captured image.
+    m_btnImage.SetOwnerDraw(true);
+    m_btnImage.setGeometry(QRect(m_btnImage.geometry().topLeft(), QSize(16, 16)));
+    m_btnImage.SetPicture(MakeMemoryStream(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size())));
+    m_btnImage.update();
+    m_captureTimer.start();
+    return true;
+}
+
+void CEmoticonDialog::CaptureImage() {
+    m_captureTimer.stop();
+    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureThroughTemporaryFile(&m_btnImage);
+    if (bmp.empty()) {
+        return; // the previous image, or none, stays
+    }
+    m_pImage = std::move(bmp);
+    m_btnImage.SetPicture(MakeMemoryStream(m_pImage.data(), static_cast<std::uint32_t>(m_pImage.size())));
+    m_btnImage.update();
+}
+
+void CEmoticonDialog::OnCompile() {
+    UpdateData(true);
+    UserPrompts& prompts = UserPrompts::Current();
+    if (m_strEmoteText.isEmpty()) {
+        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
+                            QStringLiteral("Please enter the text for your Emote."));
+        return;
+    }
+    if (m_pImage.empty()) {
+        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
+                            QStringLiteral("Please select a picture before compiling."));
+        return;
+    }
+    const QString path = prompts.GetSaveFileName(this, QString(), kEmoticonFilter, QStringLiteral("zrk"));
+    if (path.isEmpty()) {
+        return;
+    }
+    // The box admits only what the package encoding holds, within 255 bytes.
+    const auto text = PackageTextCodec().Encode(m_strEmoteText.toStdString());
+    const IoStatus written =
+        text ? WriteEmoticonPackageFile(path.toStdString(), EmoticonPackage{*text, m_pImage})
+             : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
+    if (!written) {
+        prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),
+                            QStringLiteral("The emoticon could not be saved to %1.").arg(path),
+                            QString::fromStdString(written.reason()));
+        return;
+    }
+    accept();
+}
+
+void CEmoticonDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter closes the Creator (the standard OK of a dialog without a default button): nothing
+    // is written. Escape cancels as in any dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace korvel
