@@ -1,7 +1,5 @@
 #include "cli/PackCommand.h"
 
-#include <QUuid>
-
 #include <array>
 #include <optional>
 
@@ -10,6 +8,7 @@
 #include "gesture/SaveCheck.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
+#include "platform/PackageGuid.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/RegularFileReader.h"
 #include "resources/DialogTemplates.h"
@@ -22,15 +21,6 @@ namespace {
 int UsageError(std::ostream& err, const std::string& message) {
     err << "korvel: pack: " << message << "\nTry 'korvel --help'.\n";
     return 2;
-}
-
-Guid NewGuid() {
-    const QUuid uuid = QUuid::createUuid();
-    Guid guid{uuid.data1, uuid.data2, uuid.data3, {}};
-    for (std::size_t i = 0; i < guid.data4.size(); ++i) {
-        guid.data4[i] = uuid.data4[i];
-    }
-    return guid;
 }
 
 } // namespace
@@ -127,7 +117,7 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const GesturePackage package{std::move(button), std::move(parts[1]), std::move(parts[2]),
                                  std::move(tagLine)};
-    if (const IoStatus written = WriteGesturePackageFile(*output, package, NewGuid()); !written) {
+    if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
         err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
         return 1;
     }

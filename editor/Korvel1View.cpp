@@ -104,18 +104,9 @@ void CKorvel1View::BuildForm() {
             widget = edit;
             break;
         }
-        case ControlKind::Label: {
-            // The form was laid out for a narrower font than the desktop's: a label that does
-            // not fit grows to the left, keeping its right edge next to its box.
-            auto* label = new QLabel(text, this);
-            QRect fitted = rect;
-            const int needed = label->sizeHint().width();
-            if (needed > fitted.width()) {
-                fitted.setLeft(std::max(0, fitted.right() + 1 - needed));
-            }
-            label->setGeometry(fitted);
+        case ControlKind::Label:
+            DialogUnits::PlaceLabel(new QLabel(text, this), rect);
             continue;
-        }
         case ControlKind::Frame:
             widget = &m_ctlAnimation;
             break;

@@ -63,17 +63,9 @@ CEmoticonDialog::CEmoticonDialog(QWidget* parent)
             m_pCancel = new QPushButton(text, this);
             m_pCancel->setGeometry(rect);
             break;
-        default: {
-            // Labels grow to the left when the desktop font is wider than the layout's.
-            auto* label = new QLabel(text, this);
-            QRect fitted = rect;
-            const int needed = label->sizeHint().width();
-            if (needed > fitted.width()) {
-                fitted.setLeft(std::max(0, fitted.right() + 1 - needed));
-            }
-            label->setGeometry(fitted);
+        default:
+            DialogUnits::PlaceLabel(new QLabel(text, this), rect);
             break;
-        }
         }
     }
     // No default push button: Enter in the text box closes the Creator without compiling.

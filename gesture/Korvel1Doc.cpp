@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <filesystem>
 
@@ -12,6 +11,7 @@
 #include "gesture/SaveCheck.h"
 #include "picture/MemoryStream.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/PackageGuid.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
@@ -22,18 +22,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Korvel");
 const QString kPackageFilter = QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||");
-
-Guid NewGuid() {
-    const QUuid uuid = QUuid::createUuid();
-    Guid guid;
-    guid.data1 = uuid.data1;
-    guid.data2 = uuid.data2;
-    guid.data3 = uuid.data3;
-    for (std::size_t i = 0; i < guid.data4.size(); ++i) {
-        guid.data4[i] = uuid.data4[i];
-    }
-    return guid;
-}
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -113,7 +101,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
 
 bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     GesturePackage package{m_pButton, m_pAnimation, m_pSound, m_strTagLine};
-    const IoStatus written = WriteGesturePackageFile(path.toStdString(), package, NewGuid());
+    const IoStatus written = WriteGesturePackageFile(path.toStdString(), package, NewPackageGuid());
     if (!written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
                                            QStringLiteral("The gesture could not be saved to %1.").arg(path),

@@ -1,5 +1,9 @@
 #include "resources/DialogUnits.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 #include "picture/Himetric.h"
 
 namespace korvel {
@@ -10,6 +14,14 @@ int DialogUnits::X(int dluX) {
 
 int DialogUnits::Y(int dluY) {
     return MulDiv(dluY, 13, 8);
+}
+
+void DialogUnits::PlaceLabel(QWidget* label, QRect rect) {
+    const int needed = label->sizeHint().width();
+    if (needed > rect.width()) {
+        rect.setLeft(std::max(0, rect.right() + 1 - needed));
+    }
+    label->setGeometry(rect);
 }
 
 QRect DialogUnits::Rect(int x, int y, int width, int height) {

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace korvel {
 
 /// Converts dialog units to pixels. The dialog font the layouts were made for is not on Linux,
@@ -14,6 +16,11 @@ public:
     static int X(int dluX);
     static int Y(int dluY);
     static QRect Rect(int x, int y, int width, int height);
+
+    /// Places @p label in @p rect (pixels). The layouts were made for a narrower font than the
+    /// desktop's, so a label whose text does not fit grows to the left, keeping its right edge
+    /// next to the control it names.
+    static void PlaceLabel(QWidget* label, QRect rect);
 };
 
 } // namespace korvel
