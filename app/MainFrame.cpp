@@ -20,6 +20,7 @@
 #include "app/SplashWindow.h"
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
+#include "menus/FlatMenu.h"
 #include "platform/KeyboardLocks.h"
 #include "resources/CommandIds.h"
 #include "resources/CommandTables.h"
@@ -105,6 +106,8 @@ std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { RebuildWindowList(menu); });
         }
         m_pRouter->WatchMenu(menu);
+        // After the enabling rules: the items are taken over as they will show.
+        InstallFlatMenu(menu, this);
         menus.push_back(menu);
     }
     return menus;

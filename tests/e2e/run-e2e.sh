@@ -268,8 +268,50 @@ author_a_gesture() {
     wait_window "Zandro Korvel - authored.zrb" 5 >/dev/null
 }
 
+# The colour of pixel ($2, $3) of the image $1 as "r,g,b".
+pixel() {
+    convert "$1" -format '%[pixel:p{'"$2,$3"'}]' info: 2>/dev/null | sed 's/^[a-z]*(\([0-9,]*\).*/\1/'
+}
+
+# The File menu opened from the keyboard, in the flat style: its first item in the pale highlight
+# box with a highlight-coloured border, the light image column and the very light text area
+# below. The colours are those worked out from the default palette of a bare X server (button
+# face 239, 239, 239; highlight 48, 140, 198).
+flat_file_menu() {
+    command -v import >/dev/null && command -v convert >/dev/null || { echo "  ImageMagick is missing"; return 1; }
+    start_app --no-splash
+    local main
+    main=$(wait_window "Zandro Korvel - Gest1" 10) || { echo "  no main window"; return 1; }
+    xdotool windowfocus --sync "$main" key alt+f
+    local popup= deadline=$((SECONDS + 5)) id
+    while [ -z "$popup" ] && [ $SECONDS -le $deadline ]; do
+        for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
+            [ "$id" = "$main" ] || popup=$id
+        done
+        sleep 0.1
+    done
+    [ -n "$popup" ] || { echo "  no menu"; return 1; }
+    sleep 0.3
+    local X Y WIDTH HEIGHT WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$popup")"
+    import -window root "$case_dir/menu.png" || return 1
+    local ok=0 got
+    check_pixel() {
+        got=$(pixel "$case_dir/menu.png" "$1" "$2")
+        [ "$got" = "$3" ] || { echo "  $4 at $1,$2: $got, not $3"; ok=1; }
+    }
+    # Inside the one-pixel frame: the first item's border, its fill, then the last item (Exit,
+    # no picture) on the image column and on the text area.
+    check_pixel $((X + 1)) $((Y + 1)) "48,140,198" "highlight border"
+    check_pixel $((X + WIDTH - 4)) $((Y + 4)) "204,217,225" "highlight fill"
+    check_pixel $((X + 2)) $((Y + HEIGHT - 4)) "242,242,242" "image column"
+    check_pixel $((X + WIDTH - 4)) $((Y + HEIGHT - 4)) "251,251,251" "text area"
+    xdotool key Escape
+    return $ok
+}
+
 for c in window_after_splash click_during_splash package_on_command_line broken_package_on_command_line \
-    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture; do
+    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu; do
     run_case "$c"
 done
 echo "e2e: $passed passed, $failed failed"

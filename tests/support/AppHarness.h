@@ -15,12 +15,15 @@
 
 namespace korvel::test {
 
-/// A started program for widget tests: its own runtime folder (so parallel tests never share the
-/// channel for handed-over files), empty settings, scripted prompts, no splash and no wait.
+/// A started program for widget tests: its own runtime and settings folders (so parallel tests
+/// never share the channel for handed-over files or the recent files), scripted prompts, no
+/// splash and no wait.
 class AppHarness {
 public:
     AppHarness() {
         ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1);
+        // Settings of its own too, so parallel tests never see each other's recent files.
+        ::setenv("XDG_CONFIG_HOME", (m_runtime.path() / "config").c_str(), 1);
         QSettings(QStringLiteral("Korvel"), QStringLiteral("Korvel")).clear();
         m_app = std::make_unique<CKorvel1App>();
     }
