@@ -8,6 +8,7 @@ GENERATOR  := -G Ninja
 # CI treats warnings as errors.
 ifneq ($(CI),)
 WERROR := -DKORVEL_WERROR=ON
+TIDY   := -DKORVEL_CLANG_TIDY=ON
 endif
 
 .PHONY: all deps build run korvel test test-normal test-asan bench fuzz format clean
@@ -31,7 +32,7 @@ korvel: build
 test: deps test-normal test-asan
 
 test-normal:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(TIDY)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

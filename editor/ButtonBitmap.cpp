@@ -84,7 +84,7 @@ std::vector<std::uint8_t> ButtonBitmap::BitmapToDibBlock(std::span<const std::ui
         const std::size_t row = rows + static_cast<std::size_t>(kSize - 1 - y) * kSize;
         for (int x = 0; x < kSize; ++x) {
             block[row + static_cast<std::size_t>(x)] =
-                NearestIndex(pixels[static_cast<std::size_t>(y * kSize + x)]);
+                NearestIndex(pixels[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)]);
         }
     }
     return block;

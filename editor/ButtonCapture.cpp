@@ -27,7 +27,7 @@ std::vector<std::uint8_t> CaptureToBlock(QWidget* window) {
     for (int y = 0; y < size; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < size; ++x) {
-            pixels[static_cast<std::size_t>(y * size + x)] = row[x] & 0xFFFFFF;
+            pixels[static_cast<std::size_t>(y) * size + static_cast<std::size_t>(x)] = row[x] & 0xFFFFFF;
         }
     }
     return ButtonBitmap::BitmapToDibBlock(pixels);

@@ -5,7 +5,7 @@
 namespace korvel {
 
 CFontWeightSelection::CFontWeightSelection(QPainter& dc, bool bold) : m_dc(dc) {
-    const QFont current = dc.font();
+    const QFont& current = dc.font();
     const bool isBold = current.weight() == QFont::Bold;
     if (bold == isBold) {
         return;

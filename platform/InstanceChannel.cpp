@@ -33,7 +33,7 @@ const QString kSocketName = QStringLiteral("zandro-korvel.socket");
 // Enough requests in flight for several starts at once; more are turned away unread.
 constexpr int kMaxOpenConnections = 8;
 // What the socket may buffer ahead of us; the request is collected in its own buffer.
-constexpr qint64 kSocketReadBuffer = 64 * 1024;
+constexpr qint64 kSocketReadBuffer = qint64{64} * 1024;
 // How long Listen waits to see whether a program answers on an existing socket.
 constexpr int kProbeTimeoutMs = 1000;
 
@@ -94,7 +94,7 @@ bool IsPrivateFolder(const struct stat& st) {
 
 // The socket's path in @p folder, or empty when it would not fit into a socket address.
 QString SocketIn(const QString& folder) {
-    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + kSocketName);
+    QString path = QDir::cleanPath(folder + QLatin1Char('/') + kSocketName);
     if (QFile::encodeName(path).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
         return {};
     }

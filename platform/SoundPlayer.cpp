@@ -26,7 +26,7 @@ constexpr Uint32 kDeviceSampleBytes = 2;
 constexpr std::uint64_t kMaxQueuedBytes = std::uint64_t(1) << 30;
 
 // The conversion runs through a buffer of this size, so that only the queue holds the whole sound.
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 constexpr double kFramesPerPiece = 1 << 18; // of input, or of output when upsampling
 
 // Sample rates outside this range are refused: SDL's resampler sizes its buffers from the ratio
@@ -149,7 +149,8 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
     const Uint32 frameBytes = Uint32(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
     const Uint32 deviceFrameBytes = kDeviceSampleBytes * Uint32(m_format.channels);
     const double ratio = double(m_format.rate) / wav.freq;
-    if (frameBytes == 0 || double(length / frameBytes) * ratio * deviceFrameBytes > double(kMaxQueuedBytes)) {
+    const Uint32 frames = frameBytes == 0 ? 0 : length / frameBytes; // whole frames only
+    if (frameBytes == 0 || double(frames) * ratio * deviceFrameBytes > double(kMaxQueuedBytes)) {
         start.result = SoundResult::TooLong;
         return start;
     }
@@ -262,7 +263,8 @@ bool SoundPlayer::StillPlayingLocked() const {
 }
 
 std::chrono::milliseconds SoundPlayer::DrainTimeLocked() const {
-    return std::chrono::milliseconds(2 * 1000 * std::int64_t(m_format.bufferFrames) / m_format.rate) +
+    return std::chrono::milliseconds(std::int64_t{2000} * std::int64_t(m_format.bufferFrames) /
+                                     m_format.rate) +
            kServerLatency;
 }
 
