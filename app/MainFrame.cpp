@@ -88,12 +88,12 @@ bool CMainFrame::LoadFrame() {
 
 std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
     std::vector<QMenu*> menus;
-    const auto& specs =
+    const auto& table =
         menuId == IDR_MAINFRAME ? CommandTables::MainFrameMenu() : CommandTables::GestureMenu();
-    for (const MenuSpec& spec : specs) {
-        const QString title = QString::fromUtf8(spec.title);
+    for (const MenuSpec& entry : table) {
+        const QString title = QString::fromUtf8(entry.title);
         auto* menu = new QMenu(title, this);
-        for (const MenuItemSpec& item : spec.items) {
+        for (const MenuItemSpec& item : entry.items) {
             if (item.id == 0) {
                 menu->addSeparator();
             } else {

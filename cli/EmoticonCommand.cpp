@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cli/CommandArguments.h"
 #include "editor/ButtonCapture.h"
 #include "emoticon/EmoticonPackage.h"
 #include "picture/PictureButton.h"
@@ -25,22 +26,17 @@ std::string EmoticonCommandUsage() {
 }
 
 int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> image, text, output;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--image" || args[i] == "--text") {
-            if (i + 1 >= args.size()) {
-                return UsageError(err, args[i] + " needs a value");
-            }
-            (args[i] == "--image" ? image : text) = args[i + 1];
-            ++i;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError(err, "unknown option '" + args[i] + "'");
-        } else if (output) {
-            return UsageError(err, "takes one output file");
-        } else {
-            output = args[i];
-        }
+    const CommandArguments arguments(args, {"--image", "--text"});
+    if (!arguments.ok()) {
+        return UsageError(err, arguments.error());
     }
+    if (arguments.Positional().size() > 1) {
+        return UsageError(err, "takes one output file");
+    }
+    const std::optional<std::string> output =
+        arguments.Positional().empty() ? std::nullopt : std::optional<std::string>(arguments.Positional()[0]);
+    const std::optional<std::string> image = arguments.Value("--image");
+    const std::optional<std::string> text = arguments.Value("--text");
     if (!output) {
         return UsageError(err, "needs the package to write (OUT.zrk)");
     }

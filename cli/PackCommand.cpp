@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "cli/CommandArguments.h"
 #include "editor/ButtonCapture.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/SaveCheck.h"
@@ -33,28 +34,17 @@ std::string PackCommandUsage() {
 }
 
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    struct Option {
-        const char* name;
-        std::optional<std::string> value;
-    };
-    std::array<Option, 4> options = {{{"--button", {}}, {"--animation", {}}, {"--sound", {}}, {"--tag", {}}}};
-    std::optional<std::string> output;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        auto option =
-            std::find_if(options.begin(), options.end(), [&](const Option& o) { return args[i] == o.name; });
-        if (option != options.end()) {
-            if (i + 1 >= args.size()) {
-                return UsageError(err, args[i] + " needs a value");
-            }
-            option->value = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError(err, "unknown option '" + args[i] + "'");
-        } else if (output) {
-            return UsageError(err, "takes one output file");
-        } else {
-            output = args[i];
-        }
+    const CommandArguments arguments(args, {"--button", "--animation", "--sound", "--tag"});
+    if (!arguments.ok()) {
+        return UsageError(err, arguments.error());
     }
+    if (arguments.Positional().size() > 1) {
+        return UsageError(err, "takes one output file");
+    }
+    const std::optional<std::string> output =
+        arguments.Positional().empty() ? std::nullopt : std::optional<std::string>(arguments.Positional()[0]);
+    const std::optional<std::string> options[] = {arguments.Value("--button"), arguments.Value("--animation"),
+                                                  arguments.Value("--sound"), arguments.Value("--tag")};
     if (!output) {
         return UsageError(err, "needs the package to write (OUT.zrb)");
     }
@@ -66,21 +56,21 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // Each part as the editor's pickers read it: a regular file under 4 GiB, read whole.
     std::array<std::vector<std::uint8_t>, 3> parts;
     for (std::size_t i = 0; i < 3; ++i) {
-        if (!options[i].value) {
+        if (!options[i]) {
             continue;
         }
-        FileReadResult read = ReadRegularFile(*options[i].value, kMaxPartFileSize);
+        FileReadResult read = ReadRegularFile(*options[i], kMaxPartFileSize);
         if (!read.status) {
-            err << "The file " << *options[i].value << " could not be read: " << read.status.reason() << "\n";
+            err << "The file " << *options[i] << " could not be read: " << read.status.reason() << "\n";
             return 1;
         }
         parts[i] = std::move(read.bytes);
     }
     std::vector<std::uint8_t> button;
     if (!parts[0].empty()) {
-        const ControlSpec* spec = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
+        const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
         CPictureButton preview;
-        preview.resize(DialogUnits::Rect(spec->x, spec->y, spec->width, spec->height).size());
+        preview.resize(DialogUnits::Rect(control->x, control->y, control->width, control->height).size());
         preview.SetPicture(MakeMemoryStream(parts[0].data(), static_cast<std::uint32_t>(parts[0].size())));
         button = ButtonCapture::CaptureToBmp(&preview);
     }
@@ -88,14 +78,14 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         CAnimatedPicture control;
         const auto size = static_cast<std::uint32_t>(parts[1].size());
         if (!control.LoadFromMemory(MakeMemoryBlock(parts[1].data(), size), size)) {
-            err << "The file " << *options[1].value << " is not an animation or picture that can be shown.\n";
+            err << "The file " << *options[1] << " is not an animation or picture that can be shown.\n";
             return 1;
         }
     }
     std::string tagLine;
-    if (options[3].value) {
+    if (options[3]) {
         const TextCodec codec = PackageTextCodec();
-        const auto encoded = codec.Encode(*options[3].value);
+        const auto encoded = codec.Encode(*options[3]);
         if (!encoded) {
             err << "The tag line has characters that the package text encoding (" << codec.name()
                 << ") cannot hold.\n";

@@ -25,17 +25,21 @@ for needed in Xvfb xdotool; do
     command -v "$needed" >/dev/null || { echo "e2e: $needed is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 
+# Starts a fresh X server on a display number it picks itself (-displayfd), so that runs side
+# by side never share one.
 start_x() {
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 50); do
-            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null
+    local number_file="$case_dir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$number_file" ] && break
+        sleep 0.05
+    done
+    [ -s "$number_file" ] || return 1
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    for _ in $(seq 50); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        sleep 0.1
     done
     return 1
 }
