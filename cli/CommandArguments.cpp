@@ -4,6 +4,12 @@
 
 namespace korvel {
 
+int UsageError(std::ostream& err, const std::string& message) {
+    err << "korvel: " << message << "\n"
+        << "Try 'korvel --help'.\n";
+    return kExitUsage;
+}
+
 CommandArguments::CommandArguments(const std::vector<std::string>& args,
                                    const std::vector<std::string>& valueOptions,
                                    const std::vector<std::string>& switches) {

@@ -2,10 +2,19 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace korvel {
+
+/// The tool's exit codes: success, a file that cannot be used, a wrong command line.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadFile = 1;
+inline constexpr int kExitUsage = 2;
+
+/// Prints "korvel: MESSAGE" and the pointer to --help; answers kExitUsage.
+int UsageError(std::ostream& err, const std::string& message);
 
 /// A command's arguments: options that take a value ("--name VALUE"), switches ("--json") and
 /// the rest in order. The commands of the tool share this one reading of their command line.

@@ -11,15 +11,6 @@
 
 namespace korvel {
 
-namespace {
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << "korvel: emoticon: " << message << "\nTry 'korvel --help'.\n";
-    return 2;
-}
-
-} // namespace
-
 std::string EmoticonCommandUsage() {
     return "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
            "                              make an emoticon package as the Emoticon Creator does\n";
@@ -28,17 +19,17 @@ std::string EmoticonCommandUsage() {
 int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const CommandArguments arguments(args, {"--image", "--text"});
     if (!arguments.ok()) {
-        return UsageError(err, arguments.error());
+        return UsageError(err, "emoticon: " + arguments.error());
     }
     if (arguments.Positional().size() > 1) {
-        return UsageError(err, "takes one output file");
+        return UsageError(err, "emoticon: takes one output file");
     }
     const std::optional<std::string> output =
         arguments.Positional().empty() ? std::nullopt : std::optional<std::string>(arguments.Positional()[0]);
     const std::optional<std::string> image = arguments.Value("--image");
     const std::optional<std::string> text = arguments.Value("--text");
     if (!output) {
-        return UsageError(err, "needs the package to write (OUT.zrk)");
+        return UsageError(err, "emoticon: needs the package to write (OUT.zrk)");
     }
     if (!HasEmoticonExtension(*output)) {
         err << *output << ": an emoticon package's name must end in .zrk\n";

@@ -1,4 +1,5 @@
 #include "cli/FramesCommand.h"
+#include "cli/CommandArguments.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -16,11 +17,6 @@
 namespace korvel {
 
 namespace {
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << "korvel: frames: " << message << "\nTry 'korvel --help'.\n";
-    return 2;
-}
 
 IoStatus WritePng(const std::filesystem::path& path, const QImage& image) {
     QByteArray png;
@@ -56,17 +52,17 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (arg == "--json") {
             json = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            return UsageError(err, "unknown option '" + arg + "'");
+            return UsageError(err, "frames: unknown option '" + arg + "'");
         } else if (!input) {
             input = arg;
         } else if (!outdir) {
             outdir = arg;
         } else {
-            return UsageError(err, "too many arguments");
+            return UsageError(err, "frames: too many arguments");
         }
     }
     if (!input) {
-        return UsageError(err, "needs a GIF or picture file");
+        return UsageError(err, "frames: needs a GIF or picture file");
     }
     const FileReadResult read = ReadRegularFile(*input, kMaxPartFileSize);
     if (!read.status) {

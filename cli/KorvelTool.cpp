@@ -1,4 +1,5 @@
 #include "cli/KorvelTool.h"
+#include "cli/CommandArguments.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,16 +22,6 @@
 namespace korvel {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitBadFile = 1;
-constexpr int kExitUsage = 2;
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << "korvel: " << message << "\n"
-        << "Try 'korvel --help'.\n";
-    return kExitUsage;
-}
 
 // Reads a gesture package for a command, printing the program's own message and the reason.
 std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err) {

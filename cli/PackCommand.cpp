@@ -17,15 +17,6 @@
 
 namespace korvel {
 
-namespace {
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << "korvel: pack: " << message << "\nTry 'korvel --help'.\n";
-    return 2;
-}
-
-} // namespace
-
 std::string PackCommandUsage() {
     return "  pack --button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb\n"
            "                              make a gesture package as the editor does: the picture\n"
@@ -36,17 +27,17 @@ std::string PackCommandUsage() {
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const CommandArguments arguments(args, {"--button", "--animation", "--sound", "--tag"});
     if (!arguments.ok()) {
-        return UsageError(err, arguments.error());
+        return UsageError(err, "pack: " + arguments.error());
     }
     if (arguments.Positional().size() > 1) {
-        return UsageError(err, "takes one output file");
+        return UsageError(err, "pack: takes one output file");
     }
     const std::optional<std::string> output =
         arguments.Positional().empty() ? std::nullopt : std::optional<std::string>(arguments.Positional()[0]);
     const std::optional<std::string> options[] = {arguments.Value("--button"), arguments.Value("--animation"),
                                                   arguments.Value("--sound"), arguments.Value("--tag")};
     if (!output) {
-        return UsageError(err, "needs the package to write (OUT.zrb)");
+        return UsageError(err, "pack: needs the package to write (OUT.zrb)");
     }
     if (!HasGestureExtension(*output)) {
         err << *output << ": a gesture package's name must end in .zrb\n";

@@ -1,4 +1,5 @@
 #include "cli/PlayCommand.h"
+#include "cli/CommandArguments.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,16 +13,6 @@
 namespace korvel {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitBadFile = 1;
-constexpr int kExitUsage = 2;
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << "korvel: " << message << "\n"
-        << "Try 'korvel --help'.\n";
-    return kExitUsage;
-}
 
 // The bytes to play: the whole file, or a package's sound block. Prints why when there are none.
 std::optional<std::vector<std::uint8_t>> ReadSound(const std::string& path, bool isPackage,
