@@ -2,7 +2,7 @@
 
 #include <QMdiSubWindow>
 
-#include "app/CmdTarget.h"
+#include "resources/CmdTarget.h"
 
 namespace korvel {
 

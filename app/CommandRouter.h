@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/CmdTarget.h"
+#include "resources/CmdTarget.h"
 
 class QAction;
 class QMenu;

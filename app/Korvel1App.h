@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/CmdTarget.h"
 #include "app/CommandLineInfo.h"
+#include "resources/CmdTarget.h"
 
 namespace korvel {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/CmdTarget.h"
+#include "resources/CmdTarget.h"
 
 class QLabel;
 class QMdiArea;

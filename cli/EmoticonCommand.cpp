@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "cli/CommandArguments.h"
-#include "editor/ButtonCapture.h"
 #include "emoticon/EmoticonPackage.h"
 #include "picture/PictureButton.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/RegularFileReader.h"
+#include "widgets/ButtonCapture.h"
 
 namespace korvel {
 

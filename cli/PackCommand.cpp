@@ -4,16 +4,16 @@
 #include <optional>
 
 #include "cli/CommandArguments.h"
-#include "editor/ButtonCapture.h"
 #include "gesture/GesturePackageFile.h"
+#include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
-#include "platform/PackageGuid.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/RegularFileReader.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/ButtonCapture.h"
 
 namespace korvel {
 

@@ -17,8 +17,6 @@
 #include <algorithm>
 
 #include "app/ChildFrame.h"
-#include "editor/ButtonCapture.h"
-#include "editor/PackageTextValidator.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
 #include "gesture/GesturePackage.h"
@@ -31,6 +29,8 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/ButtonCapture.h"
+#include "widgets/PackageTextValidator.h"
 
 namespace korvel {
 

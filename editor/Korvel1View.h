@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/CmdTarget.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
+#include "resources/CmdTarget.h"
 
 class QGroupBox;
 class QLabel;

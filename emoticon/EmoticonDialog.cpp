@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "editor/ButtonCapture.h"
-#include "editor/PackageTextValidator.h"
 #include "emoticon/EmoticonPackage.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/RegularFileReader.h"
@@ -18,6 +16,8 @@
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "resources/StringTable.h"
+#include "widgets/ButtonCapture.h"
+#include "widgets/PackageTextValidator.h"
 
 namespace korvel {
 

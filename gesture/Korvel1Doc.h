@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CmdTarget.h"
+#include "resources/CmdTarget.h"
 
 namespace korvel {
 

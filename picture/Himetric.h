@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/MulDiv.h"
+
 namespace korvel {
 
 /// HIMETRIC units (hundredths of a millimetre) in one inch.
@@ -9,11 +11,6 @@ inline constexpr std::int32_t kHimetricPerInch = 2540;
 
 /// The resolution at which a decoded picture's pixels are measured in HIMETRIC.
 inline constexpr std::int32_t kPictureDpi = 96;
-
-/// number * numerator / denominator with a 64-bit intermediate, rounded to the nearest integer,
-/// halves away from zero (the platform's MulDiv). A zero denominator or a result outside 32 bits
-/// gives -1, as there.
-std::int32_t MulDiv(std::int32_t number, std::int32_t numerator, std::int32_t denominator);
 
 /// The HIMETRIC extent of a decoded picture's @p pixels (measured at 96 dpi).
 std::int32_t PixelsToHimetric(std::int32_t pixels);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "picture/Himetric.h"
+#include "platform/MulDiv.h"
 
 namespace korvel {
 

@@ -18,7 +18,6 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "cli/PackCommand.h"
-#include "editor/ButtonCapture.h"
 #include "editor/Korvel1View.h"
 #include "editor/PropertiesDialog.h"
 #include "gesture/Korvel1Doc.h"
@@ -26,6 +25,7 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
+#include "widgets/ButtonCapture.h"
 
 namespace korvel {
 namespace {

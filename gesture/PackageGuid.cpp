@@ -1,4 +1,4 @@
-#include "platform/PackageGuid.h"
+#include "gesture/PackageGuid.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "editor/ButtonBitmap.h"
+#include "widgets/ButtonBitmap.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "editor/PackageTextValidator.h"
+#include "widgets/PackageTextValidator.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "editor/ButtonCapture.h"
+#include "widgets/ButtonCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <QTemporaryFile>
 #include <QWidget>
 
-#include "editor/ButtonBitmap.h"
 #include "platform/RegularFileReader.h"
+#include "widgets/ButtonBitmap.h"
 
 namespace korvel {
 

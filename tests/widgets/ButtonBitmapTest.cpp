@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "editor/ButtonBitmap.h"
 #include "editor/PropertyTexts.h"
+#include "widgets/ButtonBitmap.h"
 
 namespace korvel {
 namespace {
