@@ -5,6 +5,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
+# ccache, where it is installed, makes rebuilds after a branch switch cheap.
+ifneq ($(shell command -v ccache 2>/dev/null),)
+GENERATOR  += -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+endif
 # CI treats warnings as errors.
 ifneq ($(CI),)
 WERROR := -DKORVEL_WERROR=ON
