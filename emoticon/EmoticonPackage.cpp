@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "platform/ByteOrder.h"
+
 namespace korvel {
 
 std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package) {
@@ -14,10 +16,7 @@ std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const Emoticon
     out.reserve(5 + package.text.size() + package.image.size());
     out.push_back(static_cast<std::uint8_t>(package.text.size()));
     out.insert(out.end(), package.text.begin(), package.text.end());
-    const auto length = static_cast<std::uint32_t>(package.image.size());
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(length >> shift));
-    }
+    AppendBe32(out, static_cast<std::uint32_t>(package.image.size()));
     out.insert(out.end(), package.image.begin(), package.image.end());
     return out;
 }
@@ -45,10 +44,7 @@ EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data) {
                        " are left in the file";
         return result;
     }
-    std::uint32_t length = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        length = length << 8 | data[1 + n + i];
-    }
+    const std::uint32_t length = ReadBe32(data, 1 + n);
     const std::size_t left = data.size() - 5 - n;
     if (length > left) {
         result.error = "the image at offset " + std::to_string(5 + n) + " claims " + std::to_string(length) +

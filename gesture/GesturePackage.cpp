@@ -1,5 +1,6 @@
 #include "gesture/GesturePackage.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/SpanByteSource.h"
 
 #include <algorithm>
@@ -85,10 +86,7 @@ public:
         if (!Read(std::span(bytes).first(width), field, error)) {
             return false;
         }
-        value = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            value = (value << 8) | bytes[i];
-        }
+        value = width == 1 ? bytes[0] : width == 2 ? ReadBe16(bytes) : ReadBe32(bytes);
         return true;
     }
 
@@ -121,12 +119,6 @@ private:
     ByteSource& m_source;
     std::uint64_t m_nTotal;
 };
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -248,10 +240,10 @@ std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package,
     layout.head.push_back(kIdentifierFieldLength);
     layout.head.insert(layout.head.end(), id.begin(), id.end());
     layout.head.resize(1 + kIdentifierFieldLength, 0);
-    PutBigEndian(layout.head, static_cast<std::uint32_t>(package.button.size()), 4);
-    PutBigEndian(layout.animationLength, static_cast<std::uint32_t>(package.animation.size()), 4);
-    PutBigEndian(layout.soundLength, static_cast<std::uint32_t>(package.sound.size()), 4);
-    PutBigEndian(layout.tagLineLength, static_cast<std::uint32_t>(package.tagLine.size()), 2);
+    AppendBe32(layout.head, static_cast<std::uint32_t>(package.button.size()));
+    AppendBe32(layout.animationLength, static_cast<std::uint32_t>(package.animation.size()));
+    AppendBe32(layout.soundLength, static_cast<std::uint32_t>(package.sound.size()));
+    AppendBe16(layout.tagLineLength, static_cast<std::uint16_t>(package.tagLine.size()));
     layout.pieces = {layout.head,        package.button, layout.animationLength, package.animation,
                      layout.soundLength, package.sound,  layout.tagLineLength,   AsBytes(package.tagLine)};
     return layout;

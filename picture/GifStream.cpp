@@ -1,5 +1,7 @@
 #include "picture/GifStream.h"
 
+#include "platform/ByteOrder.h"
+
 namespace korvel {
 
 namespace {
@@ -26,8 +28,8 @@ GifStream::GifStream(std::span<const std::uint8_t> data) : m_data(data) {
     if (!m_bIsGif || data.size() < kHeaderSize) {
         return;
     }
-    m_nScreenWidth = ReadLe16(6);
-    m_nScreenHeight = ReadLe16(8);
+    m_nScreenWidth = ReadLe16(m_data, 6);
+    m_nScreenHeight = ReadLe16(m_data, 8);
     if (data[10] & 0x80) {
         m_nGlobalTableSize = 3u << ((data[10] & 7) + 1);
     }
@@ -37,10 +39,6 @@ GifStream::GifStream(std::span<const std::uint8_t> data) : m_data(data) {
 
 void GifStream::RewindToFirstBlock() {
     m_nPosition = kHeaderSize + m_nGlobalTableSize;
-}
-
-std::uint16_t GifStream::ReadLe16(std::uint64_t offset) const {
-    return static_cast<std::uint16_t>(m_data[offset] | (m_data[offset + 1] << 8));
 }
 
 bool GifStream::Fits(std::uint64_t length) const {
@@ -186,7 +184,7 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
         if (!SkipBlock()) {
             return std::nullopt;
         }
-        info.delay = ReadLe16(start + 4);
+        info.delay = ReadLe16(m_data, start + 4);
         info.disposal = (m_data[start + 3] >> 2) & 7;
         if (!SkipToRenderingBlock(&span)) {
             return std::nullopt;
@@ -205,10 +203,10 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
         return std::nullopt;
     }
     if (isImage) {
-        info.left = ReadLe16(rendering + 1);
-        info.top = ReadLe16(rendering + 3);
-        info.width = ReadLe16(rendering + 5);
-        info.height = ReadLe16(rendering + 7);
+        info.left = ReadLe16(m_data, rendering + 1);
+        info.top = ReadLe16(m_data, rendering + 3);
+        info.width = ReadLe16(m_data, rendering + 5);
+        info.height = ReadLe16(m_data, rendering + 7);
     }
     const std::size_t head = kHeaderSize + m_nGlobalTableSize;
     std::vector<std::uint8_t> gif;

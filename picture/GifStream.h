@@ -74,7 +74,6 @@ private:
     bool FindFrameStart();
     // From a control extension, skips to the rendering block, adding what it skips to @p span.
     bool SkipToRenderingBlock(std::uint64_t* span);
-    std::uint16_t ReadLe16(std::uint64_t offset) const;
 
     std::span<const std::uint8_t> m_data;
     std::size_t m_nPosition = 0;
