@@ -24,7 +24,7 @@ bool IsRenderingOrTrailer(GifBlockKind kind) {
 //   13  G  global colour table, G = 3 * 2^(N+1) when bit 7 is set
 //   13+G   blocks
 GifStream::GifStream(std::span<const std::uint8_t> data) : m_data(data) {
-    m_bIsGif = data.size() >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+    m_bIsGif = HasGifPrefix(data);
     if (!m_bIsGif || data.size() < kHeaderSize) {
         return;
     }
@@ -174,7 +174,7 @@ bool GifStream::SkipFrame() {
 // Single-image GIF: the source's 13 header bytes and global colour table unchanged, the frame's
 // span (control extension, anything between, rendering block), then the trailer 0x3B.
 std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& info) {
-    info.disposal = 0;
+    info.disposal = GifDisposal::Unspecified;
     if (!FindFrameStart()) {
         return std::nullopt;
     }
@@ -185,7 +185,7 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
             return std::nullopt;
         }
         info.delay = ReadLe16(m_data, start + 4);
-        info.disposal = (m_data[start + 3] >> 2) & 7;
+        info.disposal = static_cast<GifDisposal>((m_data[start + 3] >> 2) & 7);
         if (!SkipToRenderingBlock(&span)) {
             return std::nullopt;
         }
