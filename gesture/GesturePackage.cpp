@@ -14,45 +14,6 @@ namespace {
 
 constexpr std::uint8_t kIdentifierFieldLength = 38;
 
-const char* FieldName(PackageField field) {
-    switch (field) {
-    case PackageField::IdentifierLength:
-        return "identifier length field";
-    case PackageField::Identifier:
-        return "identifier";
-    case PackageField::ButtonLength:
-        return "button image length field";
-    case PackageField::Button:
-        return "button image";
-    case PackageField::AnimationLength:
-        return "animation length field";
-    case PackageField::Animation:
-        return "animation";
-    case PackageField::SoundLength:
-        return "sound length field";
-    case PackageField::Sound:
-        return "sound";
-    case PackageField::TagLineLength:
-        return "tag line length field";
-    case PackageField::TagLine:
-        return "tag line";
-    }
-    return "field";
-}
-
-bool IsLengthField(PackageField field) {
-    switch (field) {
-    case PackageField::IdentifierLength:
-    case PackageField::ButtonLength:
-    case PackageField::AnimationLength:
-    case PackageField::SoundLength:
-    case PackageField::TagLineLength:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Reads the package fields in order from a source, refusing every field the bytes left cannot
 // satisfy before anything is allocated for it.
 class PackageCursor {
@@ -61,7 +22,7 @@ public:
 
     bool Fits(std::uint64_t count, PackageField field, PackageReadError& error) const {
         if (count > m_source.left()) {
-            error = {field, offset(), count, m_source.left(), {}};
+            error = {PackageFault::TooShort, field, offset(), count, m_source.left(), {}};
             return false;
         }
         return true;
@@ -110,7 +71,7 @@ private:
 
     bool Check(const IoStatus& status, std::uint64_t count, PackageField field, PackageReadError& error) {
         if (!status) {
-            error = {field, offset(), count, m_source.left(), status.reason()};
+            error = {PackageFault::Unreadable, field, offset(), count, m_source.left(), status.reason()};
             return false;
         }
         return true;
@@ -125,21 +86,6 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 }
 
 } // namespace
-
-std::string PackageReadError::Describe() const {
-    const std::string name = FieldName(field);
-    const std::string at = " at offset " + std::to_string(offset);
-    if (!ioError.empty()) {
-        return "the " + name + at + " could not be read: " + ioError;
-    }
-    const std::string rest =
-        ", but only " + std::to_string(left) + (left == 1 ? " byte is" : " bytes are") + " left in the file";
-    if (IsLengthField(field)) {
-        return "the " + name + at + " needs " + std::to_string(needed) + " bytes" + rest;
-    }
-    return "the " + name + at + " claims " + std::to_string(needed) + (needed == 1 ? " byte" : " bytes") +
-           rest;
-}
 
 bool HasGestureExtension(std::string_view path) {
     if (path.size() < 3) {
