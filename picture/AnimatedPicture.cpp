@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "picture/GifFormat.h"
 #include "picture/GifStream.h"
 #include "picture/PictureDecoder.h"
 #include "platform/SoundPlayer.h"
@@ -24,7 +25,7 @@ int CAnimatedPicture::LoadFromMemory(const MemoryBlock& block, std::uint32_t siz
         return 0;
     }
     const std::span<const std::uint8_t> data(block->data(), std::min<std::size_t>(size, block->size()));
-    const bool gif = data.size() >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+    const bool gif = HasGifPrefix(data);
     const int loaded = gif ? LoadFrames(data) : LoadStill(data, false);
     if (!loaded) {
         // A failed load leaves nothing behind but the display size it reached.
@@ -66,7 +67,7 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
     if (count == 1) {
         return LoadStill(data, true); // shown at the logical screen's size
     }
-    if (std::int64_t{m_nWidth} * m_nHeight > kMaxCanvasPixels) {
+    if (std::int64_t{m_nWidth} * m_nHeight > kMaxPicturePixels) {
         return 0;
     }
     std::int64_t frameBytes = 0;
@@ -91,7 +92,7 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
 }
 
 int CAnimatedPicture::CreateCanvas(int width, int height) {
-    if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxCanvasPixels) {
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxPicturePixels) {
         return 0;
     }
     QImage canvas(width, height, QImage::Format_RGB32);

@@ -70,8 +70,7 @@ public:
     /// measuring playback). Set it while nothing plays.
     void SetFrameDrawnHook(std::function<void(int frame)> hook) { m_frameDrawnHook = std::move(hook); }
 
-    /// The largest canvas and the most decoded frame memory a load accepts.
-    static constexpr std::int64_t kMaxCanvasPixels = 64'000'000;
+    /// The most decoded frame memory a load accepts; the canvas is capped at kMaxPicturePixels.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t{1} << 30;
 
 signals:

@@ -1,9 +1,9 @@
 #include "platform/FileByteSource.h"
 
 #include <cerrno>
-#include <system_error>
 #include <unistd.h>
 
+#include "platform/ErrnoText.h"
 #include "platform/RegularFileReader.h"
 
 namespace korvel {
@@ -29,7 +29,7 @@ IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
             if (errno == EINTR) {
                 continue;
             }
-            return IoStatus::Failed(std::generic_category().message(errno));
+            return IoStatus::Failed(ErrnoText(errno));
         }
         if (n == 0) {
             return IoStatus::Failed("the file became shorter while it was read");

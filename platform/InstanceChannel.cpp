@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 
@@ -18,6 +19,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include "platform/ByteOrder.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
@@ -38,18 +40,15 @@ constexpr qint64 kSocketReadBuffer = qint64{64} * 1024;
 constexpr int kProbeTimeoutMs = 1000;
 
 void AppendUint32(QByteArray& out, std::uint32_t value) {
-    out.append(static_cast<char>(value >> 24));
-    out.append(static_cast<char>(value >> 16));
-    out.append(static_cast<char>(value >> 8));
-    out.append(static_cast<char>(value));
+    std::array<std::uint8_t, 4> bytes{};
+    WriteBe32(bytes, 0, value);
+    out.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // The caller has checked that four bytes are left at @p at.
 std::uint32_t ReadUint32(const QByteArray& in, qsizetype at) {
-    const auto byte = [&](qsizetype i) {
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(in[at + i]));
-    };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(in.constData()), std::size_t(in.size()));
+    return ReadBe32(bytes, static_cast<std::size_t>(at));
 }
 
 QByteArray Header(std::uint32_t payloadSize) {

@@ -3,17 +3,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 
+#include "platform/ErrnoText.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
 
 namespace {
-
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
 
 std::string SizeLimitText(std::uint64_t maxBytes) {
     if (maxBytes == kMaxPartFileSize) {

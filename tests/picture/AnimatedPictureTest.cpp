@@ -145,9 +145,9 @@ TEST(AnimatedPictureLoad, FrameRecordsAndWhatLoads) {
     const auto& f = control.Frames();
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].delay, 7u);
-    EXPECT_EQ(f[0].disposal, 1u);
+    EXPECT_EQ(f[0].disposal, GifDisposal::Keep);
     EXPECT_EQ(f[1].delay, 0xFFFFFFFFu);
-    EXPECT_EQ(f[1].disposal, 0u);
+    EXPECT_EQ(f[1].disposal, GifDisposal::Unspecified);
     EXPECT_EQ(QRect(f[1].left, f[1].top, f[1].width, f[1].height), QRect(4, 3, 5, 6));
     EXPECT_EQ(f[1].picture.size(), QSize(5, 6)); // held at its own size
 
