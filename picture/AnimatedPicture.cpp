@@ -113,6 +113,9 @@ int CAnimatedPicture::Play() {
         return 0;
     }
     if (IsAnimation()) {
+        if (m_thread.joinable()) {
+            StopPlayback(); // a std::thread still running must not be replaced
+        }
         m_bStopRequested = false;
         const std::uint64_t generation = ++m_nGeneration;
         m_thread = std::thread([this, generation] { RunAnimation(generation); });
@@ -155,8 +158,11 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
             wait = FrameComposer::FrameWait(m_pComposer->Current().delay);
             drawn = m_pComposer->CurrentFrame();
         }
-        if (m_frameDrawnHook) {
-            m_frameDrawnHook(drawn);
+        {
+            const std::lock_guard lock(m_hookLock);
+            if (m_frameDrawnHook) {
+                m_frameDrawnHook(drawn);
+            }
         }
         RequestRepaint(generation);
         if (m_bStopRequested) {
@@ -172,6 +178,11 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         const std::lock_guard lock(m_canvasLock);
         m_pComposer->Advance();
     }
+}
+
+void CAnimatedPicture::SetFrameDrawnHook(std::function<void(int frame)> hook) {
+    const std::lock_guard lock(m_hookLock);
+    m_frameDrawnHook = std::move(hook);
 }
 
 void CAnimatedPicture::RequestRepaint(std::uint64_t generation) {

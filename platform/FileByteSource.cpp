@@ -1,9 +1,12 @@
 #include "platform/FileByteSource.h"
 
+<<<<<<< HEAD
 #include <cerrno>
 #include <unistd.h>
 
 #include "platform/ErrnoText.h"
+=======
+>>>>>>> fff5fd1
 #include "platform/RegularFileReader.h"
 
 namespace korvel {
@@ -21,6 +24,7 @@ IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
     if (out.size() > left()) {
         return IoStatus::Failed("read past the end of the file");
     }
+<<<<<<< HEAD
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n =
@@ -35,9 +39,13 @@ IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
             return IoStatus::Failed("the file became shorter while it was read");
         }
         done += static_cast<std::size_t>(n);
+=======
+    IoStatus status = ReadFileRange(m_fd.get(), m_nOffset, out);
+    if (status) {
+        m_nOffset += out.size();
+>>>>>>> fff5fd1
     }
-    m_nOffset += done;
-    return IoStatus::Ok();
+    return status;
 }
 
 IoStatus FileByteSource::Skip(std::uint64_t count) {
