@@ -61,20 +61,27 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
     m_nWidth = stream.ScreenWidth();
     m_nHeight = stream.ScreenHeight();
     const int count = stream.CountFrames();
-    if (count == 0) {
+    if (count == 0 || count > kMaxFrames) {
+        return 0;
+    }
+    // What the load will decode, in pixels, is bounded by what the data can hold (a few bytes
+    // can claim a screen of gigabytes): the canvas, and each frame or the whole still picture.
+    const std::int64_t allowed = std::max(kMinDecodedPixels, std::int64_t(data.size()) * kMaxPixelsPerByte);
+    const std::int64_t canvasPixels = std::int64_t{m_nWidth} * m_nHeight;
+    if (canvasPixels > kMaxPicturePixels || (count == 1 && 2 * canvasPixels > allowed)) {
         return 0;
     }
     if (count == 1) {
         return LoadStill(data, true); // shown at the logical screen's size
     }
-    if (std::int64_t{m_nWidth} * m_nHeight > kMaxPicturePixels) {
-        return 0;
-    }
+    std::int64_t decodedPixels = canvasPixels;
     std::int64_t frameBytes = 0;
     GifFrameInfo info;
     while (auto single = stream.ExtractFrame(info)) {
-        frameBytes += std::int64_t{info.width} * info.height * 4;
-        if (frameBytes > kMaxFrameBytes) {
+        const std::int64_t pixels = std::int64_t{info.width} * info.height;
+        decodedPixels += pixels;
+        frameBytes += pixels * 4 + kFrameOverheadBytes;
+        if (frameBytes > kMaxFrameBytes || decodedPixels > allowed) {
             return 0;
         }
         QImage picture = DecodeGifFrame(*single);
