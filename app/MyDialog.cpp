@@ -1,11 +1,11 @@
 #include "app/MyDialog.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
 
 #include "gesture/GesturePackageFile.h"
+#include "platform/FileName.h"
 #include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
@@ -78,7 +78,7 @@ QString CMyDialog::GetPathName() const {
 // beyond what the file holds; never shows a message.
 void CMyDialog::OnFileNameChange(const QString& path) {
     const PackageFileReadResult read =
-        PreviewGesturePackageFile(QFile::encodeName(path).toStdString(), PackageLimitsFromSettings());
+        PreviewGesturePackageFile(FileNameToPath(path), PackageLimitsFromSettings());
     if (!read.file) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }
