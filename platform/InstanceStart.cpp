@@ -30,7 +30,7 @@ InstanceStart::Outcome InstanceStart::Settle(const QStringList& absolutePaths, m
     if (!absolutePaths.isEmpty() && !InstanceChannel::EncodeRequest(absolutePaths)) {
         // Cannot be sent at all (a name over the limits): this start opens them itself, and it
         // does not take the channel either, so that the next start is not kept waiting on it.
-        outcome.problem = QStringLiteral("the files' names are too long to be handed to a running program");
+        outcome.problem = QStringLiteral("the files' names cannot be handed to a running program");
         return outcome;
     }
     const QDeadlineTimer deadline(patience);
@@ -42,8 +42,9 @@ InstanceStart::Outcome InstanceStart::Settle(const QStringList& absolutePaths, m
             outcome.channel = std::move(channel);
             return outcome;
         case InstanceChannel::Claim::Unavailable:
+            // The reason names folders, which may hold line breaks of their own.
             outcome.problem = QStringLiteral("no channel for handing files to a running program: %1")
-                                  .arg(channel->ErrorString());
+                                  .arg(channel->ErrorString().simplified());
             return outcome;
         case InstanceChannel::Claim::Taken:
             break;
