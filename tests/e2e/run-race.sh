@@ -201,6 +201,25 @@ after_a_killed_program() {
     check_one_program 8 again >"$case_dir/result" || { cat "$case_dir/result"; return 1; }
 }
 
+# Where no folder is fit for the channel (no runtime folder, and the cache's folder for it is
+# open to others), a start says so in one line on stderr and still opens its package.
+without_a_channel() {
+    unset XDG_RUNTIME_DIR
+    export XDG_CACHE_HOME="$case_dir/cache"
+    mkdir -p -m 0755 "$XDG_CACHE_HOME/zandro-korvel-$(hostname)"
+    chmod 0755 "$XDG_CACHE_HOME/zandro-korvel-$(hostname)"
+    cp "$fixtures/packages/sample.zrb" "$case_dir/alone.zrb"
+    "$app" --no-splash "$case_dir/alone.zrb" >"$case_dir/app.log" 2>&1 &
+    pids+=($!)
+    wait_window "Zandro Korvel - alone.zrb" 20 >/dev/null || { echo "  no window"; return 1; }
+    sleep 0.5
+    local lines # besides Qt's own notice of the missing runtime folder
+    lines=$(grep -v '^QStandardPaths: XDG_RUNTIME_DIR not set' "$case_dir/app.log")
+    [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] && printf '%s\n' "$lines" |
+        grep -q '^zandro-korvel: no channel for handing files to a running program: .*; running on its own$' ||
+        { echo "  said:"; sed 's/^/    /' "$case_dir/app.log"; return 1; }
+}
+
 # Time from a start with a package to that package's window in a program that runs, against a
 # first start's time to its main window. The figures are printed; a hand-over that takes twice
 # as long as a whole start is waiting for something.
@@ -232,6 +251,7 @@ run_case simultaneous_starts 2
 run_case simultaneous_starts 8
 run_case simultaneous_starts 20
 run_case after_a_killed_program
+run_case without_a_channel
 run_case handover_time
 echo "race: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
