@@ -95,13 +95,18 @@ race() {
     started=()
     for i in $(seq "$count"); do
         cp "$fixtures/packages/sample.zrb" "$case_dir/race-$tag-$i.zrb"
-        (read -r _ <"$case_dir/gate-$tag"
+        (: >"$case_dir/ready-$tag-$i"
+            read -r _ <"$case_dir/gate-$tag"
             exec "$app" --no-splash "$case_dir/race-$tag-$i.zrb") >"$case_dir/app-$tag-$i.log" 2>&1 &
         started+=($!)
         pids+=($!)
     done
     exec 4>"$case_dir/gate-$tag"
-    sleep 1 # every start is waiting at the gate by now
+    for _ in $(seq 100); do
+        [ "$(ls "$case_dir" | grep -c "^ready-$tag-")" -eq "$count" ] && break
+        sleep 0.1
+    done
+    sleep 0.3 # the last ones from their mark to the gate
     exec 4>&-
 }
 
