@@ -229,14 +229,22 @@ without_a_channel() {
 # first start's time to its main window. The figures are printed; a hand-over that takes twice
 # as long as a whole start is waiting for something.
 handover_time() {
-    local start first_ms
+    local start i firsts=() times=() pid
     cp "$fixtures/packages/sample.zrb" "$case_dir/first.zrb"
-    start=$(now_ms)
-    "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first.log" 2>&1 &
-    pids+=($!)
-    wait_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
-    first_ms=$(($(now_ms) - start))
-    local i times=()
+    # First starts, each a program of its own: all but the last are ended again (by a signal, so
+    # each leaves its socket behind for the next).
+    for i in $(seq 5); do
+        start=$(now_ms)
+        "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first-$i.log" 2>&1 &
+        pid=$!
+        pids+=($pid)
+        wait_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
+        firsts+=($(($(now_ms) - start)))
+        if [ "$i" -lt 5 ]; then
+            kill "$pid"
+            wait "$pid" 2>/dev/null
+        fi
+    done
     for i in $(seq 7); do
         cp "$fixtures/packages/sample.zrb" "$case_dir/handed-$i.zrb"
         start=$(now_ms)
@@ -245,10 +253,12 @@ handover_time() {
         wait_window "Zandro Korvel - handed-$i.zrb" 20 >/dev/null || { echo "  no window for handed-$i.zrb"; return 1; }
         times+=($(($(now_ms) - start)))
     done
-    local median
+    local first_ms median
+    first_ms=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
     median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)
-    echo "  first start to its main window: ${first_ms} ms; start with a file to its window in the running" \
-        "program: ${median} ms (median of 7: ${times[*]}); ratio $(awk "BEGIN { printf \"%.2f\", $median / $first_ms }")"
+    echo "  first start to its main window: ${first_ms} ms (median of 5: ${firsts[*]}); start with a file to" \
+        "its window in the running program: ${median} ms (median of 7: ${times[*]});" \
+        "ratio $(awk "BEGIN { printf \"%.2f\", $median / $first_ms }")"
     [ "$median" -lt $((2 * first_ms)) ] || { echo "  the hand-over takes longer than two starts"; return 1; }
 }
 
