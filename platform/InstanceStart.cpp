@@ -17,6 +17,9 @@ using std::chrono::milliseconds;
 // together spread out by a little of their own.
 constexpr milliseconds kFirstPause{10};
 constexpr milliseconds kLongestPause{200};
+// The holder listens the moment it has the lock, and lets the lock go the moment it stops; a
+// holder without a socket for this long has lost it (the file was removed under it).
+constexpr milliseconds kSocketGrace{2000};
 
 milliseconds Pause(int attempt) {
     const milliseconds grown = kFirstPause * (1 << std::min(attempt, 5));
@@ -34,6 +37,7 @@ InstanceStart::Outcome InstanceStart::Settle(const QStringList& absolutePaths, m
         return outcome;
     }
     const QDeadlineTimer deadline(patience);
+    QDeadlineTimer socketGone(QDeadlineTimer::Forever); // runs while the holder has no socket
     auto channel = std::make_unique<InstanceChannel>();
     for (int attempt = 0;; ++attempt) {
         switch (channel->ClaimChannel()) {
@@ -61,9 +65,18 @@ InstanceStart::Outcome InstanceStart::Settle(const QStringList& absolutePaths, m
         case InstanceChannel::Delivery::Untrusted:
             outcome.problem = QStringLiteral("the running program's socket belongs to another user");
             return outcome;
-        case InstanceChannel::Delivery::NotReached: // still starting, or ending
-        case InstanceChannel::Delivery::Closed:     // busy with other starts, or ending
+        case InstanceChannel::Delivery::NotReached: // just taken the lock, or ending
+            if (socketGone.isForever()) {
+                socketGone.setRemainingTime(kSocketGrace);
+            } else if (socketGone.hasExpired()) {
+                outcome.problem =
+                    QStringLiteral("the running program cannot be reached (its socket is gone)");
+                return outcome;
+            }
+            break;
+        case InstanceChannel::Delivery::Closed: // busy with other starts, or ending
         case InstanceChannel::Delivery::TimedOut:
+            socketGone = QDeadlineTimer(QDeadlineTimer::Forever);
             break;
         }
         if (deadline.hasExpired()) {

@@ -171,6 +171,20 @@ TEST_F(InstanceStartTest, AProgramThatNeverAnswersIsGivenUpInTime) {
     EXPECT_LT(waited, 3s);
 }
 
+// A holder whose socket was removed under it cannot be reached; the start does not wait out its
+// whole patience for a socket that will not come back.
+TEST_F(InstanceStartTest, AProgramWithoutItsSocketIsGivenUpOnSoon) {
+    const UniqueFd lock(::open((SocketPath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const InstanceStart::Outcome outcome = InstanceStart::Settle({QStringLiteral("/a.zrb")}, 20s);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.role, Role::Alone);
+    EXPECT_EQ(outcome.problem, QStringLiteral("the running program cannot be reached (its socket is gone)"));
+    EXPECT_GE(waited, 1900ms);
+    EXPECT_LT(waited, 5s);
+}
+
 // A program killed outright leaves its socket and its lock file; neither keeps the next start
 // from becoming the program, at once.
 TEST_F(InstanceStartTest, AKilledProgramDoesNotStopTheNextStart) {
