@@ -19,6 +19,7 @@
 #include "app/RecentFileList.h"
 #include "app/SplashWindow.h"
 #include "gesture/GesturePackage.h"
+#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
@@ -92,8 +93,8 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     } else {
         int opened = 0;
         for (const QString& file : info.files) {
-            if (!HasGestureExtension(file.toStdString())) {
-                std::cerr << "zandro-korvel: " << file.toStdString()
+            if (!HasGestureExtension(FileNameToPath(file).native())) {
+                std::cerr << "zandro-korvel: " << FileNameToPath(file).native()
                           << ": not a gesture package (the name must end in .zrb)\n";
                 continue;
             }
