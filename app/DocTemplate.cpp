@@ -1,5 +1,6 @@
 #include "app/DocTemplate.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 
@@ -8,6 +9,7 @@
 #include "app/ChildFrame.h"
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/TraceFile.h"
 
 namespace korvel {
 
@@ -73,6 +75,11 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
     frame->show();
     m_pArea->setActiveSubWindow(frame);
     view->OnInitialUpdate();
+    // For the end-to-end tests: which process opened which window, as a shell cannot see
+    // windows inside the main window.
+    TraceFile::Append("KORVEL_WINDOW_TRACE", QString::number(QCoreApplication::applicationPid()) +
+                                                 QLatin1Char('\t') +
+                                                 (path.isEmpty() ? document->GetTitle() : path));
     return document;
 }
 
