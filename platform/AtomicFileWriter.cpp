@@ -142,18 +142,18 @@ public:
         return error;
     }
 
-    /// Gives an unnamed temporary its name, once it holds all the bytes; returns 0 or errno.
+    /// Gives an unnamed temporary its name, once it is complete and closed; returns 0 or errno.
     int giveName() {
         if (!m_strName.empty()) {
             return 0;
         }
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+        const std::string self = "/proc/self/fd/" + std::to_string(m_lock.get());
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             std::string name = TemporaryName();
             int rc = ::linkat(AT_FDCWD, self.c_str(), m_dir, name.c_str(), AT_SYMLINK_FOLLOW);
             if (rc != 0 && errno == ENOENT) {
                 // No /proc: the direct form, which needs CAP_DAC_READ_SEARCH.
-                rc = ::linkat(m_fd.get(), "", m_dir, name.c_str(), AT_EMPTY_PATH);
+                rc = ::linkat(m_lock.get(), "", m_dir, name.c_str(), AT_EMPTY_PATH);
             }
             if (rc == 0) {
                 m_strName = std::move(name);
@@ -166,9 +166,13 @@ public:
         return EEXIST;
     }
 
-    /// Closes the file, keeping its lock until the rename, and reports close()'s result.
+    /// Closes the file and reports close()'s result, keeping a second descriptor that holds
+    /// the lock (and lets an unnamed temporary be named) until the rename.
     int close() {
         m_lock.reset(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!m_lock.valid()) {
+            return -1;
+        }
         return m_fd.close();
     }
 
@@ -368,9 +372,6 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
                SaveIdentity* identity, const FileWriteOps& ops) {
     SaveTarget t;
     if (auto status = OpenTarget(target, ops, t); !status) {
-        if (t.createdEmpty) {
-            ::unlink(target.c_str());
-        }
         return status;
     }
     const bool existed = t.file.valid() && !t.createdEmpty;
@@ -428,7 +429,6 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
     }
     // After fchown, which clears the set-id bits.
     const mode_t mode = t.file.valid() ? t.old.st_mode & 07777 : DefaultMode();
-    t.file.reset();
     if (::fchmod(temp.fd(), mode) != 0) {
         return IoStatus::Failed(ErrnoText(errno));
     }
@@ -439,9 +439,6 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
         return IoStatus::Failed(ErrnoText(errno));
     }
     saved = FileIdentity::OfOpenFile(temp.fd());
-    if (const int error = temp.giveName(); error != 0) {
-        return IoStatus::Failed(ErrnoText(error));
-    }
     if (temp.close() != 0) {
         return IoStatus::Failed(ErrnoText(errno));
     }
@@ -453,8 +450,15 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
             return IoStatus::ChangedOnDisk();
         }
     }
-    const std::string from = (t.folder / temp.name()).string();
+    // Named as late as possible, so that a kill between naming and renaming, the one moment
+    // that leaves a temporary behind for the next save to remove, is as short as can be. The
+    // old file stays open until after the rename for the same reason: freeing its blocks then
+    // happens when we close it, not inside the rename.
     const std::string to = (t.folder / t.name).string();
+    if (const int error = temp.giveName(); error != 0) {
+        return IoStatus::Failed(ErrnoText(error));
+    }
+    const std::string from = (t.folder / temp.name()).string();
     if (ops.rename(from.c_str(), to.c_str()) != 0) {
         return IoStatus::Failed(ErrnoText(errno));
     }
