@@ -392,7 +392,7 @@ uid_t OrdinaryUser() {
 }
 
 // Runs @p body in a child process as OrdinaryUser() and returns what it returned ("" when the
-// child could not become that user).
+// child could not become that user: see OrdinaryUserAvailable).
 std::string AsOrdinaryUser(const std::function<std::string()>& body) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
@@ -422,6 +422,11 @@ std::string AsOrdinaryUser(const std::function<std::string()>& body) {
     return result;
 }
 
+// A machine may deny root the right to change its user (a container without CAP_SETUID).
+bool OrdinaryUserAvailable() {
+    return AsOrdinaryUser([] { return std::string("yes"); }) == "yes";
+}
+
 std::string SaveAsOrdinaryUser(const std::filesystem::path& target) {
     return AsOrdinaryUser([&] {
         const auto status = WriteFileAtomically(target, kNew);
@@ -439,6 +444,9 @@ void GiveTo(const std::filesystem::path& path, uid_t uid, gid_t gid) {
 }
 
 TEST(AtomicFileWriter, TheRealKernelRefusesAReadOnlyFileButNotOneInAReadOnlyFolder) {
+    if (!OrdinaryUserAvailable()) {
+        GTEST_SKIP() << "cannot run a process as an ordinary user here";
+    }
     TempDir dir;
     OpenUp(dir);
     const auto folder = dir / "shared";
@@ -471,6 +479,9 @@ TEST(AtomicFileWriter, TheRealKernelRefusesAReadOnlyFileButNotOneInAReadOnlyFold
 }
 
 TEST(AtomicFileWriter, AFileKeepsAnOwnerAndGroupItsSaverCouldNotGiveANewFile) {
+    if (!OrdinaryUserAvailable()) {
+        GTEST_SKIP() << "cannot run a process as an ordinary user here";
+    }
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to make a file that belongs to someone else";
     }
@@ -506,6 +517,9 @@ bool ProtectedSymlinks() {
 }
 
 TEST(AtomicFileWriter, TheRealKernelRefusesAnotherUsersLinkInAStickyFolder) {
+    if (!OrdinaryUserAvailable()) {
+        GTEST_SKIP() << "cannot run a process as an ordinary user here";
+    }
     if (::geteuid() != 0 || !ProtectedSymlinks()) {
         GTEST_SKIP() << "needs root (to plant another user's link) and fs.protected_symlinks = 1";
     }
