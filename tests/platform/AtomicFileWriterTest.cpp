@@ -478,6 +478,30 @@ TEST(AtomicFileWriter, TheRealKernelRefusesAReadOnlyFileButNotOneInAReadOnlyFold
     }
 }
 
+TEST(AtomicFileWriter, AFileTheUserMayNotWriteIsNotReplacedThroughTheirOwnFolderOrALink) {
+    if (!OrdinaryUserAvailable()) {
+        GTEST_SKIP() << "cannot run a process as an ordinary user here";
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file that belongs to someone else";
+    }
+    // The folder is the user's, so a rename over the file would succeed; cp refuses.
+    TempDir dir;
+    OpenUp(dir);
+    WriteBytes(dir / "theirs.zrb", kOld);
+    GiveTo(dir.path(), OrdinaryUser(), 65534);
+    GiveTo(dir / "theirs.zrb", 12345, 12345);
+    ::chmod((dir / "theirs.zrb").c_str(), 0644);
+    std::filesystem::create_symlink("theirs.zrb", dir / "link.zrb");
+    GiveTo(dir / "link.zrb", OrdinaryUser(), 65534);
+    for (const char* name : {"theirs.zrb", "link.zrb"}) {
+        EXPECT_EQ(SaveAsOrdinaryUser(dir / name), "Permission denied") << name;
+    }
+    EXPECT_EQ(ReadBytes(dir / "theirs.zrb"), kOld);
+    EXPECT_EQ(StatOf(dir / "theirs.zrb").st_uid, 12345u);
+    EXPECT_EQ(EntriesIn(dir.path()), 2u);
+}
+
 TEST(AtomicFileWriter, AFileKeepsAnOwnerAndGroupItsSaverCouldNotGiveANewFile) {
     if (!OrdinaryUserAvailable()) {
         GTEST_SKIP() << "cannot run a process as an ordinary user here";
