@@ -50,11 +50,20 @@ struct SaveIdentity {
 /// saves. A target that exists but is not a regular file is refused. On failure the old file is
 /// untouched.
 ///
+/// A file without write permission is refused ("Permission denied") as `cp` refuses it. Root is
+/// the exception, again as with `cp`: the kernel lets root write any file, so a read-only file
+/// saved by root is replaced and keeps its read-only mode. A link that leads to no file yet
+/// makes the kernel create the file where the link leads, as a shell's `>` would.
+///
 /// One exception to the above: when replacing would change the file's identity (it has more than
 /// one hard link, its owner or group cannot be given to a new file, or the folder does not let
 /// us create the temporary), the new bytes are written into the old file in place. That keeps
 /// the links and the ownership but is not atomic: a crash or an I/O error in the middle leaves
-/// the file incomplete (a full disk is found before the first byte is overwritten).
+/// the file incomplete. The trade-off is taken because the alternatives are worse: splitting a
+/// link or giving a shared file to whoever saved it changes what other people see, and refusing
+/// would leave a file its user may write unsavable. All the new bytes are in memory before the
+/// first old one is overwritten, and the space is reserved first where the file system can, so
+/// a full disk or quota is found before anything is lost.
 IoStatus WriteFileAtomically(const std::filesystem::path& target,
                              std::span<const std::span<const std::uint8_t>> pieces,
                              const FileWriteOps& ops = {});
