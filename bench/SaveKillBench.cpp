@@ -4,9 +4,11 @@
 // next save there. Writes in KORVEL_BENCH_DIR (default: the current folder), which should be
 // on a real disk.
 //
-//   korvel_save_kill_bench [--rounds N] [--size BYTES] [--named]
+//   korvel_save_kill_bench [--rounds N] [--size BYTES] [--named | --in-place]
 //
 // --named makes the saves use named temporaries, as on file systems without O_TMPFILE.
+// --in-place gives the file a second hard link, so that saves write into it in place: not
+// atomic by design, this shows how often a kill then tears the file.
 // Exits 1 when any file was torn or any leftover survived the next save.
 #include <fcntl.h>
 #include <signal.h>
@@ -72,10 +74,14 @@ struct Leftovers {
     std::uintmax_t bytes = 0;
 };
 
+fs::path SecondLink(const fs::path& target) {
+    return target.string() + ".link";
+}
+
 Leftovers LeftoversBeside(const fs::path& target) {
     Leftovers found;
     for (const auto& entry : fs::directory_iterator(target.parent_path())) {
-        if (entry.path() != target) {
+        if (entry.path() != target && entry.path() != SecondLink(target)) {
             ++found.files;
             std::error_code ec;
             const auto size = fs::file_size(entry.path(), ec);
@@ -98,6 +104,7 @@ int main(int argc, char** argv) {
     int rounds = 300;
     std::size_t baseSize = 4 << 20;
     bool named = false;
+    bool inPlace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) {
@@ -106,8 +113,10 @@ int main(int argc, char** argv) {
             baseSize = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else if (arg == "--named") {
             named = true;
+        } else if (arg == "--in-place") {
+            inPlace = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--size BYTES] [--named]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--size BYTES] [--named | --in-place]\n", argv[0]);
             return 2;
         }
     }
@@ -123,6 +132,9 @@ int main(int argc, char** argv) {
     if (!korvel::WriteFileAtomically(target, Version(0, baseSize), ops)) {
         std::fprintf(stderr, "cannot write %s\n", target.c_str());
         return 2;
+    }
+    if (inPlace) {
+        fs::create_hard_link(target, SecondLink(target));
     }
 
     // One save's duration sets the range of the random kill moments.
@@ -171,8 +183,11 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(folder);
 
-    std::printf("%s temporaries, %d kills during overwrites of a %zu-byte file (one save: %lld us)\n",
-                named ? "named" : "unnamed", rounds, baseSize, saveMicros);
+    std::printf("%s, %d kills during overwrites of a %zu-byte file (one save: %lld us)\n",
+                inPlace ? "in place"
+                : named ? "named temporaries"
+                        : "unnamed temporaries",
+                rounds, baseSize, saveMicros);
     std::printf("torn files: %d\n", torn);
     std::printf("leftovers right after a kill: %zu files, %ju bytes, in %d rounds\n", afterKills.files,
                 afterKills.bytes, roundsWithLeftovers);
