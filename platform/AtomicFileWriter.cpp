@@ -443,10 +443,11 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
         return IoStatus::Failed(ErrnoText(errno));
     }
     if (expected) {
-        // Someone may have replaced the file while we wrote: ask rather than overwrite.
+        // Someone may have replaced the file while we wrote: ask rather than overwrite. (The
+        // empty file this save made through a link is nobody else's.)
         struct stat now {};
         if (::fstatat(dir.get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            FileIdentity::FromStat(now) != *expected) {
+            FileIdentity::FromStat(now) != *expected && !(t.createdEmpty && SameFile(now, t.old))) {
             return IoStatus::ChangedOnDisk();
         }
     }

@@ -356,6 +356,13 @@ TEST(AtomicFileWriter, AnUnchangedFileIsReplacedAndItsNewIdentityRemembered) {
     status = SaveExpecting(target, identity, kNew);
     EXPECT_TRUE(status) << status.reason();
     EXPECT_EQ(ReadBytes(target), kNew);
+    // Also when it was reached through a link that now leads nowhere.
+    std::filesystem::create_symlink("g.zrb", dir / "link.zrb");
+    identity = SaveIdentity{FileIdentity::OfPath(dir / "link.zrb"), std::nullopt};
+    std::filesystem::remove(target);
+    status = SaveExpecting(dir / "link.zrb", identity, kOld);
+    EXPECT_TRUE(status) << status.reason();
+    EXPECT_EQ(ReadBytes(target), kOld);
 }
 
 const std::filesystem::path* g_changedWhileWriting = nullptr;
