@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/KorvelTool.h"
 #include "cli/PlayCommand.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/SoundPlayer.h"
@@ -173,7 +174,7 @@ TEST(PlayCommand, AWrongCommandLineIsAUsageError) {
 }
 
 TEST(PlayCommand, UsageLineLinesUpWithTheOtherCommands) {
-    const std::string usage = PlayCommandUsage();
+    const std::string usage = KorvelTool::CommandHelp("play");
     EXPECT_EQ(usage, "  play FILE                   play a WAV file, or the sound of a gesture package\n");
     EXPECT_EQ(usage.find("play a"), std::string("  inspect FILE.zrb [--json]   ").size());
 }

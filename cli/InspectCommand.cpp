@@ -1,0 +1,88 @@
+#include "cli/InspectCommand.h"
+
+#include <QJsonObject>
+
+#include "cli/CommandArguments.h"
+#include "cli/CommandFiles.h"
+#include "emoticon/EmoticonPackage.h"
+#include "platform/PackageTextSettings.h"
+
+namespace korvel {
+
+namespace {
+
+int InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+    const FileReadResult read = ReadRegularFile(path);
+    if (!read.status) {
+        err << path << ": " << read.status.reason() << "\n";
+        return kExitBadFile;
+    }
+    const EmoticonParseResult parsed = ParseEmoticonPackage(read.bytes);
+    if (!parsed.package) {
+        err << path << ": not an emoticon package: " << parsed.error.Describe() << "\n";
+        return kExitBadFile;
+    }
+    const std::string text = PackageTextCodec().Decode(parsed.package->text);
+    if (json) {
+        QJsonObject object;
+        object.insert("text", ToQString(text));
+        object.insert("image", qint64(parsed.package->image.size()));
+        PrintJson(object, out);
+        return kExitOk;
+    }
+    out << "text:       " << text << "\n"
+        << "image:      " << parsed.package->image.size() << " bytes\n";
+    return kExitOk;
+}
+
+int InspectGesture(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
+    const auto read = OpenPackage(path, err);
+    if (!read) {
+        return kExitBadFile;
+    }
+    const GesturePackage& package = *read->parse.package;
+    const TextCodec codec = PackageTextCodec();
+    const std::string identifier = codec.Decode(read->parse.identifier);
+    const std::string tagLine = codec.Decode(package.tagLine);
+    if (json) {
+        QJsonObject object;
+        object.insert("identifier", ToQString(identifier));
+        object.insert("button", qint64(package.button.size()));
+        object.insert("animation", qint64(package.animation.size()));
+        object.insert("sound", qint64(package.sound.size()));
+        object.insert("tagline", ToQString(tagLine));
+        PrintJson(object, out);
+        return kExitOk;
+    }
+    out << "identifier: " << identifier << "\n"
+        << "button:     " << package.button.size() << " bytes\n"
+        << "animation:  " << package.animation.size() << " bytes\n"
+        << "sound:      " << package.sound.size() << " bytes\n"
+        << "tagline:    " << tagLine << "\n";
+    return kExitOk;
+}
+
+} // namespace
+
+int RunInspectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const CommandArguments arguments(args, {.switches = {"--json"}});
+    if (!arguments.ok()) {
+        return UsageError(err, "inspect: " + arguments.error());
+    }
+    const std::optional<std::string> path = arguments.Operand(0);
+    if (!path) {
+        return UsageError(err, "inspect needs a file");
+    }
+    if (arguments.Positional().size() > 1) {
+        return UsageError(err, "inspect takes one file");
+    }
+    // The kind of package comes from its name, which standard input does not have.
+    if (CommandArguments::IsStandardStream(*path)) {
+        return UsageError(err, "inspect: " + NamedFileNeeded("the package"));
+    }
+    const bool json = arguments.Has("--json");
+    return HasEmoticonExtension(*path) ? InspectEmoticon(*path, json, out, err)
+                                       : InspectGesture(*path, json, out, err);
+}
+
+} // namespace korvel
