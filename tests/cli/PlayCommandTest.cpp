@@ -15,6 +15,7 @@
 #include "gesture/GesturePackageFile.h"
 #include "platform/SoundPlayer.h"
 #include "support/DiskAudio.h"
+#include "support/StdinFrom.h"
 #include "support/TempDir.h"
 
 namespace korvel {
@@ -84,6 +85,15 @@ TEST(PlayCommand, PlaysAWavFileOrAPackagesSoundAndReturnsWhenItHasPlayed) {
         // The device is closed at once: what has not reached the output by now never will.
         EXPECT_TRUE(HoldsTheWholeSound(disk.Finish(), wav));
     }
+}
+
+TEST(PlayCommand, PlaysAWavFromStandardInput) {
+    const Bytes wav = Fixture("sounds/pcm16-stereo-48000.wav");
+    DiskAudio disk;
+    test::StdinFrom input(FixturePath("sounds/pcm16-stereo-48000.wav"));
+    const auto run = RunPlay({"-"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(HoldsTheWholeSound(disk.Finish(), wav));
 }
 
 TEST(PlayCommand, WhatCannotBePlayedIsAFileErrorNamingTheFile) {
