@@ -19,6 +19,7 @@
 #include "app/SplashWindow.h"
 #include "gesture/GesturePackage.h"
 #include "platform/InstanceChannel.h"
+#include "platform/ProgramSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
 
@@ -58,8 +59,7 @@ CKorvel1App::~CKorvel1App() {
 bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) {
     CSplashWindow::Enable(info.showSplash);
     std::setlocale(LC_ALL, "");
-    QApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QApplication::setApplicationName(QStringLiteral("Korvel"));
+    SetProgramNames();
     QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
