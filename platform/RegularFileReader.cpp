@@ -84,7 +84,7 @@ FileReadResult ReadOpenedFile(const OpenedFile& file, std::uint64_t maxBytes) {
 
 FileReadResult ReadWholeStream(int fd, std::uint64_t maxBytes) {
     FileReadResult result;
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (;;) {
         const std::size_t done = result.bytes.size();
         if (done > maxBytes) {
