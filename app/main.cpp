@@ -7,6 +7,7 @@
 
 #include "app/CommandLineInfo.h"
 #include "app/Korvel1App.h"
+#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 
 namespace {
@@ -22,9 +23,10 @@ bool HasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Arguments are mostly file names: kept as the bytes they are, whatever their encoding.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << korvel::FileNameFromBytes(argv[i]);
     }
     const korvel::CommandLineInfo info = korvel::CommandLineInfo::Parse(arguments);
     if (info.showHelp) {

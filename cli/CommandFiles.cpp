@@ -6,6 +6,7 @@
 
 #include "cli/CommandArguments.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/PackageLimitSettings.h"
 
 namespace korvel {
 
@@ -33,12 +34,15 @@ std::string NamedFileNeeded(std::string_view what) {
     return std::string(what) + " must be a named file, not '-'";
 }
 
-std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err) {
+std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err,
+                                                 PackageRead what) {
     if (!HasGestureExtension(path)) {
         err << path << ": not a gesture package (the name must end in .zrb)\n";
         return std::nullopt;
     }
-    PackageFileReadResult read = ReadGesturePackageFile(path);
+    PackageFileReadResult read = what == PackageRead::Summary
+                                     ? SummarizeGesturePackageFile(path)
+                                     : ReadGesturePackageFile(path, PackageLimitsFromSettings());
     if (!read.ok()) {
         err << kPackageErrorMessage << "\n" << path << ": " << read.Reason() << "\n";
         return std::nullopt;

@@ -31,9 +31,14 @@ std::string InputName(const std::string& path);
 /// The usage message for "-" where a command needs a named file: "WHAT must be a named file, not '-'".
 std::string NamedFileNeeded(std::string_view what);
 
+/// How much of a package a command needs: all of it, within the limits of the settings, or
+/// only its identifier, sizes and tag line (the blocks passed over unread).
+enum class PackageRead { Whole, Summary };
+
 /// Reads a gesture package (a name ending in .zrb) for a command. On failure prints the
 /// program's own message and the reason to @p err and answers nothing.
-std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err);
+std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err,
+                                                 PackageRead what = PackageRead::Whole);
 
 /// Prints @p object as one line of compact JSON.
 void PrintJson(const QJsonObject& object, std::ostream& out);

@@ -12,12 +12,12 @@ namespace korvel {
 namespace {
 
 int InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-    const FileReadResult read = ReadRegularFile(path);
-    if (!read.status) {
-        err << path << ": " << read.status.reason() << "\n";
+    const EmoticonFileReadResult read = SummarizeEmoticonPackageFile(path);
+    if (!read.file) {
+        err << path << ": " << read.file.reason() << "\n";
         return kExitBadFile;
     }
-    const EmoticonParseResult parsed = ParseEmoticonPackage(read.bytes);
+    const EmoticonParseResult& parsed = read.parse;
     if (!parsed.package) {
         err << path << ": not an emoticon package: " << parsed.error.Describe() << "\n";
         return kExitBadFile;
@@ -26,38 +26,41 @@ int InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::
     if (json) {
         QJsonObject object;
         object.insert("text", ToQString(text));
-        object.insert("image", qint64(parsed.package->image.size()));
+        object.insert("image", qint64(parsed.imageSize));
         PrintJson(object, out);
         return kExitOk;
     }
     out << "text:       " << text << "\n"
-        << "image:      " << parsed.package->image.size() << " bytes\n";
+        << "image:      " << parsed.imageSize << " bytes\n";
     return kExitOk;
 }
 
 int InspectGesture(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-    const auto read = OpenPackage(path, err);
+    // Inspect shows lengths, not blocks: it passes over them, so a package claiming gigabytes
+    // costs what a small one does.
+    const auto read = OpenPackage(path, err, PackageRead::Summary);
     if (!read) {
         return kExitBadFile;
     }
     const GesturePackage& package = *read->parse.package;
+    const PackageBlockSizes& sizes = read->parse.sizes;
     const TextCodec codec = PackageTextCodec();
     const std::string identifier = codec.Decode(read->parse.identifier);
     const std::string tagLine = codec.Decode(package.tagLine);
     if (json) {
         QJsonObject object;
         object.insert("identifier", ToQString(identifier));
-        object.insert("button", qint64(package.button.size()));
-        object.insert("animation", qint64(package.animation.size()));
-        object.insert("sound", qint64(package.sound.size()));
+        object.insert("button", qint64(sizes.button));
+        object.insert("animation", qint64(sizes.animation));
+        object.insert("sound", qint64(sizes.sound));
         object.insert("tagline", ToQString(tagLine));
         PrintJson(object, out);
         return kExitOk;
     }
     out << "identifier: " << identifier << "\n"
-        << "button:     " << package.button.size() << " bytes\n"
-        << "animation:  " << package.animation.size() << " bytes\n"
-        << "sound:      " << package.sound.size() << " bytes\n"
+        << "button:     " << sizes.button << " bytes\n"
+        << "animation:  " << sizes.animation << " bytes\n"
+        << "sound:      " << sizes.sound << " bytes\n"
         << "tagline:    " << tagLine << "\n";
     return kExitOk;
 }
