@@ -118,7 +118,7 @@ QString RuntimeFolderSocket() {
 // The user's cache folder: $XDG_CACHE_HOME when it is absolute (a relative one is to be
 // ignored), else .cache in the home folder; empty when there is no home to be found.
 QByteArray CacheFolder() {
-    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
     if (cache.startsWith('/')) {
         return cache;
     }
