@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/CommandArguments.h"
+#include "cli/CommandFiles.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
@@ -17,31 +18,32 @@
 
 namespace korvel {
 
-std::string PackCommandUsage() {
-    return "  pack --button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb\n"
-           "                              make a gesture package as the editor does: the picture\n"
-           "                              is drawn on the preview button and captured as the\n"
-           "                              16 x 16 button image\n";
-}
-
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {"--button", "--animation", "--sound", "--tag"});
+    const CommandArguments arguments(args, {.values = {"--button", "--animation", "--sound", "--tag"}});
     if (!arguments.ok()) {
         return UsageError(err, "pack: " + arguments.error());
     }
     if (arguments.Positional().size() > 1) {
         return UsageError(err, "pack: takes one output file");
     }
-    const std::optional<std::string> output =
-        arguments.Positional().empty() ? std::nullopt : std::optional<std::string>(arguments.Positional()[0]);
+    const std::optional<std::string> output = arguments.Operand(0);
     const std::optional<std::string> options[] = {arguments.Value("--button"), arguments.Value("--animation"),
                                                   arguments.Value("--sound"), arguments.Value("--tag")};
     if (!output) {
         return UsageError(err, "pack: needs the package to write (OUT.zrb)");
     }
+    // The parts are read, and the package written, by name: the editor's steps work on files.
+    if (CommandArguments::IsStandardStream(*output)) {
+        return UsageError(err, "pack: " + NamedFileNeeded("OUT.zrb"));
+    }
+    for (const char* part : {"--button", "--animation", "--sound"}) {
+        if (const auto path = arguments.Value(part); path && CommandArguments::IsStandardStream(*path)) {
+            return UsageError(err, "pack: " + NamedFileNeeded(std::string(part) + "'s file"));
+        }
+    }
     if (!HasGestureExtension(*output)) {
         err << *output << ": a gesture package's name must end in .zrb\n";
-        return 1;
+        return kExitBadFile;
     }
 
     // Each part as the editor's pickers read it: a regular file under 4 GiB, read whole.
@@ -53,7 +55,7 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         FileReadResult read = ReadRegularFile(*options[i], kMaxPartFileSize);
         if (!read.status) {
             err << "The file " << *options[i] << " could not be read: " << read.status.reason() << "\n";
-            return 1;
+            return kExitBadFile;
         }
         parts[i] = std::move(read.bytes);
     }
@@ -70,7 +72,7 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         const auto size = static_cast<std::uint32_t>(parts[1].size());
         if (!control.LoadFromMemory(MakeMemoryBlock(parts[1].data(), size), size)) {
             err << "The file " << *options[1] << " is not an animation or picture that can be shown.\n";
-            return 1;
+            return kExitBadFile;
         }
     }
     std::string tagLine;
@@ -80,12 +82,12 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (!encoded) {
             err << "The tag line has characters that the package text encoding (" << codec.name()
                 << ") cannot hold.\n";
-            return 1;
+            return kExitBadFile;
         }
         if (encoded->size() > kMaxTagLineBytes) {
             err << "The tag line is " << encoded->size() << " bytes long; a package holds at most "
                 << kMaxTagLineBytes << ".\n";
-            return 1;
+            return kExitBadFile;
         }
         tagLine = *encoded;
     }
@@ -94,16 +96,16 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
                              static_cast<std::uint32_t>(parts[2].size()), tagLine.empty()};
     if (const auto message = SaveCheckMessage(check)) {
         err << *message << "\n";
-        return 1;
+        return kExitBadFile;
     }
     const GesturePackage package{std::move(button), std::move(parts[1]), std::move(parts[2]),
                                  std::move(tagLine)};
     if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
         err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
-        return 1;
+        return kExitBadFile;
     }
     out << "wrote " << *output << "\n";
-    return 0;
+    return kExitOk;
 }
 
 } // namespace korvel
