@@ -15,8 +15,9 @@ constexpr int kIoBufferSize = 64 * 1024;
 // The containers clips, animated pictures and sounds come in. Left out on purpose: playlists and
 // references to other files (HLS, DASH, concat), the image demuxers (pictures are told by their
 // signatures) and raw elementary streams, which could claim arbitrary bytes.
-constexpr const char* kContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mp3,flac,aac,wav,w64,aiff,caf,"
-                                    "apng,mpegts,mpeg,flv,asf,nut,mxf,dv,ivf,obu,yuv4mpegpipe,wv,ape,amr,au";
+constexpr const char* kContainers =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mp3,flac,aac,wav,w64,aiff,caf,"
+    "apng,mpegts,mpeg,flv,asf,nut,mxf,dv,ivf,obu,yuv4mpegpipe,wv,ape,amr,au";
 
 void SilenceLibraries() {
     static std::once_flag once;
@@ -31,7 +32,8 @@ std::string AvInput::ErrorText(int code) {
     return text;
 }
 
-MediaResult<std::unique_ptr<AvInput>> AvInput::Open(const MediaSource& source, const std::atomic<bool>* cancel) {
+MediaResult<std::unique_ptr<AvInput>> AvInput::Open(const MediaSource& source,
+                                                    const std::atomic<bool>* cancel) {
     SilenceLibraries();
     std::unique_ptr<AvInput> input(new AvInput(source, cancel));
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
@@ -113,7 +115,8 @@ int AvInput::FindStream(AVMediaType type) const {
 
 int AvInput::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
     auto* input = static_cast<AvInput*>(opaque);
-    const std::int64_t n = input->m_source.ReadAt(input->m_nPosition, std::span(buffer, static_cast<std::size_t>(size)));
+    const std::int64_t n =
+        input->m_source.ReadAt(input->m_nPosition, std::span(buffer, static_cast<std::size_t>(size)));
     if (n < 0) {
         return AVERROR(EIO);
     }

@@ -39,7 +39,8 @@ public:
     static std::string ErrorText(int code);
 
 private:
-    AvInput(const MediaSource& source, const std::atomic<bool>* cancel) : m_source(source), m_pCancel(cancel) {}
+    AvInput(const MediaSource& source, const std::atomic<bool>* cancel)
+        : m_source(source), m_pCancel(cancel) {}
 
     static int ReadPacket(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);

@@ -39,7 +39,8 @@ void ClipFrameSource::Geometry(const AVStream& stream, FrameSourceInfo& info) {
         info.orientation = Orientation::FromDisplayMatrix(std::span<const std::int32_t, 9>(values));
     }
     // Non-square pixels widen (or narrow) the picture as shown.
-    AVRational sar = stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : par.sample_aspect_ratio;
+    AVRational sar =
+        stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : par.sample_aspect_ratio;
     double width = par.width;
     if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
         width = std::max(1.0, std::round(par.width * double(sar.num) / sar.den));
@@ -49,7 +50,8 @@ void ClipFrameSource::Geometry(const AVStream& stream, FrameSourceInfo& info) {
     info.height = info.orientation.SwapsSides() ? shownWidth : par.height;
 }
 
-MediaResult<std::unique_ptr<FrameSource>> ClipFrameSource::Open(const MediaSource& source, const DecodeLimits& limits,
+MediaResult<std::unique_ptr<FrameSource>> ClipFrameSource::Open(const MediaSource& source,
+                                                                const DecodeLimits& limits,
                                                                 const std::atomic<bool>* cancel) {
     auto input = AvInput::Open(source, cancel);
     if (!input) {
@@ -83,7 +85,8 @@ MediaStatus ClipFrameSource::OpenDecoder() {
     Geometry(*m_pStream, m_info);
     const std::int64_t pixels = std::int64_t{par.width} * par.height;
     if (par.width > m_limits.maxSide || par.height > m_limits.maxSide || pixels > m_limits.maxPixels) {
-        return MediaFailure(MediaError::TooLarge, std::to_string(par.width) + " x " + std::to_string(par.height));
+        return MediaFailure(MediaError::TooLarge,
+                            std::to_string(par.width) + " x " + std::to_string(par.height));
     }
     if (par.width <= 0 || par.height <= 0) {
         // Some containers leave the size to the first picture; the decoder's own limit applies.
@@ -133,7 +136,8 @@ MediaStatus ClipFrameSource::OpenDecoder() {
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kMaxDecoderThreads}));
     rc = avcodec_open2(m_pDecoder, codec, nullptr);
     if (rc < 0) {
-        return MediaFailure(MediaError::UnsupportedCodec, std::string(codec->name) + ": " + AvInput::ErrorText(rc));
+        return MediaFailure(MediaError::UnsupportedCodec,
+                            std::string(codec->name) + ": " + AvInput::ErrorText(rc));
     }
     return {};
 }
@@ -156,13 +160,14 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
         }
         int rc = avcodec_receive_frame(m_pDecoder, frame);
         if (rc == 0) {
-            if (std::int64_t{frame->width} * frame->height > m_limits.maxPixels || frame->width > m_limits.maxSide ||
-                frame->height > m_limits.maxSide) {
+            if (std::int64_t{frame->width} * frame->height > m_limits.maxPixels ||
+                frame->width > m_limits.maxSide || frame->height > m_limits.maxSide) {
                 return MediaFailure(MediaError::TooLarge,
                                     std::to_string(frame->width) + " x " + std::to_string(frame->height));
             }
             if (++m_nDecoded > m_limits.maxFrames) {
-                return MediaFailure(MediaError::TooManyFrames, "more than " + std::to_string(m_limits.maxFrames));
+                return MediaFailure(MediaError::TooManyFrames,
+                                    "more than " + std::to_string(m_limits.maxFrames));
             }
             const double timeBase = av_q2d(m_pStream->time_base);
             const std::int64_t ts = frame->best_effort_timestamp;
@@ -171,7 +176,8 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
             } else {
                 start = m_nDecoded == 1 ? 0 : m_dEnd;
             }
-            const double duration = frame->pkt_duration > 0 ? double(frame->pkt_duration) * timeBase : DefaultDuration();
+            const double duration =
+                frame->pkt_duration > 0 ? double(frame->pkt_duration) * timeBase : DefaultDuration();
             m_dLastStart = start;
             m_dEnd = std::max(m_nDecoded == 1 ? start : m_dEnd, start + duration);
             if (m_info.width == 0) {

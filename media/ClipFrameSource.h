@@ -22,8 +22,8 @@ namespace korvel::media {
 class ClipFrameSource final : public FrameSource {
 public:
     /// Opens the clip's main picture stream; fails with NoPictures when it has none.
-    static MediaResult<std::unique_ptr<FrameSource>> Open(const MediaSource& source, const DecodeLimits& limits,
-                                                          const std::atomic<bool>* cancel);
+    static MediaResult<std::unique_ptr<FrameSource>>
+    Open(const MediaSource& source, const DecodeLimits& limits, const std::atomic<bool>* cancel);
     /// The upright size and orientation of @p stream's pictures (sample aspect ratio applied).
     static void Geometry(const AVStream& stream, FrameSourceInfo& info);
 

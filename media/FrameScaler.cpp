@@ -104,8 +104,8 @@ MediaStatus FrameScaler::Scale(const AVFrame& frame, int width, int height, Rgba
     m_full.width = frame.width;
     m_full.height = frame.height;
     m_full.pixels.resize(m_full.stride() * std::size_t(frame.height));
-    if (MediaStatus status = Convert(m_pConvert, frame.data, frame.linesize, format, frame.width, frame.height,
-                                     colourSpace, fullRange, m_full);
+    if (MediaStatus status = Convert(m_pConvert, frame.data, frame.linesize, format, frame.width,
+                                     frame.height, colourSpace, fullRange, m_full);
         !status) {
         return status;
     }
@@ -127,8 +127,9 @@ MediaStatus FrameScaler::Scale(const AVFrame& frame, int width, int height, Rgba
 MediaStatus FrameScaler::Convert(SwsContext*& context, const std::uint8_t* const* planes, const int* strides,
                                  int format, int srcWidth, int srcHeight, int colourSpace, bool fullRange,
                                  RgbaImage& out) {
-    context = sws_getCachedContext(context, srcWidth, srcHeight, static_cast<AVPixelFormat>(format), out.width,
-                                   out.height, AV_PIX_FMT_RGBA, kScaleFlags, nullptr, nullptr, nullptr);
+    context =
+        sws_getCachedContext(context, srcWidth, srcHeight, static_cast<AVPixelFormat>(format), out.width,
+                             out.height, AV_PIX_FMT_RGBA, kScaleFlags, nullptr, nullptr, nullptr);
     if (!context) {
         return MediaFailure(MediaError::UnsupportedCodec, "pictures in a form that cannot be converted");
     }

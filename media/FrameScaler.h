@@ -30,8 +30,9 @@ public:
     static int SwsColourSpace(int avColourSpace, int width, int height);
 
 private:
-    MediaStatus Convert(SwsContext*& context, const std::uint8_t* const* planes, const int* strides, int format,
-                        int srcWidth, int srcHeight, int colourSpace, bool fullRange, RgbaImage& out);
+    MediaStatus Convert(SwsContext*& context, const std::uint8_t* const* planes, const int* strides,
+                        int format, int srcWidth, int srcHeight, int colourSpace, bool fullRange,
+                        RgbaImage& out);
 
     SwsContext* m_pConvert = nullptr;
     SwsContext* m_pResize = nullptr;

@@ -13,23 +13,23 @@ namespace korvel::media {
 /// Bounds on what a decode may take, so that a hostile or absurd file fails cleanly instead of
 /// taking all memory or all night.
 struct DecodeLimits {
-    std::int64_t maxPixels = 40'000'000; ///< pixels of one source picture (8K is 33 million)
-    int maxSide = 16384;                 ///< pixels on a side
-    int maxFrames = 5000;                ///< pictures decoded in the part of the clip that is used
+    std::int64_t maxPixels = 40'000'000;         ///< pixels of one source picture (8K is 33 million)
+    int maxSide = 16384;                         ///< pixels on a side
+    int maxFrames = 5000;                        ///< pictures decoded in the part of the clip that is used
     std::uint64_t maxInMemoryBytes = 256u << 20; ///< files that must be read whole (animated WebP)
 };
 
 /// What a frame source decodes: its pictures' upright size and what else is known up front.
 struct FrameSourceInfo {
-    int width = 0;  ///< as shown: upright, square pixels
+    int width = 0; ///< as shown: upright, square pixels
     int height = 0;
     int storedWidth = 0; ///< as decoded
     int storedHeight = 0;
     Orientation orientation;
-    double seconds = 0;  ///< the stated length, 0 when not stated
+    double seconds = 0;   ///< the stated length, 0 when not stated
     double frameRate = 0; ///< the stated average rate, 0 when not stated
-    bool alpha = false;  ///< the pictures carry an alpha channel
-    std::string codec;   ///< "h264", "vp9", "webp", ...
+    bool alpha = false;   ///< the pictures carry an alpha channel
+    std::string codec;    ///< "h264", "vp9", "webp", ...
     std::string container;
 };
 

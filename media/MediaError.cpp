@@ -1,6 +1,5 @@
 #include "media/MediaError.h"
 
-
 namespace korvel::media {
 
 namespace {

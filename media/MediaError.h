@@ -32,7 +32,8 @@ const char* MediaErrorText(MediaError error);
 /// A failed import: the reason, and details such as a library's own words or a size.
 class MediaFailure {
 public:
-    MediaFailure(MediaError error, std::string detail = {}) : m_error(error), m_strDetail(std::move(detail)) {}
+    MediaFailure(MediaError error, std::string detail = {})
+        : m_error(error), m_strDetail(std::move(detail)) {}
 
     MediaError error() const { return m_error; }
     const std::string& detail() const { return m_strDetail; }

@@ -16,7 +16,8 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t offset, const c
 }
 
 std::uint32_t Be32(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           b[at + 3];
 }
 
 std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
@@ -26,7 +27,8 @@ std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
 
 // RIFF container: "RIFF" (or "RIFX", "RF64"), 4-byte length, form type ("WAVE", "WEBP").
 bool IsRiff(std::span<const std::uint8_t> b, const char* form) {
-    return (StartsWith(b, 0, "RIFF") || StartsWith(b, 0, "RIFX") || StartsWith(b, 0, "RF64")) && StartsWith(b, 8, form);
+    return (StartsWith(b, 0, "RIFF") || StartsWith(b, 0, "RIFX") || StartsWith(b, 0, "RF64")) &&
+           StartsWith(b, 8, form);
 }
 
 // WebP: RIFF "WEBP", then the first chunk. An extended file ("VP8X": 4-byte length, then a
@@ -178,7 +180,9 @@ MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
         info.audioCodec = avcodec_get_name(context.streams[audio]->codecpar->codec_id);
     }
     if (info.kind != MediaKind::AnimatedPicture) {
-        info.kind = info.hasPictures ? MediaKind::Clip : info.hasSound ? MediaKind::Sound : MediaKind::Unknown;
+        info.kind = info.hasPictures ? MediaKind::Clip
+                    : info.hasSound  ? MediaKind::Sound
+                                     : MediaKind::Unknown;
     } else if (!info.hasPictures) {
         info.kind = MediaKind::Unknown;
     }

@@ -26,10 +26,10 @@ const char* MediaKindName(MediaKind kind);
 /// What a probe found.
 struct MediaInfo {
     MediaKind kind = MediaKind::Unknown;
-    std::string container;  ///< "mov", "matroska", "ogg", "webp", ...; empty when unknown
+    std::string container; ///< "mov", "matroska", "ogg", "webp", ...; empty when unknown
     bool hasPictures = false;
     bool hasSound = false;
-    int width = 0;          ///< the pictures' size as shown (upright, square pixels)
+    int width = 0; ///< the pictures' size as shown (upright, square pixels)
     int height = 0;
     double seconds = 0;     ///< the stated length; 0 when not stated
     std::string videoCodec; ///< FFmpeg's short codec names, "h264", "aac", ...

@@ -13,7 +13,8 @@ template <typename T> class MediaResult {
 public:
     MediaResult(T value) : m_value(std::move(value)) {}
     MediaResult(MediaFailure failure) : m_value(std::move(failure)) {}
-    MediaResult(MediaError error, std::string detail = {}) : m_value(MediaFailure(error, std::move(detail))) {}
+    MediaResult(MediaError error, std::string detail = {})
+        : m_value(MediaFailure(error, std::move(detail))) {}
 
     bool ok() const { return std::holds_alternative<T>(m_value); }
     explicit operator bool() const { return ok(); }
@@ -36,7 +37,8 @@ class MediaStatus {
 public:
     MediaStatus() = default;
     MediaStatus(MediaFailure failure) : m_failure(std::move(failure)) {}
-    MediaStatus(MediaError error, std::string detail = {}) : m_failure(MediaFailure(error, std::move(detail))) {}
+    MediaStatus(MediaError error, std::string detail = {})
+        : m_failure(MediaFailure(error, std::move(detail))) {}
 
     bool ok() const { return !m_failure.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -68,7 +68,8 @@ std::vector<std::uint8_t> MediaSource::Head(std::size_t count) const {
 
 MediaResult<std::vector<std::uint8_t>> MediaSource::ReadAll(std::uint64_t maxBytes) const {
     if (m_nSize > maxBytes) {
-        return MediaFailure(MediaError::TooLarge, "the file is larger than " + std::to_string(maxBytes) + " bytes");
+        return MediaFailure(MediaError::TooLarge,
+                            "the file is larger than " + std::to_string(maxBytes) + " bytes");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(m_nSize));
     std::size_t done = 0;

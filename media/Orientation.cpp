@@ -46,7 +46,8 @@ Orientation Orientation::FromDisplayMatrix(std::span<const std::int32_t, 9> matr
     o.m_c = RoundUnit(matrix[3]);
     o.m_d = RoundUnit(matrix[4]);
     const int det = o.m_a * o.m_d - o.m_b * o.m_c;
-    const bool axisAligned = (o.m_a == 0) == (o.m_d == 0) && (o.m_b == 0) == (o.m_c == 0) && (o.m_a == 0) != (o.m_b == 0);
+    const bool axisAligned =
+        (o.m_a == 0) == (o.m_d == 0) && (o.m_b == 0) == (o.m_c == 0) && (o.m_a == 0) != (o.m_b == 0);
     if (axisAligned && (det == 1 || det == -1)) {
         return o;
     }
@@ -81,7 +82,8 @@ RgbaImage Orientation::Apply(const RgbaImage& image) const {
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = image.at(0, y);
         for (int x = 0; x < w; ++x) {
-            std::memcpy(out.at(m_a * x + m_c * y + offX, m_b * x + m_d * y + offY), row + std::size_t(x) * 4, 4);
+            std::memcpy(out.at(m_a * x + m_c * y + offX, m_b * x + m_d * y + offY), row + std::size_t(x) * 4,
+                        4);
         }
     }
     return out;

@@ -17,7 +17,9 @@ struct RgbaImage {
     RgbaImage(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h) * 4) {}
 
     std::size_t stride() const { return std::size_t(width) * 4; }
-    std::uint8_t* at(int x, int y) { return pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
+    std::uint8_t* at(int x, int y) {
+        return pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    }
     const std::uint8_t* at(int x, int y) const {
         return pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
     }

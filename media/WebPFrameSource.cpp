@@ -38,7 +38,8 @@ MediaResult<FrameSourceInfo> WebPFrameSource::Inspect(std::span<const std::uint8
     return info;
 }
 
-MediaResult<std::unique_ptr<FrameSource>> WebPFrameSource::Open(const MediaSource& source, const DecodeLimits& limits,
+MediaResult<std::unique_ptr<FrameSource>> WebPFrameSource::Open(const MediaSource& source,
+                                                                const DecodeLimits& limits,
                                                                 const std::atomic<bool>* cancel) {
     auto bytes = source.ReadAll(limits.maxInMemoryBytes);
     if (!bytes) {
@@ -59,7 +60,8 @@ MediaResult<std::unique_ptr<FrameSource>> WebPFrameSource::Open(const MediaSourc
         return MediaFailure(MediaError::NoFrames);
     }
     if (info->width > limits.maxSide || info->height > limits.maxSide || pixels > limits.maxPixels) {
-        return MediaFailure(MediaError::TooLarge, std::to_string(info->width) + " x " + std::to_string(info->height));
+        return MediaFailure(MediaError::TooLarge,
+                            std::to_string(info->width) + " x " + std::to_string(info->height));
     }
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) {
@@ -118,8 +120,8 @@ MediaResult<bool> WebPFrameSource::Decode(int slot, double& start) {
     AVFrame* frame = m_frames[slot & 1];
     const std::size_t row = std::size_t(m_info.width) * 4;
     for (int y = 0; y < m_info.height; ++y) {
-        std::memcpy(frame->data[0] + std::size_t(y) * std::size_t(frame->linesize[0]), canvas + std::size_t(y) * row,
-                    row);
+        std::memcpy(frame->data[0] + std::size_t(y) * std::size_t(frame->linesize[0]),
+                    canvas + std::size_t(y) * row, row);
     }
     return true;
 }

@@ -20,10 +20,11 @@ namespace korvel::media {
 class WebPFrameSource final : public FrameSource {
 public:
     /// Reads the whole file (WebP is decoded from memory) and checks the canvas against @p limits.
-    static MediaResult<std::unique_ptr<FrameSource>> Open(const MediaSource& source, const DecodeLimits& limits,
-                                                          const std::atomic<bool>* cancel);
+    static MediaResult<std::unique_ptr<FrameSource>>
+    Open(const MediaSource& source, const DecodeLimits& limits, const std::atomic<bool>* cancel);
     /// The canvas size, picture count and length of WebP data, without decoding pictures.
-    static MediaResult<FrameSourceInfo> Inspect(std::span<const std::uint8_t> bytes, int* frameCount = nullptr);
+    static MediaResult<FrameSourceInfo> Inspect(std::span<const std::uint8_t> bytes,
+                                                int* frameCount = nullptr);
 
     WebPFrameSource(const WebPFrameSource&) = delete;
     WebPFrameSource& operator=(const WebPFrameSource&) = delete;
