@@ -217,7 +217,7 @@ MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& tria
     report.step = trial.step;
     report.colours = settings.colours;
     report.coloursLowered = settings.colours < 255;
-    report.transparency = info.alpha && writer.Transparent();
+    report.transparency = writer.Transparent();
     report.turned = info.orientation.ClockwiseDegrees();
     report.mirrored = info.orientation.Mirrored();
     report.damaged = frames.Damaged();
