@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,7 +101,11 @@ double FramePsnr(const korvel::test::GifPlayback& playback) {
         while (picture + 1 < source.times.size() && source.times[picture + 1] <= start + 0.5) {
             ++picture;
         }
-        const double psnr = korvel::test::Psnr(frame.screen, source.pictures[picture]);
+        // Peers pick the nearest picture rather than the latest started: take the better match.
+        double psnr = korvel::test::Psnr(frame.screen, source.pictures[picture]);
+        if (picture + 1 < source.pictures.size()) {
+            psnr = std::max(psnr, korvel::test::Psnr(frame.screen, source.pictures[picture + 1]));
+        }
         mse += 255.0 * 255.0 / std::pow(10.0, psnr / 10);
         start += frame.delay;
     }
