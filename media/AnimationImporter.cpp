@@ -116,8 +116,9 @@ MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& tria
     GifFrameWriter writer(width, height);
     FrameQuantiser::Settings settings = options.quantiser;
     settings.colours = std::min(settings.colours, trial.colours);
-    JobBatch batch(pool);
+    // The jobs' data outlives the batch: its end waits for the jobs still running.
     std::deque<std::unique_ptr<QuantiseJob>> queue;
+    JobBatch batch(pool);
     const std::size_t inFlight = pool.Size() + 2;
 
     // Hands the frames whose quantising is done, in order, to the writer.
