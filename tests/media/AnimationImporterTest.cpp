@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "GifPlayback.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 namespace korvel::media {
@@ -243,8 +244,13 @@ TEST(AnimationImporter, BytesInMemoryOfNoKnownKind) {
         const std::vector<std::uint8_t>& bytes;
         MediaError error;
     };
+    // An animated WebP claiming a canvas of 16777216 x 16777216, with nothing after its header.
+    const std::vector<std::uint8_t> hugeWebP = {'R', 'I', 'F', 'F', 22,   0,    0,    0,    'W',  'E',
+                                                'B', 'P', 'V', 'P', '8',  'X',  10,   0,    0,    0,
+                                                2,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const Case cases[] = {
         {"empty", empty, MediaError::UnknownFormat},
+        {"a huge WebP canvas", hugeWebP, MediaError::DecodeFailed},
         {"a GIF", gif, MediaError::StoredAsIs},
         {"zeros", zeros, MediaError::UnknownFormat},
     };
@@ -254,6 +260,16 @@ TEST(AnimationImporter, BytesInMemoryOfNoKnownKind) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().error(), c.error) << result.failure().Text();
     }
+}
+
+TEST(AnimationImporter, RefusesFilesOf4GiBWithoutReadingThem) {
+    test::TempDir dir;
+    const auto path = dir / "huge.mp4";
+    test::WriteBytes(path, {});
+    std::filesystem::resize_file(path, std::uint64_t{4} << 30); // sparse: takes no room
+    const auto result = AnimationImporter::Import(path, {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure().error(), MediaError::FileTooLarge);
 }
 
 TEST(AnimationImporter, TruncatedClipGivesTheFramesThatDecode) {
