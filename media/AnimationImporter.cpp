@@ -293,7 +293,8 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
 
     // Size first: bytes go with the pixels, so the side goes with the square root.
     const int fullSide = std::max(first->report.width, first->report.height);
-    const int leastSide = std::min(kLeastLongSide, fullSide);
+    // Small pictures may shrink to a quarter, never below 16 pixels.
+    const int leastSide = std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)});
     if (leastSide < fullSide) {
         const std::function<MediaResult<AnimationImport>(int)> make = [&](int side) {
             Trial t = trial;

@@ -26,7 +26,7 @@ std::vector<std::string> AnimationReport::Changes() const {
     std::vector<std::string> changes;
     if (turned != 0 || mirrored) {
         std::string line =
-            turned ? "turned " + std::to_string(turned) + " degrees to stand upright" : "mirrored";
+            turned ? "turned " + std::to_string(turned) + " degrees clockwise to stand upright" : "mirrored";
         if (turned && mirrored) {
             line += " and mirrored";
         }
@@ -40,14 +40,14 @@ std::vector<std::string> AnimationReport::Changes() const {
     if (frames < sourcePictures) {
         changes.push_back("frame rate " + Number(SourceFrameRate()) + " to " + Number(FrameRate()) + " fps");
     }
-    if (coloursLowered) {
-        changes.push_back("at most " + std::to_string(colours) + " colours per frame");
-    }
+    // A GIF frame holds 256 colours at most, one of them kept for transparency.
+    changes.push_back("at most " + std::to_string(colours) + " colours per frame" +
+                      (coloursLowered ? " (lowered to fit the size allowed)" : ""));
     if (cut) {
         changes.push_back("cut at " + Number(seconds) + " s");
     }
     if (transparency) {
-        changes.push_back("partial transparency made fully transparent or opaque");
+        changes.push_back("transparency: pixels under half opacity transparent, the rest opaque");
     }
     if (damaged) {
         changes.push_back("damaged: only the pictures that decode were used");

@@ -328,7 +328,15 @@ TEST(AnimationImporter, FitsTheByteBudgetOrSaysItCannot) {
         }
         EXPECT_LE(fitted->gif.size(), *options.maxBytes);
         EXPECT_GT(fitted->report.trials, 1);
-        EXPECT_FALSE(fitted->report.Changes().empty());
+        // Something was lowered, in the order size, frame rate, colours.
+        const AnimationReport& r = fitted->report;
+        EXPECT_TRUE(r.width < full.report.width || r.step > 5 || r.coloursLowered);
+        if (r.step > 5) {
+            EXPECT_LT(std::max(r.width, r.height), std::max(full.report.width, full.report.height));
+        }
+        if (r.coloursLowered) {
+            EXPECT_EQ(r.step, 25);
+        }
         EXPECT_TRUE(GifPlayback::Play(fitted->gif).ok);
     }
     options.maxBytes = 200;
