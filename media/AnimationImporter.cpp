@@ -109,7 +109,9 @@ MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& tria
     if (info.width <= 0 || info.height <= 0) {
         return MediaFailure(MediaError::NoFrames);
     }
-    const auto [width, height] = AnimationImporter::FitSize(info.width, info.height, trial.longSide);
+    const std::pair<int, int> size = AnimationImporter::FitSize(info.width, info.height, trial.longSide);
+    const int width = size.first;
+    const int height = size.second;
     const double length = std::min(info.seconds > 0 ? info.seconds : options.maxSeconds, options.maxSeconds);
 
     FrameTimeline timeline(trial.step, options.maxSeconds);
