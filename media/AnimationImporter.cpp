@@ -57,6 +57,14 @@ private:
     double m_span = 0;
 };
 
+// One encoding. A trial for a byte budget is given up as soon as it is over the budget
+// (abandoned: it does not fit); its bytes are then the whole clip's foreseen from the part written.
+struct Encoded {
+    AnimationImport import;
+    std::size_t bytes = 0;
+    bool abandoned = false;
+};
+
 struct QuantiseJob {
     RgbaImage image;
     IndexedFrame frame;
@@ -90,8 +98,8 @@ MediaResult<std::unique_ptr<FrameSource>> OpenSource(const MediaSource& source, 
 }
 
 // One encoding of the whole clip with @p trial's settings.
-MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& trial,
-                                    const AnimationOptions& options, ThreadPool& pool, Progress& progress) {
+MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
+                            ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
     auto opened = OpenSource(source, options.limits, progress.Cancel());
     if (!opened) {
         return opened.failure();
@@ -183,6 +191,17 @@ MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& tria
         if (offer.candidate) {
             candidate = slot;
         }
+        if (abandonAbove > 0 && writer.Size() > abandonAbove && writer.Frames() > 0) {
+            const double whole = std::max(length * 100, 1.0);
+            Encoded over;
+            over.abandoned = true;
+            over.bytes = static_cast<std::size_t>(double(writer.Size()) * whole /
+                                                  std::max(double(writer.WrittenEnd()), 1.0));
+            over.bytes = std::max(over.bytes, writer.Size());
+            over.import.report.width = width;
+            over.import.report.height = height;
+            return over;
+        }
         if (!progress.Report(length > 0 ? (start - timeline.Origin()) / length : 0)) {
             return MediaFailure(MediaError::Cancelled);
         }
@@ -204,7 +223,8 @@ MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& tria
         return gif.failure();
     }
 
-    AnimationImport result;
+    Encoded encoded;
+    AnimationImport& result = encoded.import;
     AnimationReport& report = result.report;
     report.container = info.container;
     report.codec = info.codec;
@@ -226,14 +246,16 @@ MediaResult<AnimationImport> Encode(const MediaSource& source, const Trial& tria
     report.damaged = frames.Damaged();
     report.bytes = gif->size();
     result.gif = std::move(*gif);
-    return result;
+    encoded.bytes = report.bytes;
+    encoded.abandoned = abandonAbove > 0 && encoded.bytes > abandonAbove;
+    return encoded;
 }
 
 // Finds the best value in [worst, best) of one setting that makes a GIF within the budget: the
 // first guess is predicted, then each result narrows the range. Values rise with quality; @p best
 // is known not to fit. Answers the best fitting result, or none with @p smallest updated.
 struct Search {
-    const std::function<MediaResult<AnimationImport>(int)>& make;
+    const std::function<MediaResult<Encoded>(int)>& make;
     const std::function<int(int value, std::size_t bytes)>& predict;
     std::size_t budget;
     int& trials;
@@ -252,11 +274,11 @@ struct Search {
             if (!made) {
                 return made.failure();
             }
-            smallest = std::min(smallest, made->gif.size());
-            const std::size_t bytes = made->gif.size();
-            if (bytes <= budget) {
+            const std::size_t bytes = made->bytes;
+            smallest = std::min(smallest, bytes);
+            if (!made->abandoned && bytes <= budget) {
                 lo = value;
-                found = std::move(*made);
+                found = std::move(made->import);
             } else {
                 hi = value;
             }
@@ -281,34 +303,37 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
     trial.longSide = std::max(1, options.maxSide);
     const bool budget = options.maxBytes.has_value();
     progress.StartTrial(budget);
-    auto first = Encode(source, trial, options, pool, progress);
-    if (!first || !budget || first->gif.size() <= *options.maxBytes) {
-        return first;
+    auto first = Encode(source, trial, options, pool, progress, budget ? *options.maxBytes : 0);
+    if (!first) {
+        return first.failure();
+    }
+    if (!first->abandoned) {
+        return std::move(first->import);
     }
     const std::size_t limit = *options.maxBytes;
     int trials = 1;
-    std::size_t smallest = first->gif.size();
+    std::size_t smallest = first->bytes;
     auto finish = [&](AnimationImport result) {
         result.report.trials = trials;
         return result;
     };
 
     // Size first: bytes go with the pixels, so the side goes with the square root.
-    const int fullSide = std::max(first->report.width, first->report.height);
+    const int fullSide = std::max(first->import.report.width, first->import.report.height);
     // Small pictures may shrink to a quarter, never below 16 pixels.
     const int leastSide = std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)});
     if (leastSide < fullSide) {
-        const std::function<MediaResult<AnimationImport>(int)> make = [&](int side) {
+        const std::function<MediaResult<Encoded>(int)> make = [&](int side) {
             Trial t = trial;
             t.longSide = side;
-            return Encode(source, t, options, pool, progress);
+            return Encode(source, t, options, pool, progress, limit);
         };
         const std::function<int(int, std::size_t)> predict = [&](int side, std::size_t bytes) {
             return static_cast<int>(std::floor(side * std::sqrt(double(limit) / double(bytes)) * 0.97));
         };
         Search search{make, predict, limit, trials, smallest, progress};
         auto found =
-            search.Run(leastSide, fullSide, predict(fullSide, first->gif.size()), std::max(2, fullSide / 40));
+            search.Run(leastSide, fullSide, predict(fullSide, first->bytes), std::max(2, fullSide / 40));
         if (!found) {
             return found.failure();
         }
@@ -320,10 +345,10 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
 
     // Then the frame rate: bytes go with the frames. Values are negated steps, so higher is better.
     {
-        const std::function<MediaResult<AnimationImport>(int)> make = [&](int negStep) {
+        const std::function<MediaResult<Encoded>(int)> make = [&](int negStep) {
             Trial t = trial;
             t.step = -negStep;
-            return Encode(source, t, options, pool, progress);
+            return Encode(source, t, options, pool, progress, limit);
         };
         const std::function<int(int, std::size_t)> predict = [&](int negStep, std::size_t bytes) {
             return -static_cast<int>(std::ceil(-negStep * double(bytes) / double(limit)));
@@ -341,10 +366,10 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
 
     // Colours last: halving them saves little and costs much.
     {
-        const std::function<MediaResult<AnimationImport>(int)> make = [&](int colours) {
+        const std::function<MediaResult<Encoded>(int)> make = [&](int colours) {
             Trial t = trial;
             t.colours = colours;
-            return Encode(source, t, options, pool, progress);
+            return Encode(source, t, options, pool, progress, limit);
         };
         const std::function<int(int, std::size_t)> predict = [&](int colours, std::size_t bytes) {
             // About 15 % less for each halving.
@@ -361,7 +386,7 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
         }
     }
     return MediaFailure(MediaError::BudgetTooSmall,
-                        "the smallest made is " + std::to_string(smallest) + " bytes");
+                        "the smallest would take about " + std::to_string(smallest) + " bytes");
 }
 
 } // namespace

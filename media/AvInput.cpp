@@ -62,8 +62,9 @@ MediaResult<std::unique_ptr<AvInput>> AvInput::Open(const MediaSource& source,
         if (cancel && cancel->load()) {
             return MediaFailure(MediaError::Cancelled);
         }
-        if (rc == AVERROR(EIO)) {
-            return MediaFailure(MediaError::Unreadable, ErrorText(rc));
+        // Demuxers answer EIO for damaged data too: only a failed read of the file is unreadable.
+        if (input->m_bReadFailed) {
+            return MediaFailure(MediaError::Unreadable, ErrorText(AVERROR(EIO)));
         }
         return MediaFailure(MediaError::UnknownFormat);
     }
@@ -118,6 +119,7 @@ int AvInput::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
     const std::int64_t n =
         input->m_source.ReadAt(input->m_nPosition, std::span(buffer, static_cast<std::size_t>(size)));
     if (n < 0) {
+        input->m_bReadFailed = true;
         return AVERROR(EIO);
     }
     if (n == 0) {

@@ -51,6 +51,7 @@ private:
     MediaSource m_source;
     const std::atomic<bool>* m_pCancel;
     std::uint64_t m_nPosition = 0;
+    bool m_bReadFailed = false;
     AVIOContext* m_pIo = nullptr;
     AVFormatContext* m_pContext = nullptr;
 };

@@ -34,6 +34,8 @@ public:
 
     /// Bytes written so far.
     std::size_t Size() const { return m_bytes.size(); }
+    /// Where the frames written so far end, in hundredths.
+    int WrittenEnd() const { return m_nPendingPosition; }
     /// Frames written so far.
     int Frames() const { return m_nFrames; }
     /// Whether any frame written has a transparent pixel of its own (not one kept from before).
