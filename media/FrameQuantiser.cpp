@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 namespace korvel::media {
@@ -22,6 +23,22 @@ struct ResultDeleter {
 
 constexpr std::uint8_t kHalfOpaque = 128;
 
+// libimagequant runs parallel loops with OpenMP when it is built so (Debian's is). Frames are
+// already quantised one to a thread, and its own threads on top of ours only fight over the
+// cores: each thread that quantises asks for one OpenMP thread for itself. The runtime is looked
+// up where it is loaded rather than linked, so a build without it loses nothing.
+void OneOpenMpThreadHere() {
+    thread_local bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    using SetThreads = void (*)(int);
+    if (auto* set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
+        set(1);
+    }
+}
+
 } // namespace
 
 void FrameQuantiser::CutAlpha(RgbaImage& image) {
@@ -36,6 +53,7 @@ void FrameQuantiser::CutAlpha(RgbaImage& image) {
 }
 
 MediaStatus FrameQuantiser::Quantise(RgbaImage image, const Settings& settings, IndexedFrame& out) {
+    OneOpenMpThreadHere();
     const std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) {
         return MediaFailure(MediaError::Internal, "out of memory");
