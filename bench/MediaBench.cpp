@@ -175,6 +175,21 @@ BENCHMARK(BM_Import)
     ->UseRealTime()
     ->Iterations(3);
 
+// The import as a whole process, as the peer runs: this program started again to convert the clip.
+void BM_ImportProcess(benchmark::State& state) {
+    const fs::path out = WorkDir() / "ours.gif";
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --import '" + Clip().string() +
+                                "' '" + out.string() + "'";
+    for (auto _ : state) {
+        if (!Run(command)) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+    }
+    Measure(state, ReadFile(out));
+}
+BENCHMARK(BM_ImportProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Peak memory of importing a 10 s 1080 x 1920 clip, in a child so that nothing else counts,
 // against the GIF's frames at their stored size (RGBA) plus one decoded source picture.
 void BM_PhoneClipPeakMemory(benchmark::State& state) {
@@ -225,9 +240,25 @@ int ImportPeak(const char* clip) {
 
 } // namespace
 
+// Imports the clip named into the GIF named, with the defaults.
+int ImportTo(const char* clip, const char* gifPath) {
+    auto result = AnimationImporter::Import(clip, {});
+    if (!result) {
+        std::fprintf(stderr, "%s: %s\n", clip, result.failure().Text().c_str());
+        return 1;
+    }
+    std::ofstream out(gifPath, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(result->gif.data()),
+              static_cast<std::streamsize>(result->gif.size()));
+    return out ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--import-peak") {
         return ImportPeak(argv[2]);
+    }
+    if (argc == 4 && std::string(argv[1]) == "--import") {
+        return ImportTo(argv[2], argv[3]);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
