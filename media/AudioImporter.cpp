@@ -64,44 +64,80 @@ AVChannelLayout FrameLayout(const AVFrame& frame) {
     return layout;
 }
 
+/// Where a decoded frame's samples begin and end, as the demuxer marked its packet: the encoder's
+/// delay to leave out at the start, and padding at the end.
+struct FrameTrim {
+    std::int64_t skip = 0;
+    std::int64_t discard = 0;
+};
+
+FrameTrim ReadTrim(const AVFrame& frame) {
+    FrameTrim trim;
+    if (const AVFrameSideData* side = av_frame_get_side_data(&frame, AV_FRAME_DATA_SKIP_SAMPLES);
+        side && side->size >= 8) {
+        const std::uint8_t* d = side->data;
+        trim.skip = static_cast<std::uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (std::uint32_t{d[3]} << 24));
+        trim.discard = static_cast<std::uint32_t>(d[4] | (d[5] << 8) | (d[6] << 16) | (std::uint32_t{d[7]} << 24));
+    }
+    return trim;
+}
+
 /// One conversion: the decoded sound goes through the resampler into the WAV writer a frame at
 /// a time, so only the WAV itself grows with the sound's length.
+///
+/// The encoder's delay is dropped as it comes. Padding at the end is converted like any sample
+/// and cut off in Finish(), because where the sound ends is only known once all of it is read.
 class Conversion {
 public:
     Conversion(const AudioImportOptions& options, AudioReport& report) : m_options(options), m_report(report) {}
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+    ~Conversion() { av_channel_layout_uninit(&m_inLayout); }
 
-    /// Converts @p frame; sets @p full when the sound has reached its longest allowed length.
-    MediaStatus Consume(const AVFrame& frame, bool& full);
-    /// Drains the resampler and makes the length exact.
-    void Finish();
+    /// Converts @p frame but the first @p skip samples; its last @p discard samples are padding.
+    /// Sets @p full when the sound has reached its longest allowed length.
+    MediaStatus Consume(const AVFrame& frame, std::int64_t skip, std::int64_t discard, bool& full);
+    /// Drains the resampler and makes the length exact: the padding marked on packets is cut,
+    /// but the sound ends no later than @p endIn input samples (counted after the delay) when
+    /// that is set and falls within the last frame.
+    void Finish(std::optional<std::int64_t> endIn);
 
     bool started() const { return m_writer.has_value(); }
+    /// Input samples converted at the current input format.
+    std::int64_t SegmentIn() const { return m_nSegmentIn; }
+    /// The first input format is the only one.
+    bool OneSegment() const { return m_nSegmentStart == 0; }
+    int InRate() const { return m_nInRate; }
     double SecondsDone() const {
-        return m_report.sampleRate > 0 ? static_cast<double>(ExpectedFrames()) / m_report.sampleRate : 0;
+        return m_report.sampleRate > 0 ? static_cast<double>(OutFrames(m_nSegmentIn)) / m_report.sampleRate : 0;
     }
     std::vector<std::uint8_t> TakeWav() { return m_writer->Finish(); }
 
 private:
     MediaStatus Configure(const AVFrame& frame);
-    void Drain();
+    void Drain(std::int64_t segmentIn);
     void Convert(const std::uint8_t* const* data, int count);
-    std::uint64_t ExpectedFrames() const {
-        return m_nSegmentStart + static_cast<std::uint64_t>(av_rescale_rnd(m_nSegmentIn, m_report.sampleRate,
-                                                                           m_nInRate, AV_ROUND_NEAR_INF));
+    /// The output length once @p segmentIn samples of the current format are in.
+    std::uint64_t OutFrames(std::int64_t segmentIn) const {
+        return m_nSegmentStart + static_cast<std::uint64_t>(
+                                     av_rescale_rnd(segmentIn, m_report.sampleRate, m_nInRate, AV_ROUND_NEAR_INF));
     }
 
     const AudioImportOptions& m_options;
     AudioReport& m_report;
     std::optional<WavWriter> m_writer;
     SwrPtr m_swr;
+    std::vector<std::uint8_t*> m_planes;
     std::vector<std::int16_t> m_buffer;
     int m_nInRate = 0;
     int m_nInFormat = -1;
     AVChannelLayout m_inLayout{};
-    // Output frames before the current input format, and input frames since it began: the
-    // exact length the output should have is worked out from them.
+    // Output frames before the current input format, input samples converted since it began,
+    // and where among those the sound ends by the padding marked so far.
     std::uint64_t m_nSegmentStart = 0;
     std::int64_t m_nSegmentIn = 0;
+    std::int64_t m_nSegmentEnd = 0;
+    std::int64_t m_nPendingSkip = 0;
 };
 
 MediaStatus Conversion::Configure(const AVFrame& frame) {
@@ -121,9 +157,10 @@ MediaStatus Conversion::Configure(const AVFrame& frame) {
     } else {
         // The format changed midway (a chained Ogg stream, a new MP3 header): finish what the
         // resampler holds and go on at the same output rate and channels.
-        Drain();
-        m_nSegmentStart = ExpectedFrames();
+        Drain(m_nSegmentEnd);
+        m_nSegmentStart = m_writer->frames();
         m_nSegmentIn = 0;
+        m_nSegmentEnd = 0;
     }
     m_report.resampled = m_report.resampled || frame.sample_rate != m_report.sampleRate;
     m_report.downmixed = m_report.downmixed || channels > m_report.channels;
@@ -163,13 +200,13 @@ void Conversion::Convert(const std::uint8_t* const* data, int count) {
     }
 }
 
-void Conversion::Drain() {
+void Conversion::Drain(std::int64_t segmentIn) {
     if (m_swr) {
         Convert(nullptr, 0);
     }
     // The resampler's output for a stretch of input is within a frame or two of the exact
     // length; make it exact, so that lengths add up across format changes.
-    const std::uint64_t expected = ExpectedFrames();
+    const std::uint64_t expected = OutFrames(segmentIn);
     if (m_writer->frames() > expected) {
         m_writer->Truncate(expected);
     } else {
@@ -177,7 +214,7 @@ void Conversion::Drain() {
     }
 }
 
-MediaStatus Conversion::Consume(const AVFrame& frame, bool& full) {
+MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::int64_t discard, bool& full) {
     full = false;
     if (frame.nb_samples <= 0) {
         return {};
@@ -191,39 +228,60 @@ MediaStatus Conversion::Consume(const AVFrame& frame, bool& full) {
             return status;
         }
     }
+    // The delay may be longer than a frame: what is left of it is skipped in the next ones.
+    m_nPendingSkip += std::max<std::int64_t>(skip, 0);
+    const int skipped = static_cast<int>(std::min<std::int64_t>(m_nPendingSkip, frame.nb_samples));
+    m_nPendingSkip -= skipped;
+    int count = frame.nb_samples - skipped;
+
     // Keep no more than the longest length allowed, counted in output frames.
     const auto maxFrames = static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
-    const std::uint64_t done = ExpectedFrames();
-    int count = frame.nb_samples;
+    const std::uint64_t done = OutFrames(m_nSegmentIn);
     if (done >= maxFrames) {
         count = 0;
+        full = true;
     } else {
         const std::int64_t allowed =
             av_rescale_rnd(static_cast<std::int64_t>(maxFrames - done), m_nInRate, m_report.sampleRate, AV_ROUND_UP);
-        count = static_cast<int>(std::min<std::int64_t>(count, allowed));
-    }
-    if (count < frame.nb_samples) {
-        full = true;
-        m_report.cut = true;
+        if (allowed < count) {
+            count = static_cast<int>(allowed);
+            full = true;
+        }
     }
     if (count > 0) {
+        m_planes.assign(frame.extended_data, frame.extended_data + (av_sample_fmt_is_planar(
+                                                                          static_cast<AVSampleFormat>(frame.format))
+                                                                          ? frame.ch_layout.nb_channels
+                                                                          : 1));
+        const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) *
+                                   (m_planes.size() == 1 ? frame.ch_layout.nb_channels : 1);
+        for (std::uint8_t*& plane : m_planes) {
+            plane += static_cast<std::ptrdiff_t>(skipped) * bytesPerSample;
+        }
+        Convert(m_planes.data(), count);
         m_nSegmentIn += count;
-        Convert(frame.extended_data, count);
+        // Padding marked on this frame ends the sound here, unless more sound follows.
+        const std::int64_t kept = std::max<std::int64_t>(0, frame.nb_samples - skipped - discard);
+        m_nSegmentEnd = m_nSegmentIn - count + std::min<std::int64_t>(kept, count);
     }
     if (full) {
+        m_report.cut = true;
         m_report.cutSeconds = m_options.maxSeconds;
     }
     return {};
 }
 
-void Conversion::Finish() {
-    Drain();
+void Conversion::Finish(std::optional<std::int64_t> endIn) {
+    std::int64_t end = m_nSegmentEnd;
+    if (endIn && *endIn < end && *endIn >= 0) {
+        end = *endIn;
+    }
+    Drain(end);
     if (m_report.cut) {
         const auto maxFrames = static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
         m_writer->Truncate(maxFrames);
     }
     m_report.frames = m_writer->frames();
-    av_channel_layout_uninit(&m_inLayout);
 }
 
 /// The length the container states for @p stream in seconds, when it is worth checking the
@@ -314,7 +372,10 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     }
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = 1;
-    // The decoder leaves out the encoder's delay and padding the demuxer marks on packets.
+    // The encoder's delay and padding that the demuxer marks on packets come with each frame
+    // instead of being cut by the decoder, so that where the sound ends can be checked against
+    // the packets' timeline.
+    decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     if (const int rc = avcodec_open2(decoder.get(), codec, nullptr); rc < 0) {
         return MediaFailure(MediaError::UnsupportedCodec, report.codec + " (" + AvInput::ErrorText(rc) + ")");
     }
@@ -324,6 +385,14 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     int readError = 0;
     bool full = false;
     std::optional<MediaFailure> failure;
+    // The packets' timeline: where the first begins and the last ends, in the stream's time
+    // base, and what was skipped of it as the encoder's delay.
+    std::int64_t originPts = AV_NOPTS_VALUE;
+    std::int64_t endPts = AV_NOPTS_VALUE;
+    std::int64_t firstFramePts = AV_NOPTS_VALUE;
+    std::int64_t skippedIn = 0;
+    std::int64_t lastFrameIn = 0;
+    std::int64_t shift = 0;
     const auto receive = [&]() {
         for (;;) {
             const int rc = avcodec_receive_frame(decoder.get(), frame.get());
@@ -335,7 +404,22 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                 return;
             }
             failuresInARow = 0;
-            MediaStatus status = conversion.Consume(*frame, full);
+            FrameTrim trim = ReadTrim(*frame);
+            if (firstFramePts == AV_NOPTS_VALUE && frame->pts != AV_NOPTS_VALUE) {
+                firstFramePts = frame->pts;
+                // Packets at the start that decode to nothing (Vorbis's first) still take time
+                // on the demuxer's timeline, so its padding at the end is counted that much too
+                // long; their samples are not missing from the start.
+                if (originPts != AV_NOPTS_VALUE && firstFramePts > originPts && frame->sample_rate > 0) {
+                    shift = av_rescale_q(firstFramePts - originPts, stream->time_base, {1, frame->sample_rate});
+                }
+            }
+            if (trim.discard > 0) {
+                trim.discard = std::max<std::int64_t>(0, trim.discard - shift);
+            }
+            skippedIn += std::min<std::int64_t>(trim.skip, frame->nb_samples);
+            lastFrameIn = frame->nb_samples;
+            MediaStatus status = conversion.Consume(*frame, trim.skip, trim.discard, full);
             av_frame_unref(frame.get());
             if (!status) {
                 failure = status.failure();
@@ -357,6 +441,14 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
             break;
         }
         if (packet->stream_index == index) {
+            if (packet->pts != AV_NOPTS_VALUE) {
+                if (originPts == AV_NOPTS_VALUE) {
+                    originPts = packet->pts;
+                }
+                if (packet->duration > 0) {
+                    endPts = std::max(endPts == AV_NOPTS_VALUE ? packet->pts : endPts, packet->pts + packet->duration);
+                }
+            }
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
@@ -396,7 +488,17 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
         }
         return MediaFailure(MediaError::NoSamples);
     }
-    conversion.Finish();
+    // The last packet's stated end marks padding the demuxer does not (MP4's edit list): the
+    // sound ends there when that falls within the last frame decoded.
+    std::optional<std::int64_t> endIn;
+    if (originPts != AV_NOPTS_VALUE && endPts != AV_NOPTS_VALUE && conversion.OneSegment()) {
+        const std::int64_t end =
+            av_rescale_q(endPts - originPts, stream->time_base, {1, conversion.InRate()}) - skippedIn;
+        if (end >= conversion.SegmentIn() - lastFrameIn) {
+            endIn = end;
+        }
+    }
+    conversion.Finish(endIn);
 
     // A file cut short: the demuxer failed before the end, decoding gave up, or the container
     // states a length well beyond what decoded.

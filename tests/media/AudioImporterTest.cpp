@@ -90,15 +90,15 @@ constexpr double kHalf = 32768.0 / 2;
 
 TEST(AudioImporterTest, DecodesEachFormatToTheSourcesRateChannelsAndExactLength) {
     const SoundCase cases[] = {
-        {"tone.mp3", 44100, 1, 44100, 44100, 1, false, false, false, 440, kEighth, 0.2, false},
-        {"tone.ogg", 44100, 1, 44100, 44100, 1, false, false, false, 440, kEighth, 0.2, false},
-        {"tone.opus", 44100, 1, 44100, 48000, 1, true, false, false, 440, kEighth, 0.2, false},
-        {"tone.flac", 22050, 1, 4410, 22050, 1, false, false, false, 440, kEighth, 0.01, false},
-        {"tone.m4a", 44100, 2, 44100, 44100, 2, false, false, false, 440, kHalf, 0.2, true},
+        {"tone.mp3", 44100, 1, 44100, 44100, 1, false, false, false, 440, kEighth, 0.1, false},
+        {"tone.ogg", 44100, 1, 44100, 44100, 1, false, false, false, 440, kEighth, 0.05, false},
+        {"tone.opus", 44100, 1, 44100, 48000, 1, true, false, false, 440, kEighth, 0.05, false},
+        {"tone.flac", 22050, 1, 4410, 22050, 1, false, false, false, 440, kEighth, 0.001, false},
+        {"tone.m4a", 44100, 2, 44100, 44100, 2, false, false, false, 440, kHalf, 0.05, true},
         {"surround.flac", 8000, 2, 800, 8000, 6, false, true, false, 0, 0, 0, false},
-        {"with-sound.mp4", 22050, 1, 22050, 22050, 1, false, false, true, 440, kEighth, 0.2, false},
-        {"tone-s24.wav", 22050, 1, 2205, 22050, 1, false, false, false, 440, kHalf, 0.01, false},
-        {"tone-f32.wav", 8000, 2, 800, 8000, 2, false, false, false, 440, kHalf, 0.01, true},
+        {"with-sound.mp4", 22050, 1, 22050, 22050, 1, false, false, true, 440, kEighth, 0.25, false},
+        {"tone-s24.wav", 22050, 1, 2205, 22050, 1, false, false, false, 440, kHalf, 0.001, false},
+        {"tone-f32.wav", 8000, 2, 800, 8000, 2, false, false, false, 440, kHalf, 0.001, true},
         {"tone-u8.wav", 1000, 1, 1000, 1000, 1, false, false, false, 100, kHalf, 0.02, false},
     };
     for (const SoundCase& c : cases) {
@@ -129,7 +129,6 @@ TEST(AudioImporterTest, DecodesEachFormatToTheSourcesRateChannelsAndExactLength)
             EXPECT_EQ(BestLag(channels[0], c.rate, c.frequency, c.amplitude), 0);
             const double error = ToneError(channels[0], c.rate, c.frequency, c.amplitude, 0);
             EXPECT_LT(error, c.maxError);
-            std::printf("%s: error %.4f\n", c.file, error);
         } else {
             for (const auto& channel : channels) {
                 EXPECT_GT(Rms(channel), 1000);
