@@ -27,9 +27,9 @@ constexpr int kMaxChannels = 64;
 constexpr int kMaxRate = 768000;
 // So many packets in a row that fail to decode mean the stream is garbage, not a glitch.
 constexpr int kMaxFailuresInARow = 64;
-// A stated length is trusted to this much: encoders round the last packet's duration.
-constexpr double kLengthSlackSeconds = 0.05;
-constexpr double kLengthSlackRatio = 0.02;
+// A stated length is trusted to this much: some containers round it.
+constexpr double kLengthSlackSeconds = 0.01;
+constexpr double kLengthSlackRatio = 0.01;
 
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -58,7 +58,8 @@ std::string FormatSeconds(double seconds) {
 /// channels without naming them.
 AVChannelLayout FrameLayout(const AVFrame& frame) {
     AVChannelLayout layout{};
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&layout, &frame.ch_layout) < 0) {
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+        av_channel_layout_copy(&layout, &frame.ch_layout) < 0) {
         av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
     }
     return layout;
@@ -76,8 +77,10 @@ FrameTrim ReadTrim(const AVFrame& frame) {
     if (const AVFrameSideData* side = av_frame_get_side_data(&frame, AV_FRAME_DATA_SKIP_SAMPLES);
         side && side->size >= 8) {
         const std::uint8_t* d = side->data;
-        trim.skip = static_cast<std::uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (std::uint32_t{d[3]} << 24));
-        trim.discard = static_cast<std::uint32_t>(d[4] | (d[5] << 8) | (d[6] << 16) | (std::uint32_t{d[7]} << 24));
+        trim.skip =
+            static_cast<std::uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (std::uint32_t{d[3]} << 24));
+        trim.discard =
+            static_cast<std::uint32_t>(d[4] | (d[5] << 8) | (d[6] << 16) | (std::uint32_t{d[7]} << 24));
     }
     return trim;
 }
@@ -89,13 +92,14 @@ FrameTrim ReadTrim(const AVFrame& frame) {
 /// and cut off in Finish(), because where the sound ends is only known once all of it is read.
 class Conversion {
 public:
-    Conversion(const AudioImportOptions& options, AudioReport& report) : m_options(options), m_report(report) {}
+    Conversion(const AudioImportOptions& options, AudioReport& report)
+        : m_options(options), m_report(report) {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
     ~Conversion() { av_channel_layout_uninit(&m_inLayout); }
 
     /// Converts @p frame but the first @p skip samples; its last @p discard samples are padding.
-    /// Sets @p full when the sound has reached its longest allowed length.
+    /// Sets @p full when sound comes past the longest length allowed: nothing more is needed.
     MediaStatus Consume(const AVFrame& frame, std::int64_t skip, std::int64_t discard, bool& full);
     /// Drains the resampler and makes the length exact: the padding marked on packets is cut,
     /// but the sound ends no later than @p endIn input samples (counted after the delay) when
@@ -109,7 +113,8 @@ public:
     bool OneSegment() const { return m_nSegmentStart == 0; }
     int InRate() const { return m_nInRate; }
     double SecondsDone() const {
-        return m_report.sampleRate > 0 ? static_cast<double>(OutFrames(m_nSegmentIn)) / m_report.sampleRate : 0;
+        return m_report.sampleRate > 0 ? static_cast<double>(OutFrames(m_nSegmentIn)) / m_report.sampleRate
+                                       : 0;
     }
     std::vector<std::uint8_t> TakeWav() { return m_writer->Finish(); }
 
@@ -117,10 +122,13 @@ private:
     MediaStatus Configure(const AVFrame& frame);
     void Drain(std::int64_t segmentIn);
     void Convert(const std::uint8_t* const* data, int count);
+    std::uint64_t MaxFrames() const {
+        return static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
+    }
     /// The output length once @p segmentIn samples of the current format are in.
     std::uint64_t OutFrames(std::int64_t segmentIn) const {
-        return m_nSegmentStart + static_cast<std::uint64_t>(
-                                     av_rescale_rnd(segmentIn, m_report.sampleRate, m_nInRate, AV_ROUND_NEAR_INF));
+        return m_nSegmentStart + static_cast<std::uint64_t>(av_rescale_rnd(segmentIn, m_report.sampleRate,
+                                                                           m_nInRate, AV_ROUND_NEAR_INF));
     }
 
     const AudioImportOptions& m_options;
@@ -138,6 +146,8 @@ private:
     std::int64_t m_nSegmentIn = 0;
     std::int64_t m_nSegmentEnd = 0;
     std::int64_t m_nPendingSkip = 0;
+    // Sound came after the longest length allowed.
+    bool m_bMore = false;
 };
 
 MediaStatus Conversion::Configure(const AVFrame& frame) {
@@ -146,18 +156,20 @@ MediaStatus Conversion::Configure(const AVFrame& frame) {
         return MediaFailure(MediaError::UnsupportedCodec, std::to_string(channels) + " channels");
     }
     if (frame.sample_rate < 1 || frame.sample_rate > kMaxRate) {
-        return MediaFailure(MediaError::UnsupportedCodec, "a rate of " + std::to_string(frame.sample_rate) + " Hz");
+        return MediaFailure(MediaError::UnsupportedCodec,
+                            "a rate of " + std::to_string(frame.sample_rate) + " Hz");
     }
     if (!m_writer) {
         m_report.sourceRate = frame.sample_rate;
         m_report.sourceChannels = channels;
         m_report.sampleRate = AudioImporter::StoredRate(m_report.codec, frame.sample_rate);
         m_report.channels = std::min(channels, 2);
-        m_writer.emplace(static_cast<std::uint32_t>(m_report.sampleRate), static_cast<std::uint16_t>(m_report.channels));
+        m_writer.emplace(static_cast<std::uint32_t>(m_report.sampleRate),
+                         static_cast<std::uint16_t>(m_report.channels));
     } else {
         // The format changed midway (a chained Ogg stream, a new MP3 header): finish what the
         // resampler holds and go on at the same output rate and channels.
-        Drain(m_nSegmentEnd);
+        Drain(std::min(m_nSegmentEnd, m_nSegmentIn));
         m_nSegmentStart = m_writer->frames();
         m_nSegmentIn = 0;
         m_nSegmentEnd = 0;
@@ -234,39 +246,36 @@ MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::in
     m_nPendingSkip -= skipped;
     int count = frame.nb_samples - skipped;
 
-    // Keep no more than the longest length allowed, counted in output frames.
-    const auto maxFrames = static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
+    // Keep no more than the longest length allowed, counted in output frames. Padding past it
+    // does not make the sound longer than allowed; samples of sound do.
+    const std::int64_t kept = std::max<std::int64_t>(0, count - discard);
+    const std::uint64_t maxFrames = MaxFrames();
     const std::uint64_t done = OutFrames(m_nSegmentIn);
     if (done >= maxFrames) {
-        count = 0;
-        full = true;
-    } else {
-        const std::int64_t allowed =
-            av_rescale_rnd(static_cast<std::int64_t>(maxFrames - done), m_nInRate, m_report.sampleRate, AV_ROUND_UP);
-        if (allowed < count) {
-            count = static_cast<int>(allowed);
+        if (kept > 0) {
+            m_bMore = true;
             full = true;
         }
+        return {};
     }
+    const std::int64_t allowed = av_rescale_rnd(static_cast<std::int64_t>(maxFrames - done), m_nInRate,
+                                                m_report.sampleRate, AV_ROUND_UP);
+    count = static_cast<int>(std::min<std::int64_t>(count, allowed));
     if (count > 0) {
-        m_planes.assign(frame.extended_data, frame.extended_data + (av_sample_fmt_is_planar(
-                                                                          static_cast<AVSampleFormat>(frame.format))
-                                                                          ? frame.ch_layout.nb_channels
-                                                                          : 1));
+        m_planes.assign(frame.extended_data,
+                        frame.extended_data +
+                            (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format))
+                                 ? frame.ch_layout.nb_channels
+                                 : 1));
         const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) *
                                    (m_planes.size() == 1 ? frame.ch_layout.nb_channels : 1);
         for (std::uint8_t*& plane : m_planes) {
             plane += static_cast<std::ptrdiff_t>(skipped) * bytesPerSample;
         }
+        // Padding marked on this frame ends the sound here, unless more sound follows.
+        m_nSegmentEnd = m_nSegmentIn + kept;
         Convert(m_planes.data(), count);
         m_nSegmentIn += count;
-        // Padding marked on this frame ends the sound here, unless more sound follows.
-        const std::int64_t kept = std::max<std::int64_t>(0, frame.nb_samples - skipped - discard);
-        m_nSegmentEnd = m_nSegmentIn - count + std::min<std::int64_t>(kept, count);
-    }
-    if (full) {
-        m_report.cut = true;
-        m_report.cutSeconds = m_options.maxSeconds;
     }
     return {};
 }
@@ -276,11 +285,13 @@ void Conversion::Finish(std::optional<std::int64_t> endIn) {
     if (endIn && *endIn < end && *endIn >= 0) {
         end = *endIn;
     }
-    Drain(end);
-    if (m_report.cut) {
-        const auto maxFrames = static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
-        m_writer->Truncate(maxFrames);
+    const std::uint64_t maxFrames = MaxFrames();
+    if (m_bMore || OutFrames(end) > maxFrames) {
+        m_report.cut = true;
+        m_report.cutSeconds = m_options.maxSeconds;
     }
+    Drain(std::min(end, m_nSegmentIn));
+    m_writer->Truncate(maxFrames);
     m_report.frames = m_writer->frames();
 }
 
@@ -308,7 +319,8 @@ bool AudioImporter::IsStoredAsIs(const MediaSource& source) {
     return format && format->Is16BitPcm();
 }
 
-MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path, const AudioImportOptions& options,
+MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path,
+                                               const AudioImportOptions& options,
                                                const AudioProgress& progress) {
     MediaResult<MediaSource> source = MediaSource::OpenFile(path);
     if (!source) {
@@ -393,6 +405,8 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     std::int64_t skippedIn = 0;
     std::int64_t lastFrameIn = 0;
     std::int64_t shift = 0;
+    // All that decoded, the encoder's delay and padding too: what a stated length counts.
+    double decodedSeconds = 0;
     const auto receive = [&]() {
         for (;;) {
             const int rc = avcodec_receive_frame(decoder.get(), frame.get());
@@ -411,7 +425,8 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                 // on the demuxer's timeline, so its padding at the end is counted that much too
                 // long; their samples are not missing from the start.
                 if (originPts != AV_NOPTS_VALUE && firstFramePts > originPts && frame->sample_rate > 0) {
-                    shift = av_rescale_q(firstFramePts - originPts, stream->time_base, {1, frame->sample_rate});
+                    shift =
+                        av_rescale_q(firstFramePts - originPts, stream->time_base, {1, frame->sample_rate});
                 }
             }
             if (trim.discard > 0) {
@@ -419,6 +434,9 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
             }
             skippedIn += std::min<std::int64_t>(trim.skip, frame->nb_samples);
             lastFrameIn = frame->nb_samples;
+            if (frame->sample_rate > 0) {
+                decodedSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
+            }
             MediaStatus status = conversion.Consume(*frame, trim.skip, trim.discard, full);
             av_frame_unref(frame.get());
             if (!status) {
@@ -446,7 +464,8 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                     originPts = packet->pts;
                 }
                 if (packet->duration > 0) {
-                    endPts = std::max(endPts == AV_NOPTS_VALUE ? packet->pts : endPts, packet->pts + packet->duration);
+                    endPts = std::max(endPts == AV_NOPTS_VALUE ? packet->pts : endPts,
+                                      packet->pts + packet->duration);
                 }
             }
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
@@ -463,7 +482,8 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
             av_packet_unref(packet.get());
         }
         const double position = context->pb ? static_cast<double>(avio_tell(context->pb)) : 0;
-        if (!reportProgress(std::max(position / sourceBytes, conversion.SecondsDone() / options.maxSeconds))) {
+        if (!reportProgress(
+                std::max(position / sourceBytes, conversion.SecondsDone() / options.maxSeconds))) {
             break;
         }
     }
@@ -503,10 +523,19 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     // A file cut short: the demuxer failed before the end, decoding gave up, or the container
     // states a length well beyond what decoded.
     if (!report.cut) {
-        const double stated = StatedSeconds(*context, *stream);
+        double stated = StatedSeconds(*context, *stream);
+        if (report.container == "wav") {
+            // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
+            // written to a pipe leave it 0 or all ones, which says nothing.
+            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(64 * 1024));
+            if (wav && wav->blockAlign > 0 && wav->sampleRate > 0 && wav->dataBytes != 0 &&
+                wav->dataBytes != 0xFFFFFFFFu) {
+                stated = static_cast<double>(wav->dataBytes / wav->blockAlign) / wav->sampleRate;
+            }
+        }
         const double decoded = report.Seconds();
         const bool shortOfStated =
-            stated > 0 && decoded + kLengthSlackSeconds + stated * kLengthSlackRatio < stated;
+            stated > 0 && decodedSeconds + kLengthSlackSeconds + stated * kLengthSlackRatio < stated;
         if (readError != 0 || failuresInARow > kMaxFailuresInARow || shortOfStated) {
             if (!options.keepTruncated) {
                 std::string detail = "it ends early, after " + FormatSeconds(decoded);

@@ -36,7 +36,8 @@ struct AudioImport {
 /// container states them, are left out. The sound is converted in pieces as it is read.
 class AudioImporter {
 public:
-    static MediaResult<AudioImport> Import(const std::filesystem::path& path, const AudioImportOptions& options = {},
+    static MediaResult<AudioImport> Import(const std::filesystem::path& path,
+                                           const AudioImportOptions& options = {},
                                            const AudioProgress& progress = {});
     /// The same for a source already open. A 16-bit PCM WAV fails with MediaError::StoredAsIs:
     /// it is stored byte for byte as it is (IsStoredAsIs tells it beforehand).

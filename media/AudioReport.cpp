@@ -20,8 +20,8 @@ std::vector<std::string> AudioReport::Changes() const {
         changes.emplace_back("sound taken from the clip");
     }
     if (resampled) {
-        changes.push_back("resampled from " + std::to_string(sourceRate) + " Hz to " + std::to_string(sampleRate) +
-                          " Hz");
+        changes.push_back("resampled from " + std::to_string(sourceRate) + " Hz to " +
+                          std::to_string(sampleRate) + " Hz");
     }
     if (downmixed) {
         changes.push_back("downmixed from " + std::to_string(sourceChannels) + " channels to " +

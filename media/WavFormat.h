@@ -14,6 +14,11 @@ struct WavFormat {
     std::uint16_t channels = 0;
     std::uint32_t sampleRate = 0;
     std::uint16_t bitsPerSample = 0;
+    std::uint16_t blockAlign = 0; ///< bytes per sample frame
+    /// Where the "data" chunk's samples begin and how many bytes it says it holds, when its
+    /// header is within the bytes read (0 when not found).
+    std::uint64_t dataOffset = 0;
+    std::uint32_t dataBytes = 0;
 
     /// Reads the format of the WAV file whose first bytes are @p head (the "fmt " chunk comes
     /// before the samples, so the first few kilobytes are enough); nullopt when @p head is not a

@@ -16,7 +16,9 @@ void Put32(std::uint8_t* out, std::uint32_t value) {
     Put16(out + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-void PutTag(std::uint8_t* out, const char (&tag)[5]) { std::copy(tag, tag + 4, out); }
+void PutTag(std::uint8_t* out, const char (&tag)[5]) {
+    std::copy(tag, tag + 4, out);
+}
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kBitsPerSample = 16;
@@ -26,7 +28,9 @@ constexpr std::uint16_t kBitsPerSample = 16;
 WavWriter::WavWriter(std::uint32_t sampleRate, std::uint16_t channels)
     : m_nSampleRate(sampleRate), m_nChannels(std::max<std::uint16_t>(channels, 1)), m_bytes(kHeaderBytes) {}
 
-std::uint64_t WavWriter::frames() const { return (m_bytes.size() - kHeaderBytes) / (2u * m_nChannels); }
+std::uint64_t WavWriter::frames() const {
+    return (m_bytes.size() - kHeaderBytes) / (2u * m_nChannels);
+}
 
 void WavWriter::Append(std::span<const std::int16_t> samples) {
     const std::size_t start = m_bytes.size();

@@ -12,7 +12,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put(Bytes& out, const std::string& tag) { out.insert(out.end(), tag.begin(), tag.end()); }
+void Put(Bytes& out, const std::string& tag) {
+    out.insert(out.end(), tag.begin(), tag.end());
+}
 void Put16(Bytes& out, unsigned value) {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -51,7 +53,8 @@ Bytes Chunk(const std::string& tag, std::size_t size) {
     return chunk;
 }
 
-Bytes Riff(const std::vector<Bytes>& chunks, const std::string& riff = "RIFF", const std::string& form = "WAVE") {
+Bytes Riff(const std::vector<Bytes>& chunks, const std::string& riff = "RIFF",
+           const std::string& form = "WAVE") {
     Bytes file;
     Put(file, riff);
     Put32(file, 0); // the RIFF length is not needed to find the format
@@ -102,6 +105,20 @@ TEST(WavFormatTest, ReadsTheFormatChunkWhereverItIs) {
             EXPECT_EQ(format->Is16BitPcm(), c.is16BitPcm);
         }
     }
+}
+
+TEST(WavFormatTest, FindsWhereTheSamplesAreAfterTheFormat) {
+    const Bytes file = Riff({FmtChunk(1, 2, 44100, 16), Chunk("LIST", 5), Chunk("data", 8)});
+    const auto format = WavFormat::Read(file);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->blockAlign, 4);
+    EXPECT_EQ(format->dataOffset, 12u + 24 + 14 + 8);
+    EXPECT_EQ(format->dataBytes, 8u);
+    // The samples' header beyond the bytes read: the format alone.
+    const auto head = WavFormat::Read(std::span(file).first(12 + 24 + 4));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->dataBytes, 0u);
+    EXPECT_EQ(head->dataOffset, 0u);
 }
 
 TEST(WavFormatTest, AFormatChunkCutOffIsNotRead) {

@@ -16,11 +16,11 @@ TEST(WavWriterTest, WritesTheCanonicalHeaderAndLittleEndianSamples) {
     writer.Append(samples);
     const std::vector<std::uint8_t> wav = writer.Finish();
     const std::vector<std::uint8_t> expected = {
-        'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E',                 // RIFF, 36 + 8 bytes
-        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,                         // PCM, 2 channels
-        0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0,                     // 22050 Hz, 88200 B/s
-        'd', 'a', 't', 'a', 8, 0, 0, 0,                                      // 8 bytes of samples
-        1, 0, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80};
+        'R',  'I',  'F',  'F',  44,   0,    0,    0,   'W', 'A', 'V', 'E', // RIFF, 36 + 8 bytes
+        'f',  'm',  't',  ' ',  16,   0,    0,    0,   1,   0,   2,   0,   // PCM, 2 channels
+        0x22, 0x56, 0,    0,    0x88, 0x58, 1,    0,   4,   0,   16,  0,   // 22050 Hz, 88200 B/s
+        'd',  'a',  't',  'a',  8,    0,    0,    0,                       // 8 bytes of samples
+        1,    0,    0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80};
     EXPECT_EQ(wav, expected);
     const auto format = WavFormat::Read(wav);
     ASSERT_TRUE(format);
