@@ -22,9 +22,9 @@ namespace korvel::media {
 namespace {
 
 // Bounds on what a stream may claim, far beyond any real sound: FFmpeg's resampler takes at
-// most 64 channels, and no sound is worth keeping at more than 768 kHz.
+// most 64 channels, and no sound is worth keeping at more than 384 kHz.
 constexpr int kMaxChannels = 64;
-constexpr int kMaxRate = 768000;
+constexpr int kMaxRate = 384000;
 // So many packets in a row that fail to decode mean the stream is garbage, not a glitch.
 constexpr int kMaxFailuresInARow = 64;
 // A stated length is trusted to this much: some containers round it.
@@ -122,8 +122,12 @@ private:
     MediaStatus Configure(const AVFrame& frame);
     void Drain(std::int64_t segmentIn);
     void Convert(const std::uint8_t* const* data, int count);
+    /// The longest length allowed in output frames; a WAV's lengths are 32-bit, so it also
+    /// stays below 4 GiB.
     std::uint64_t MaxFrames() const {
-        return static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
+        const auto byLength = static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
+        const std::uint64_t bySize = (kMaxPartFileSize - WavWriter::kHeaderBytes) / (2u * m_report.channels);
+        return std::min(byLength, bySize);
     }
     /// The output length once @p segmentIn samples of the current format are in.
     std::uint64_t OutFrames(std::int64_t segmentIn) const {
@@ -468,9 +472,14 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                                       packet->pts + packet->duration);
                 }
             }
-            const int sent = avcodec_send_packet(decoder.get(), packet.get());
+            int sent = avcodec_send_packet(decoder.get(), packet.get());
+            if (sent == AVERROR(EAGAIN)) {
+                // The decoder holds frames not yet taken: take them, then give the packet again.
+                receive();
+                sent = full || failure ? 0 : avcodec_send_packet(decoder.get(), packet.get());
+            }
             av_packet_unref(packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            if (sent < 0) {
                 ++failuresInARow;
             } else {
                 receive();

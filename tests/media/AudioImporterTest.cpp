@@ -96,6 +96,8 @@ TEST(AudioImporterTest, DecodesEachFormatToTheSourcesRateChannelsAndExactLength)
         {"tone.mp3", 44100, 1, 44100, 44100, 1, false, false, false, 440, kEighth, 0.1, false},
         {"tone.ogg", 44100, 1, 44100, 44100, 1, false, false, false, 440, kEighth, 0.05, false},
         {"tone.opus", 44100, 1, 44100, 48000, 1, true, false, false, 440, kEighth, 0.05, false},
+        {"tone-cover.mp3", 44100, 1, 22050, 44100, 1, false, false, false, 440, kEighth, 0.1, false},
+        {"tone.webm", 44100, 1, 22050, 48000, 1, true, false, false, 440, kEighth, 0.05, false},
         {"tone.flac", 22050, 1, 4410, 22050, 1, false, false, false, 440, kEighth, 0.001, false},
         {"tone.m4a", 44100, 2, 44100, 44100, 2, false, false, false, 440, kHalf, 0.05, true},
         {"surround.flac", 8000, 2, 800, 8000, 6, false, true, false, 0, 0, 0, false},
