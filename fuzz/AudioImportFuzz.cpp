@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AudioReport& report = result->report;
     const auto format = WavFormat::Read(result->wav);
     if (!format || !format->Is16BitPcm() || format->channels != report.channels || report.channels < 1 ||
-        report.channels > 2 || static_cast<int>(format->sampleRate) != report.sampleRate || report.frames == 0 ||
+        report.channels > 2 || static_cast<int>(format->sampleRate) != report.sampleRate ||
+        report.frames == 0 ||
         result->wav.size() != WavWriter::kHeaderBytes + report.frames * 2 * report.channels ||
         format->dataBytes != report.frames * 2 * report.channels ||
         report.frames > static_cast<std::uint64_t>(options.maxSeconds * report.sampleRate) ||

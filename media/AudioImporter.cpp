@@ -92,8 +92,10 @@ FrameTrim ReadTrim(const AVFrame& frame) {
 /// and cut off in Finish(), because where the sound ends is only known once all of it is read.
 class Conversion {
 public:
-    Conversion(const AudioImportOptions& options, AudioReport& report)
-        : m_options(options), m_report(report) {}
+    /// @p statedSeconds, the length the container states (0 if none), sizes the WAV's buffer
+    /// up front, so that it is not copied as it grows.
+    Conversion(const AudioImportOptions& options, AudioReport& report, double statedSeconds)
+        : m_options(options), m_report(report), m_dStatedSeconds(statedSeconds) {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
     ~Conversion() { av_channel_layout_uninit(&m_inLayout); }
@@ -125,7 +127,8 @@ private:
     /// The longest length allowed in output frames; a WAV's lengths are 32-bit, so it also
     /// stays below 4 GiB.
     std::uint64_t MaxFrames() const {
-        const auto byLength = static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
+        const auto byLength =
+            static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
         const std::uint64_t bySize = (kMaxPartFileSize - WavWriter::kHeaderBytes) / (2u * m_report.channels);
         return std::min(byLength, bySize);
     }
@@ -137,6 +140,7 @@ private:
 
     const AudioImportOptions& m_options;
     AudioReport& m_report;
+    double m_dStatedSeconds;
     std::optional<WavWriter> m_writer;
     SwrPtr m_swr;
     std::vector<std::uint8_t*> m_planes;
@@ -170,6 +174,11 @@ MediaStatus Conversion::Configure(const AVFrame& frame) {
         m_report.channels = std::min(channels, 2);
         m_writer.emplace(static_cast<std::uint32_t>(m_report.sampleRate),
                          static_cast<std::uint16_t>(m_report.channels));
+        if (m_dStatedSeconds > 0) {
+            // A little more than stated: the encoder's padding is converted before it is cut.
+            const double frames = std::ceil((m_dStatedSeconds + 0.1) * m_report.sampleRate);
+            m_writer->Reserve(std::min<std::uint64_t>(MaxFrames(), static_cast<std::uint64_t>(frames)));
+        }
     } else {
         // The format changed midway (a chained Ogg stream, a new MP3 header): finish what the
         // resampler holds and go on at the same output rate and channels.
@@ -342,8 +351,11 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
         return MediaFailure(MediaError::Internal, "the longest sound allowed is out of range");
     }
     std::atomic<bool> cancel{false};
+    // The part done never goes back, though the demuxer may seek back in the file.
+    double done = 0;
     const auto reportProgress = [&](double fraction) {
-        if (progress && !progress(std::clamp(fraction, 0.0, 1.0))) {
+        done = std::max(done, std::clamp(fraction, 0.0, 1.0));
+        if (progress && !progress(done)) {
             cancel = true;
         }
         return !cancel.load();
@@ -396,7 +408,9 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
         return MediaFailure(MediaError::UnsupportedCodec, report.codec + " (" + AvInput::ErrorText(rc) + ")");
     }
 
-    Conversion conversion(options, report);
+    const double statedSeconds =
+        context->duration > 0 ? static_cast<double>(context->duration) / AV_TIME_BASE : 0;
+    Conversion conversion(options, report, std::isfinite(statedSeconds) ? statedSeconds : 0);
     int failuresInARow = 0;
     int readError = 0;
     bool full = false;
