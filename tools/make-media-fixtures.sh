@@ -87,6 +87,23 @@ ff -f lavfi -i "aevalsrc=sin(440*2*PI*t)*0.5|0:s=44100:d=1" -c:a aac -b:a 48k "$
 ff -f lavfi -i "aevalsrc=0.1*sin(300*2*PI*t)|0.1*sin(400*2*PI*t)|0.1*sin(500*2*PI*t)|0.1*sin(600*2*PI*t)|0.1*sin(700*2*PI*t)|0.1*sin(800*2*PI*t):c=5.1:s=8000:d=0.1" \
    -c:a flac "${exact[@]}" "$out/surround.flac"
 
+# WAV files in other encodings than 16-bit PCM (converted), and one in 16-bit PCM (stored as is):
+#   tone-s24.wav 24-bit, 22050 Hz mono, 0.100 s (2205 samples), the 440 Hz tone at half scale
+#   tone-f32.wav 32-bit float, 8000 Hz stereo, 0.100 s (800), the tone on the left, silence right
+#   tone-u8.wav  8-bit, 1000 Hz mono, 1.000 s (1000), a 100 Hz tone at half scale
+#   tone-s16.wav 16-bit, 8000 Hz mono, 0.100 s (800)
+ff -f lavfi -i "aevalsrc=0.5*sin(440*2*PI*t):s=22050:d=0.1" -c:a pcm_s24le "${exact[@]}" "$out/tone-s24.wav"
+ff -f lavfi -i "aevalsrc=0.5*sin(440*2*PI*t)|0:s=8000:d=0.1" -c:a pcm_f32le "${exact[@]}" "$out/tone-f32.wav"
+ff -f lavfi -i "aevalsrc=0.5*sin(100*2*PI*t):s=1000:d=1" -c:a pcm_u8 "${exact[@]}" "$out/tone-u8.wav"
+ff -f lavfi -i "aevalsrc=0.5*sin(440*2*PI*t):s=8000:d=0.1" -c:a pcm_s16le "${exact[@]}" "$out/tone-s16.wav"
+
+# tone-cover.mp3: 0.500 s of the tone with an 8 x 8 cover picture (a picture, not a clip);
+# tone.webm: Opus in WebM, 48000 Hz mono, 0.500 s (22050 samples at 44.1 kHz).
+convert -size 8x8 xc:red cover.png
+ff -f lavfi -i "sine=f=440:r=44100:d=0.5" -i cover.png -map 0:a -map 1:v -c:a libmp3lame -b:a 32k -c:v png \
+   -disposition:v attached_pic "${exact[@]}" "$out/tone-cover.mp3"
+ff -f lavfi -i "sine=f=440:r=48000:d=0.5" -c:a libopus -b:a 24k "${exact[@]}" "$out/tone.webm"
+
 # with-sound.mp4: 1 s of 32 x 32 pictures at 10 fps and 1 s of AAC at 22050 Hz mono.
 ff -f lavfi -i "testsrc=s=32x32:r=10:d=1" -f lavfi -i "sine=f=440:r=22050:d=1" "${x264[@]}" -crf 40 \
    -c:a aac -b:a 32k -shortest "${exact[@]}" "$out/with-sound.mp4"
