@@ -40,7 +40,6 @@ public:
         m_base += m_span;
         m_span = more ? (1 - m_base) / 2 : 1 - m_base;
     }
-    void LastTrial() { m_span = 1 - m_base; }
     // False when the caller cancelled.
     bool Report(double fraction) {
         if (m_callback && !m_cancel.load() && !m_callback(m_base + m_span * std::clamp(fraction, 0.0, 1.0))) {
