@@ -209,7 +209,8 @@ TEST(AudioImporterTest, ALongerSoundIsCutAtTheLongestLengthAllowed) {
         ASSERT_TRUE(result) << result.failure().Text();
         EXPECT_EQ(result->report.frames, c.frames);
         EXPECT_TRUE(result->report.cut);
-        EXPECT_DOUBLE_EQ(result->report.cutSeconds, c.maxSeconds);
+        EXPECT_DOUBLE_EQ(result->report.cutSeconds,
+                         static_cast<double>(c.frames) / result->report.sampleRate);
         ASSERT_EQ(Channels(result->wav).size(), 1u);
         EXPECT_EQ(Channels(result->wav)[0].size(), c.frames);
     }
