@@ -27,6 +27,8 @@ constexpr int kMaxChannels = 64;
 constexpr int kMaxRate = 384000;
 // So many packets in a row that fail to decode mean the stream is garbage, not a glitch.
 constexpr int kMaxFailuresInARow = 64;
+// A WAV's format and the start of its samples are within its first bytes.
+constexpr std::size_t kWavHeadBytes = std::size_t{64} * 1024;
 // A stated length is trusted to this much: some containers round it.
 constexpr double kLengthSlackSeconds = 0.01;
 constexpr double kLengthSlackRatio = 0.01;
@@ -141,7 +143,8 @@ private:
     std::uint64_t MaxFrames() const {
         const auto byLength =
             static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
-        const std::uint64_t bySize = (kMaxPartFileSize - WavWriter::kHeaderBytes) / (2u * m_report.channels);
+        const std::uint64_t bySize =
+            (kMaxPartFileSize - WavWriter::kHeaderBytes) / (std::uint64_t{2} * m_report.channels);
         return std::min(byLength, bySize);
     }
     /// The output length once @p segmentIn samples of the current format are in.
@@ -342,7 +345,7 @@ int AudioImporter::StoredRate(const std::string& codec, int sourceRate) {
 }
 
 bool AudioImporter::IsStoredAsIs(const MediaSource& source) {
-    const std::optional<WavFormat> format = WavFormat::Read(source.Head(64 * 1024));
+    const std::optional<WavFormat> format = WavFormat::Read(source.Head(kWavHeadBytes));
     return format && format->Is16BitPcm();
 }
 
@@ -567,10 +570,11 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
         if (report.container == "wav") {
             // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
             // written to a pipe leave it 0 or all ones, which says nothing.
-            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(64 * 1024));
+            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(kWavHeadBytes));
             if (wav && wav->blockAlign > 0 && wav->sampleRate > 0 && wav->dataBytes != 0 &&
                 wav->dataBytes != 0xFFFFFFFFu) {
-                stated = static_cast<double>(wav->dataBytes / wav->blockAlign) / wav->sampleRate;
+                const std::uint32_t frames = wav->dataBytes / wav->blockAlign;
+                stated = static_cast<double>(frames) / wav->sampleRate;
             }
         }
         const double decoded = report.Seconds();
