@@ -250,6 +250,8 @@ TEST(AudioImporterTest, ALongerSoundIsCutAtTheLongestLengthAllowed) {
                          static_cast<double>(c.frames) / result->report.sampleRate);
         ASSERT_EQ(Channels(result->wav).size(), 1u);
         EXPECT_EQ(Channels(result->wav)[0].size(), c.frames);
+        ASSERT_FALSE(result->report.Changes().empty());
+        EXPECT_EQ(result->report.Changes().back().rfind("cut at ", 0), 0u);
     }
     AudioImportOptions exact;
     exact.maxSeconds = 1.0;
@@ -346,6 +348,7 @@ TEST(AudioImporterTest, ASoundCutShortFailsOrGivesWhatDecodes) {
         const MediaResult<AudioImport> kept = ImportBytes(bytes, keep);
         ASSERT_TRUE(kept) << kept.failure().Text();
         EXPECT_TRUE(kept->report.truncated);
+        EXPECT_EQ(kept->report.Changes().back().rfind("the file ends early", 0), 0u);
         EXPECT_LT(kept->report.frames, whole->report.frames * 0.9);
         EXPECT_GT(kept->report.frames, whole->report.frames * 0.2);
     }
