@@ -27,6 +27,8 @@ constexpr int kMaxChannels = 64;
 constexpr int kMaxRate = 384000;
 // So many packets in a row that fail to decode mean the stream is garbage, not a glitch.
 constexpr int kMaxFailuresInARow = 64;
+// A WAV's format and the start of its samples are within its first bytes.
+constexpr std::size_t kWavHeadBytes = std::size_t{64} * 1024;
 // A stated length is trusted to this much: some containers round it.
 constexpr double kLengthSlackSeconds = 0.01;
 constexpr double kLengthSlackRatio = 0.01;
@@ -52,6 +54,16 @@ std::string FormatSeconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
     return text;
+}
+
+/// @p a - @p b, or nullopt when that does not fit (timestamps come from the file, so they may
+/// be anything).
+std::optional<std::int64_t> Difference(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return std::nullopt;
+    }
+    return difference;
 }
 
 /// The layout of @p frame, or the default one for its channel count when the decoder gives
@@ -111,6 +123,8 @@ public:
     bool started() const { return m_writer.has_value(); }
     /// Input samples converted at the current input format.
     std::int64_t SegmentIn() const { return m_nSegmentIn; }
+    /// Input samples left out as the encoder's delay.
+    std::int64_t SkippedIn() const { return m_nSkipped; }
     /// The first input format is the only one.
     bool OneSegment() const { return m_nSegmentStart == 0; }
     int InRate() const { return m_nInRate; }
@@ -129,7 +143,8 @@ private:
     std::uint64_t MaxFrames() const {
         const auto byLength =
             static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
-        const std::uint64_t bySize = (kMaxPartFileSize - WavWriter::kHeaderBytes) / (2u * m_report.channels);
+        const std::uint64_t bySize =
+            (kMaxPartFileSize - WavWriter::kHeaderBytes) / (std::uint64_t{2} * m_report.channels);
         return std::min(byLength, bySize);
     }
     /// The output length once @p segmentIn samples of the current format are in.
@@ -154,6 +169,7 @@ private:
     std::int64_t m_nSegmentIn = 0;
     std::int64_t m_nSegmentEnd = 0;
     std::int64_t m_nPendingSkip = 0;
+    std::int64_t m_nSkipped = 0;
     // Sound came after the longest length allowed.
     bool m_bMore = false;
 };
@@ -257,6 +273,7 @@ MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::in
     m_nPendingSkip += std::max<std::int64_t>(skip, 0);
     const int skipped = static_cast<int>(std::min<std::int64_t>(m_nPendingSkip, frame.nb_samples));
     m_nPendingSkip -= skipped;
+    m_nSkipped += skipped;
     int count = frame.nb_samples - skipped;
 
     // Keep no more than the longest length allowed, counted in output frames. Padding past it
@@ -301,7 +318,7 @@ void Conversion::Finish(std::optional<std::int64_t> endIn) {
     const std::uint64_t maxFrames = MaxFrames();
     if (m_bMore || OutFrames(end) > maxFrames) {
         m_report.cut = true;
-        m_report.cutSeconds = m_options.maxSeconds;
+        m_report.cutSeconds = static_cast<double>(maxFrames) / m_report.sampleRate;
     }
     Drain(std::min(end, m_nSegmentIn));
     m_writer->Truncate(maxFrames);
@@ -328,7 +345,7 @@ int AudioImporter::StoredRate(const std::string& codec, int sourceRate) {
 }
 
 bool AudioImporter::IsStoredAsIs(const MediaSource& source) {
-    const std::optional<WavFormat> format = WavFormat::Read(source.Head(64 * 1024));
+    const std::optional<WavFormat> format = WavFormat::Read(source.Head(kWavHeadBytes));
     return format && format->Is16BitPcm();
 }
 
@@ -416,11 +433,10 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     bool full = false;
     std::optional<MediaFailure> failure;
     // The packets' timeline: where the first begins and the last ends, in the stream's time
-    // base, and what was skipped of it as the encoder's delay.
+    // base, and where the first frame's samples are on it.
     std::int64_t originPts = AV_NOPTS_VALUE;
     std::int64_t endPts = AV_NOPTS_VALUE;
     std::int64_t firstFramePts = AV_NOPTS_VALUE;
-    std::int64_t skippedIn = 0;
     std::int64_t lastFrameIn = 0;
     std::int64_t shift = 0;
     // All that decoded, the encoder's delay and padding too: what a stated length counts.
@@ -442,15 +458,16 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                 // Packets at the start that decode to nothing (Vorbis's first) still take time
                 // on the demuxer's timeline, so its padding at the end is counted that much too
                 // long; their samples are not missing from the start.
-                if (originPts != AV_NOPTS_VALUE && firstFramePts > originPts && frame->sample_rate > 0) {
-                    shift =
-                        av_rescale_q(firstFramePts - originPts, stream->time_base, {1, frame->sample_rate});
+                const auto late =
+                    originPts == AV_NOPTS_VALUE ? std::nullopt : Difference(firstFramePts, originPts);
+                if (late && *late > 0 && frame->sample_rate > 0) {
+                    shift = std::max<std::int64_t>(
+                        0, av_rescale_q(*late, stream->time_base, {1, frame->sample_rate}));
                 }
             }
             if (trim.discard > 0) {
                 trim.discard = std::max<std::int64_t>(0, trim.discard - shift);
             }
-            skippedIn += std::min<std::int64_t>(trim.skip, frame->nb_samples);
             lastFrameIn = frame->nb_samples;
             if (frame->sample_rate > 0) {
                 decodedSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
@@ -481,9 +498,10 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                 if (originPts == AV_NOPTS_VALUE) {
                     originPts = packet->pts;
                 }
-                if (packet->duration > 0) {
-                    endPts = std::max(endPts == AV_NOPTS_VALUE ? packet->pts : endPts,
-                                      packet->pts + packet->duration);
+                std::int64_t packetEnd = 0;
+                if (packet->duration > 0 &&
+                    !__builtin_add_overflow(packet->pts, packet->duration, &packetEnd)) {
+                    endPts = endPts == AV_NOPTS_VALUE ? packetEnd : std::max(endPts, packetEnd);
                 }
             }
             int sent = avcodec_send_packet(decoder.get(), packet.get());
@@ -534,10 +552,12 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     // The last packet's stated end marks padding the demuxer does not (MP4's edit list): the
     // sound ends there when that falls within the last frame decoded.
     std::optional<std::int64_t> endIn;
-    if (originPts != AV_NOPTS_VALUE && endPts != AV_NOPTS_VALUE && conversion.OneSegment()) {
-        const std::int64_t end =
-            av_rescale_q(endPts - originPts, stream->time_base, {1, conversion.InRate()}) - skippedIn;
-        if (end >= conversion.SegmentIn() - lastFrameIn) {
+    const auto span = originPts == AV_NOPTS_VALUE || endPts == AV_NOPTS_VALUE ? std::nullopt
+                                                                              : Difference(endPts, originPts);
+    if (span && *span > 0 && conversion.OneSegment()) {
+        const std::int64_t samples = av_rescale_q(*span, stream->time_base, {1, conversion.InRate()});
+        const auto end = samples == INT64_MIN ? std::nullopt : Difference(samples, conversion.SkippedIn());
+        if (end && *end >= conversion.SegmentIn() - lastFrameIn) {
             endIn = end;
         }
     }
@@ -550,10 +570,11 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
         if (report.container == "wav") {
             // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
             // written to a pipe leave it 0 or all ones, which says nothing.
-            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(64 * 1024));
+            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(kWavHeadBytes));
             if (wav && wav->blockAlign > 0 && wav->sampleRate > 0 && wav->dataBytes != 0 &&
                 wav->dataBytes != 0xFFFFFFFFu) {
-                stated = static_cast<double>(wav->dataBytes / wav->blockAlign) / wav->sampleRate;
+                const std::uint32_t frames = wav->dataBytes / wav->blockAlign;
+                stated = static_cast<double>(frames) / wav->sampleRate;
             }
         }
         const double decoded = report.Seconds();

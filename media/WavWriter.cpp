@@ -29,7 +29,7 @@ WavWriter::WavWriter(std::uint32_t sampleRate, std::uint16_t channels)
     : m_nSampleRate(sampleRate), m_nChannels(std::max<std::uint16_t>(channels, 1)), m_bytes(kHeaderBytes) {}
 
 std::uint64_t WavWriter::frames() const {
-    return (m_bytes.size() - kHeaderBytes) / (2u * m_nChannels);
+    return (m_bytes.size() - kHeaderBytes) / (std::size_t{2} * m_nChannels);
 }
 
 void WavWriter::Append(std::span<const std::int16_t> samples) {
@@ -43,18 +43,18 @@ void WavWriter::Append(std::span<const std::int16_t> samples) {
 }
 
 void WavWriter::AppendSilence(std::uint64_t frames) {
-    m_bytes.resize(m_bytes.size() + static_cast<std::size_t>(frames) * 2u * m_nChannels, 0);
+    m_bytes.resize(m_bytes.size() + static_cast<std::size_t>(frames) * 2 * std::size_t{m_nChannels}, 0);
 }
 
 void WavWriter::Truncate(std::uint64_t frames) {
-    const std::size_t size = kHeaderBytes + static_cast<std::size_t>(frames) * 2u * m_nChannels;
+    const std::size_t size = kHeaderBytes + static_cast<std::size_t>(frames) * 2 * std::size_t{m_nChannels};
     if (size < m_bytes.size()) {
         m_bytes.resize(size);
     }
 }
 
 void WavWriter::Reserve(std::uint64_t frames) {
-    m_bytes.reserve(kHeaderBytes + static_cast<std::size_t>(frames) * 2u * m_nChannels);
+    m_bytes.reserve(kHeaderBytes + static_cast<std::size_t>(frames) * 2 * std::size_t{m_nChannels});
 }
 
 std::vector<std::uint8_t> WavWriter::Finish() {

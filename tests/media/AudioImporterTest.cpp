@@ -146,6 +146,43 @@ TEST(AudioImporterTest, DecodesEachFormatToTheSourcesRateChannelsAndExactLength)
     }
 }
 
+/// The amplitude of the @p frequency component of @p samples (Goertzel's algorithm).
+double ToneAmplitude(const std::vector<double>& samples, double rate, double frequency) {
+    const double w = 2 * std::numbers::pi * frequency / rate;
+    double s1 = 0;
+    double s2 = 0;
+    for (const double x : samples) {
+        const double s0 = x + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
+}
+
+TEST(AudioImporterTest, SurroundIsMixedDownToItsOwnSides) {
+    // surround.flac carries 300 Hz front left, 400 front right, 500 centre, 600 LFE, 700 back
+    // left, 800 back right: each side keeps its own channels and the centre, not the other's.
+    const MediaResult<AudioImport> result = AudioImporter::Import(FixturePath("media/surround.flac"));
+    ASSERT_TRUE(result) << result.failure().Text();
+    const auto channels = Channels(result->wav);
+    ASSERT_EQ(channels.size(), 2u);
+    const struct {
+        std::size_t channel;
+        double own[3];
+        double other[2];
+    } sides[] = {{0, {300, 500, 700}, {400, 800}}, {1, {400, 500, 800}, {300, 700}}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.channel);
+        for (const double frequency : side.own) {
+            EXPECT_GT(ToneAmplitude(channels[side.channel], 8000, frequency), 500) << frequency;
+        }
+        for (const double frequency : side.other) {
+            EXPECT_LT(ToneAmplitude(channels[side.channel], 8000, frequency), 50) << frequency;
+        }
+    }
+}
+
 MediaResult<AudioImport> ImportBytes(const std::vector<std::uint8_t>& bytes,
                                      const AudioImportOptions& options = {}) {
     return AudioImporter::Import(MediaSource::FromBytes(bytes), options);
@@ -209,9 +246,12 @@ TEST(AudioImporterTest, ALongerSoundIsCutAtTheLongestLengthAllowed) {
         ASSERT_TRUE(result) << result.failure().Text();
         EXPECT_EQ(result->report.frames, c.frames);
         EXPECT_TRUE(result->report.cut);
-        EXPECT_DOUBLE_EQ(result->report.cutSeconds, c.maxSeconds);
+        EXPECT_DOUBLE_EQ(result->report.cutSeconds,
+                         static_cast<double>(c.frames) / result->report.sampleRate);
         ASSERT_EQ(Channels(result->wav).size(), 1u);
         EXPECT_EQ(Channels(result->wav)[0].size(), c.frames);
+        ASSERT_FALSE(result->report.Changes().empty());
+        EXPECT_EQ(result->report.Changes().back().rfind("cut at ", 0), 0u);
     }
     AudioImportOptions exact;
     exact.maxSeconds = 1.0;
@@ -308,6 +348,7 @@ TEST(AudioImporterTest, ASoundCutShortFailsOrGivesWhatDecodes) {
         const MediaResult<AudioImport> kept = ImportBytes(bytes, keep);
         ASSERT_TRUE(kept) << kept.failure().Text();
         EXPECT_TRUE(kept->report.truncated);
+        EXPECT_EQ(kept->report.Changes().back().rfind("the file ends early", 0), 0u);
         EXPECT_LT(kept->report.frames, whole->report.frames * 0.9);
         EXPECT_GT(kept->report.frames, whole->report.frames * 0.2);
     }
