@@ -13,6 +13,7 @@
 #include "cli/FramesCommand.h"
 #include "cli/PackCommand.h"
 #include "cli/PlayCommand.h"
+#include "cli/ThumbnailCommand.h"
 #include "emoticon/EmoticonPackage.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/AtomicFileWriter.h"
@@ -53,6 +54,7 @@ std::string KorvelUsage() {
            "  extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]\n"
            "                              write the stored parts out exactly as stored\n" +
            FramesCommandUsage() + PlayCommandUsage() + PackCommandUsage() + EmoticonCommandUsage() +
+           ThumbnailCommandUsage() +
            "  --help                      show this text\n"
            "\n"
            "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n";
@@ -86,6 +88,9 @@ int KorvelTool::Run(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (command == "emoticon") {
         return RunEmoticonCommand(rest, out, err);
+    }
+    if (command == "thumbnail") {
+        return RunThumbnailCommand(rest, out, err);
     }
     return UsageError(err, "unknown command '" + command + "'");
 }

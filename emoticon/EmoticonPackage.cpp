@@ -1,7 +1,10 @@
 #include "emoticon/EmoticonPackage.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
+
+#include "platform/SpanByteSource.h"
 
 namespace korvel {
 
@@ -27,40 +30,62 @@ std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const Emoticon
 //   1      N  text, 8-bit, no terminator
 //   1+N    4  L, image length, big-endian
 //   5+N    L  image
-EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data) {
+EmoticonParseResult ParseEmoticonPackage(ByteSource& source) {
     EmoticonParseResult result;
-    if (data.empty()) {
+    const auto readFailed = [&](const IoStatus& status) {
+        result.error = "reading the file failed: " + status.reason();
+        return result;
+    };
+    if (source.left() == 0) {
         result.error = "the file is empty";
         return result;
     }
-    const std::size_t n = data[0];
-    if (data.size() - 1 < n) {
+    std::uint8_t textLength = 0;
+    if (const IoStatus read = source.Read(std::span(&textLength, 1)); !read) {
+        return readFailed(read);
+    }
+    const std::size_t n = textLength;
+    if (source.left() < n) {
         result.error = "the emote text at offset 1 claims " + std::to_string(n) + " bytes, but only " +
-                       std::to_string(data.size() - 1) + " are left in the file";
-        return result;
-    }
-    if (data.size() - 1 - n < 4) {
-        result.error = "the image length field at offset " + std::to_string(1 + n) +
-                       " needs 4 bytes, but only " + std::to_string(data.size() - 1 - n) +
-                       " are left in the file";
-        return result;
-    }
-    std::uint32_t length = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        length = length << 8 | data[1 + n + i];
-    }
-    const std::size_t left = data.size() - 5 - n;
-    if (length > left) {
-        result.error = "the image at offset " + std::to_string(5 + n) + " claims " + std::to_string(length) +
-                       " bytes, but only " + std::to_string(left) + " are left in the file";
+                       std::to_string(source.left()) + " are left in the file";
         return result;
     }
     EmoticonPackage package;
-    package.text.assign(data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(n));
-    package.image.assign(data.begin() + 5 + static_cast<std::ptrdiff_t>(n),
-                         data.begin() + 5 + static_cast<std::ptrdiff_t>(n) + length);
+    package.text.resize(n);
+    if (const IoStatus read = source.Read(std::span(reinterpret_cast<std::uint8_t*>(package.text.data()), n));
+        !read) {
+        return readFailed(read);
+    }
+    if (source.left() < 4) {
+        result.error = "the image length field at offset " + std::to_string(1 + n) +
+                       " needs 4 bytes, but only " + std::to_string(source.left()) + " are left in the file";
+        return result;
+    }
+    std::array<std::uint8_t, 4> field{};
+    if (const IoStatus read = source.Read(field); !read) {
+        return readFailed(read);
+    }
+    std::uint32_t length = 0;
+    for (const std::uint8_t byte : field) {
+        length = length << 8 | byte;
+    }
+    if (length > source.left()) {
+        result.error = "the image at offset " + std::to_string(5 + n) + " claims " + std::to_string(length) +
+                       " bytes, but only " + std::to_string(source.left()) + " are left in the file";
+        return result;
+    }
+    // Only now, with the length checked against the file, is the image's buffer made.
+    package.image.resize(length);
+    if (const IoStatus read = source.Read(package.image); !read) {
+        return readFailed(read);
+    }
     result.package = std::move(package);
     return result;
+}
+
+EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data) {
+    SpanByteSource source(data);
+    return ParseEmoticonPackage(source);
 }
 
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,

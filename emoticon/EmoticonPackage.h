@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/ByteSource.h"
 #include "platform/IoStatus.h"
 
 namespace korvel {
@@ -31,7 +32,9 @@ struct EmoticonParseResult {
 /// not fit its length field.
 std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package);
 
-/// Reads an emoticon package; every length is checked against the bytes left.
+/// Reads an emoticon package; every length is checked against the bytes left before anything is
+/// allocated for it, and nothing after the image is read.
+EmoticonParseResult ParseEmoticonPackage(ByteSource& source);
 EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data);
 
 /// Writes @p package to @p path atomically; an old file stays byte-identical on failure.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "emoticon/EmoticonPackage.h"
+#include "platform/ByteSource.h"
 
 namespace korvel {
 namespace {
@@ -36,6 +37,48 @@ TEST(EmoticonPackage, ReadsBackAndRefusesLengthsPastTheEnd) {
     }
     EXPECT_EQ(ParseEmoticonPackage(Bytes(bytes.begin(), bytes.begin() + 10)).error,
               "the image at offset 9 claims 20 bytes, but only 1 are left in the file");
+}
+
+// A source that serves zeros after a given head and counts what is read and skipped.
+class CountingSource final : public ByteSource {
+public:
+    CountingSource(Bytes head, std::uint64_t size) : m_head(std::move(head)), m_nSize(size) {}
+    std::uint64_t left() const override { return m_nSize - m_nOffset; }
+    IoStatus Read(std::span<std::uint8_t> out) override {
+        for (auto& byte : out) {
+            byte = m_nOffset < m_head.size() ? m_head[m_nOffset] : 0;
+            ++m_nOffset;
+        }
+        m_nRead += out.size();
+        return IoStatus::Ok();
+    }
+    IoStatus Skip(std::uint64_t count) override {
+        m_nOffset += count;
+        return IoStatus::Ok();
+    }
+    std::uint64_t read() const { return m_nRead; }
+
+private:
+    Bytes m_head;
+    std::uint64_t m_nSize;
+    std::uint64_t m_nOffset = 0;
+    std::uint64_t m_nRead = 0;
+};
+
+// The reader over a source reads the text and the image and nothing after them, and refuses a
+// length past the end before it allocates anything for it.
+TEST(EmoticonPackage, ReadsOnlyTheTextAndTheImageFromASource) {
+    const Bytes bytes = *SerializeEmoticonPackage({"Hi", Bytes(20, 9)});
+    CountingSource large(bytes, std::uint64_t{3} << 30);
+    const auto parsed = ParseEmoticonPackage(large);
+    ASSERT_TRUE(parsed.package) << parsed.error;
+    EXPECT_EQ(parsed.package->image, Bytes(20, 9));
+    EXPECT_EQ(large.read(), bytes.size());
+
+    CountingSource claims({0x01, 'A', 0xFF, 0xFF, 0xFF, 0xF0}, 100);
+    EXPECT_EQ(ParseEmoticonPackage(claims).error,
+              "the image at offset 6 claims 4294967280 bytes, but only 94 are left in the file");
+    EXPECT_EQ(claims.read(), 6u);
 }
 
 } // namespace
