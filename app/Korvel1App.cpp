@@ -60,7 +60,7 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     std::setlocale(LC_ALL, "");
     QApplication::setOrganizationName(QStringLiteral("Korvel"));
     QApplication::setApplicationName(QStringLiteral("Korvel"));
-    QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.zandro.Korvel"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
