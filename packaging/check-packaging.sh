@@ -45,6 +45,11 @@ fi
 # The program takes any number of packages on its command line.
 grep -qx 'Exec=zandro-korvel %F' "$desktop" || fail "Exec is not 'zandro-korvel %F'"
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+# On X11 the windows' WM_CLASS class is the application name the program gives Qt, Korvel; docks
+# match it to the entry through StartupWMClass (on Wayland the app id, $app_id, does that).
+grep -qx "StartupWMClass=Korvel" "$desktop" || fail "the desktop entry's StartupWMClass is not Korvel"
+grep -q 'setApplicationName(QStringLiteral("Korvel"))' "$2/app/Korvel1App.cpp" ||
+    fail "the program's application name is not Korvel"
 
 # --- The AppStream metadata ------------------------------------------------------------------
 appstreamcli validate --no-net "$metainfo" >"$tmp/log" 2>&1 || fail "appstreamcli validate: $(cat "$tmp/log")"
