@@ -4,7 +4,8 @@
 # scripts: the MIME, desktop and icon caches are refreshed by the triggers of the packages that
 # own them), the exact file list with owners and modes, lintian (no errors, no warnings), the
 # AppStream metadata and the desktop entry in the installed tree, the manual pages, the copyright
-# file and changelog, the bash completion, and the packaged programs themselves.
+# file and changelog, the bash completion, and the packaged programs themselves, the thumbnailer
+# entry among them.
 #
 #   check-debian-package.sh CPACK SOURCE_DIR BUILD_DIR
 #
@@ -188,5 +189,9 @@ grep -q "Usage: zandro-korvel" "$tmp/log" || fail "the packaged zandro-korvel pr
 "$root/usr/bin/korvel" thumbnail -s 256 "$tmp/smile.zrk" "$tmp/smile.png" >/dev/null ||
     fail "the packaged korvel could not draw a thumbnail"
 [ "$(identify -format '%m %wx%h' "$tmp/smile.png")" = "PNG 256x256" ] || fail "the packaged thumbnail is not 256x256"
+# The packaged thumbnailer entry, run as a file manager runs it, with the packaged korvel.
+"$source_dir/packaging/check-thumbnailer.sh" "$root/usr/share/thumbnailers/zandro-korvel.thumbnailer" \
+    "$root/usr/bin/korvel" "$source_dir/tests/data" >"$tmp/log" 2>&1 ||
+    fail "the packaged thumbnailer: $(cat "$tmp/log")"
 
 echo "debian-package: all checks passed ($(basename "$deb"), $(stat -c %s "$deb") bytes)"
