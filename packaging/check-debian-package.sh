@@ -181,6 +181,16 @@ fi
 # --- The packaged programs -----------------------------------------------------------------------
 "$root/usr/bin/korvel" --help >"$tmp/log" 2>&1 || fail "the packaged korvel --help failed: $(cat "$tmp/log")"
 grep -q "thumbnail \[-s SIZE\] INPUT OUTPUT.png" "$tmp/log" || fail "the packaged korvel has no thumbnail command"
+# Every command the tool lists has its manual entry and its completion.
+commands=$(sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' "$tmp/log" | LC_ALL=C sort -u)
+[ -n "$commands" ] || fail "no commands found in korvel --help"
+for command in $commands; do
+    zcat "$root/usr/share/man/man1/korvel.1.gz" | grep -q "^\.B korvel $command\$" ||
+        fail "korvel.1 has no synopsis of '$command'"
+    zcat "$root/usr/share/man/man1/korvel.1.gz" | grep -q "^\.BR $command " ||
+        fail "korvel.1 does not describe '$command'"
+    [[ " $(complete "korvel ") " == *" $command "* ]] || fail "the bash completion does not offer '$command'"
+done
 "$root/usr/bin/zandro-korvel" --help >"$tmp/log" 2>&1 ||
     fail "the packaged zandro-korvel --help failed: $(cat "$tmp/log")"
 grep -q "Usage: zandro-korvel" "$tmp/log" || fail "the packaged zandro-korvel printed no usage"
