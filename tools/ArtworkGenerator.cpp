@@ -5,9 +5,9 @@
 // Writes toolbar.png (the 11 toolbar images, 220 x 20), splash.bmp (330 x 305, 8 bits per pixel
 // with a 256-colour palette), korvel-N.png (the program icon), gesture-document-N.png (the icon
 // of gesture packages) and emoticon-document-N.png (the icon of emoticon packages) for N in 16,
-// 32, 48, 64, 128, 256. Everything is drawn here from
-// code: no font, no outside picture, so a given build writes the same bytes on every run and on
-// every machine with the same Qt. tools/make-artwork.sh runs it into resources/images/.
+// 32, 48, 64, 128, 256. Everything is drawn here from code: no font, no outside picture, so a
+// given build writes the same bytes on every run and on every machine with the same Qt.
+// tools/make-artwork.sh runs it into resources/images/.
 
 #include <algorithm>
 #include <array>
