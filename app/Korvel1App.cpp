@@ -62,7 +62,7 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     CSplashWindow::Enable(info.showSplash);
     std::setlocale(LC_ALL, "");
     SetProgramNames();
-    QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.zandro.Korvel"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
