@@ -29,6 +29,8 @@ void CChildFrame::Attach(CKorvel1View* view, CKorvel1Doc* document) {
     setWindowTitle(document->GetTitle());
     connect(document, &CKorvel1Doc::TitleChanged, this, &QWidget::setWindowTitle);
     document->SetCloseRequest([this] { close(); });
+    connect(view, &CKorvel1View::FrameSizeWanted, this, &CChildFrame::SetOuterSize);
+    connect(view, &CKorvel1View::FrameFitWanted, this, &CChildFrame::FitToView);
 }
 
 void CChildFrame::SetOuterSize(QSize outer) {
@@ -46,7 +48,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     if (m_pView) {
-        m_pView->m_ctlAnimation.StopPlayback();
+        m_pView->StopPlayback();
     }
     QMdiSubWindow::closeEvent(event);
 }

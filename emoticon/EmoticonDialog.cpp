@@ -7,16 +7,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "resources/StringTable.h"
-#include "widgets/ButtonCapture.h"
 #include "widgets/PackageTextValidator.h"
 
 namespace korvel {
@@ -34,7 +33,8 @@ QString AppTitle() {
 } // namespace
 
 CEmoticonDialog::CEmoticonDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this),
+      m_assembler(m_btnImage, ButtonCapture::Route::ThroughTemporaryFile) {
     const DialogTemplate& form = DialogTemplates::EmoticonCreator();
     setWindowTitle(QString::fromUtf8(form.caption));
     setFixedSize(DialogUnits::X(form.width), DialogUnits::Y(form.height));
@@ -105,44 +105,34 @@ void CEmoticonDialog::OnLoadImage() {
 
 bool CEmoticonDialog::LoadImageFile(const QString& path) {
     const WaitCursor wait;
-    FileReadResult read = ReadRegularFile(path.toStdString(), kMaxPartFileSize);
-    if (!read.status) {
+    // From now on the button shows the picture, at the size of the captured image.
+    const PickedFile picked = m_assembler.TakePicture(path.toStdString());
+    if (!picked) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                                           QStringLiteral("The file %1 could not be read.").arg(path),
-                                           QString::fromStdString(read.status.reason()));
+                                           QString::fromStdString(picked.problem->message),
+                                           QString::fromStdString(picked.problem->reason));
         return false;
     }
-    // From now on the button shows the picture, at the size of the captured image.
-    m_btnImage.SetOwnerDraw(true);
-    m_btnImage.setGeometry(QRect(m_btnImage.geometry().topLeft(), QSize(16, 16)));
-    m_btnImage.SetPicture(MakeMemoryStream(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size())));
-    m_btnImage.update();
     m_captureTimer.start();
     return true;
 }
 
 void CEmoticonDialog::CaptureImage() {
     m_captureTimer.stop();
-    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureThroughTemporaryFile(&m_btnImage);
+    std::vector<std::uint8_t> bmp = m_assembler.CaptureImage();
     if (bmp.empty()) {
         return; // the previous image, or none, stays
     }
     m_pImage = std::move(bmp);
-    m_btnImage.SetPicture(MakeMemoryStream(m_pImage.data(), static_cast<std::uint32_t>(m_pImage.size())));
-    m_btnImage.update();
+    m_assembler.ShowOnButton(m_pImage);
 }
 
 void CEmoticonDialog::OnCompile() {
     UpdateData(true);
     UserPrompts& prompts = UserPrompts::Current();
-    if (m_strEmoteText.isEmpty()) {
+    if (const auto message = EmoticonCheckMessage({m_strEmoteText.isEmpty(), m_pImage.empty()})) {
         prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                            QStringLiteral("Please enter the text for your Emote."));
-        return;
-    }
-    if (m_pImage.empty()) {
-        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                            QStringLiteral("Please select a picture before compiling."));
+                            QString::fromUtf8(message->data(), qsizetype(message->size())));
         return;
     }
     const QString path = prompts.GetSaveFileName(this, QString(), kEmoticonFilter, QStringLiteral("zrk"));

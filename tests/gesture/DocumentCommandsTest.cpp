@@ -6,6 +6,7 @@
 #include "app/CommandRouter.h"
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
+#include "emoticon/EmoticonDialog.h"
 #include "gesture/Korvel1Doc.h"
 #include "resources/CommandIds.h"
 #include "support/AppHarness.h"
@@ -34,6 +35,20 @@ TEST(DocumentCommands, EnablingRulesFollowTheParts) {
     QApplication::processEvents();
     EXPECT_FALSE(router.Execute(ID_TOOLS_EMOTICONCREATOR));
     EXPECT_FALSE(router.Execute(ID_FILE_SAVEBUTTON));
+}
+
+TEST(DocumentCommands, EmoticonCreatorRunsTheCreatorAndLeavesTheGestureAlone) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    QStringList ran;
+    h.prompts.onDialog = [&](QDialog& dialog) {
+        if (qobject_cast<CEmoticonDialog*>(&dialog)) {
+            ran << dialog.windowTitle();
+        }
+    };
+    EXPECT_TRUE(h.app().MainFrame()->Router().Execute(ID_TOOLS_EMOTICONCREATOR));
+    EXPECT_EQ(ran, QStringList{"Emoticon Creator"});
+    EXPECT_FALSE(h.app().MainFrame()->CurrentFrame()->Document()->IsModified());
 }
 
 TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {

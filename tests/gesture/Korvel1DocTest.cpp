@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QSignalSpy>
 
 #include "app/ChildFrame.h"
 #include "app/DocTemplate.h"
@@ -9,8 +10,12 @@
 #include "app/RecentFileList.h"
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
+#include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
+#include "support/FakePrompts.h"
+#include "support/PackageFixtures.h"
+#include "support/TempDir.h"
 
 namespace korvel {
 namespace {
@@ -20,17 +25,31 @@ using Answer = UserPrompts::Answer;
 
 // A new gesture with every part but what the case leaves out.
 void Fill(CKorvel1Doc& doc, bool button, bool animation, bool sound, bool tagLine) {
-    doc.m_pButton = button ? AppHarness::BmpBytes() : std::vector<std::uint8_t>{};
-    doc.m_pAnimation = animation ? std::vector<std::uint8_t>{'G', 'I', 'F'} : std::vector<std::uint8_t>{};
-    doc.m_pSound = sound ? std::vector<std::uint8_t>{'R', 'I', 'F', 'F'} : std::vector<std::uint8_t>{};
-    doc.m_strTagLine = tagLine ? "tag" : "";
+    doc.SetButton(button ? AppHarness::BmpBytes() : std::vector<std::uint8_t>{});
+    doc.SetAnimation(animation ? std::vector<std::uint8_t>{'G', 'I', 'F'} : std::vector<std::uint8_t>{});
+    doc.SetSound(sound ? std::vector<std::uint8_t>{'R', 'I', 'F', 'F'} : std::vector<std::uint8_t>{});
+    doc.SetTagLine(tagLine ? "tag" : "");
     doc.SetModifiedFlag(true);
 }
 
+// A gesture document on its own, as the program makes a new one, with its dialogs answered by
+// the script in prompts.
+struct LoneDocument {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    CKorvel1Doc doc;
+    QStringList recentFiles;
+    LoneDocument() {
+        doc.OnNewDocument();
+        doc.SetTitle(QStringLiteral("Gest1"));
+        doc.SetRecentFileSink([this](const QString& path) { recentFiles << path; });
+    }
+    QString Path(const std::string& name) const { return QString::fromStdString((dir / name).string()); }
+};
+
 TEST(Korvel1Doc, SaveChecksThePartsInOrderAndWritesNothingWhenOneIsMissing) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CKorvel1Doc* doc = h.app().MainFrame()->CurrentFrame()->Document();
+    LoneDocument h;
+    CKorvel1Doc* doc = &h.doc;
     const struct {
         bool button, animation, sound, tagLine;
         const char* message;
@@ -71,7 +90,7 @@ TEST(Korvel1Doc, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.parse.package->tagLine, "tag");
 
-    doc->m_strTagLine = "again";
+    doc->SetTagLine("again");
     doc->SetModifiedFlag(true);
     doc->OnFileSave();
     EXPECT_EQ(h.prompts.dialogDefaults.size(), 2) << "a saved gesture writes back to its file";
@@ -79,10 +98,8 @@ TEST(Korvel1Doc, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
 }
 
 TEST(Korvel1Doc, AFailedSaveSaysWhyKeepsTheGestureModifiedAndStopsTheClose) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
-    CKorvel1Doc* doc = frame->Document();
+    LoneDocument h;
+    CKorvel1Doc* doc = &h.doc;
     Fill(*doc, true, true, true, true);
     const QString path = QString::fromStdString((h.dir / "no-such-folder" / "g.zrb").string());
     h.prompts.files = {path};
@@ -121,9 +138,8 @@ TEST(Korvel1Doc, ClosePromptAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        AppHarness h;
-        ASSERT_TRUE(h.Start());
-        CKorvel1Doc* doc = h.app().MainFrame()->CurrentFrame()->Document();
+        LoneDocument h;
+        CKorvel1Doc* doc = &h.doc;
         Fill(*doc, true, true, c.sound, true);
         h.prompts.answers = c.answers;
         for (const QString& file : c.files) {
@@ -138,6 +154,158 @@ TEST(Korvel1Doc, ClosePromptAnswers) {
     }
 }
 
+TEST(Korvel1Doc, OpeningReadsThePackageAndThenSaysLoaded) {
+    LoneDocument h;
+    const GesturePackage stored = test::SamplePackage("Caf\xE9");
+    WriteGesturePackageFile(h.dir / "opened.zrb", stored, Guid{});
+    // What a view sees when Loaded arrives: everything is in place already.
+    QStringList seen;
+    QObject::connect(&h.doc, &CKorvel1Doc::Loaded, [&] {
+        seen << h.doc.GetTitle() << QString::number(h.doc.AnimationLength())
+             << QString::number(h.doc.IsLoaded()) << QString::number(h.doc.IsModified());
+    });
+    QSignalSpy parts(&h.doc, &CKorvel1Doc::PartsChanged);
+    ASSERT_TRUE(h.doc.OnOpenDocument(h.Path("opened.zrb")));
+    EXPECT_EQ(seen, (QStringList{"opened.zrb", QString::number(stored.animation.size()), "1", "0"}));
+    EXPECT_EQ(parts.count(), 0) << "opening is not an edit";
+    EXPECT_EQ(h.doc.Button(), stored.button);
+    EXPECT_EQ(h.doc.Animation(), stored.animation);
+    EXPECT_EQ(h.doc.Sound(), stored.sound);
+    EXPECT_EQ(h.doc.TagLine(), "Caf\xE9");
+    EXPECT_EQ(h.doc.GetPathName(), h.Path("opened.zrb"));
+    EXPECT_EQ(h.recentFiles, QStringList{h.Path("opened.zrb")});
+    EXPECT_TRUE(h.prompts.messages.empty());
+
+    // A package without a tag line opens with an empty one.
+    LoneDocument untagged;
+    WriteGesturePackageFile(untagged.dir / "plain.zrb", test::SamplePackage(""), Guid{});
+    ASSERT_TRUE(untagged.doc.OnOpenDocument(untagged.Path("plain.zrb")));
+    EXPECT_EQ(untagged.doc.TagLine(), "");
+}
+
+TEST(Korvel1Doc, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
+    LoneDocument h;
+    const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
+    std::vector<std::uint8_t> checked;
+    h.doc.SetAnimationCheck([&](std::span<const std::uint8_t> animation) {
+        checked.assign(animation.begin(), animation.end());
+        return false;
+    });
+    QSignalSpy loaded(&h.doc, &CKorvel1Doc::Loaded);
+    EXPECT_FALSE(h.doc.OnOpenDocument(path));
+    EXPECT_EQ(checked, test::SamplePackage().animation);
+    ASSERT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_EQ(h.prompts.messages[0].title, "Korvel");
+    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+    EXPECT_EQ(h.prompts.messages[0].details,
+              "g.zrb: its animation is not a picture or GIF that can be shown");
+    EXPECT_EQ(loaded.count(), 0);
+    // The document is as it was: a new gesture.
+    EXPECT_FALSE(h.doc.IsLoaded());
+    EXPECT_EQ(h.doc.AnimationLength(), 0u);
+    EXPECT_EQ(h.doc.GetTitle(), "Gest1");
+    EXPECT_TRUE(h.recentFiles.isEmpty());
+}
+
+TEST(Korvel1Doc, EachSetterReplacesItsPartAndMarksTheGestureModified) {
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    const struct {
+        const char* what;
+        std::function<void(CKorvel1Doc&)> set;
+        std::function<bool(const CKorvel1Doc&)> holds;
+        int enables; ///< the part command that the new part enables, or 0
+    } cases[] = {
+        {"button", [&](CKorvel1Doc& d) { d.SetButton(bytes); },
+         [&](const CKorvel1Doc& d) { return d.Button() == bytes && d.ButtonLength() == 3; },
+         ID_FILE_SAVEBUTTON},
+        {"animation", [&](CKorvel1Doc& d) { d.SetAnimation(bytes); },
+         [&](const CKorvel1Doc& d) { return d.Animation() == bytes && d.AnimationLength() == 3; },
+         ID_FILE_SAVEANIMATION},
+        {"sound", [&](CKorvel1Doc& d) { d.SetSound(bytes); },
+         [&](const CKorvel1Doc& d) { return d.Sound() == bytes && d.SoundLength() == 3; }, ID_FILE_SAVESOUND},
+        {"tag line", [](CKorvel1Doc& d) { d.SetTagLine("tag"); },
+         [](const CKorvel1Doc& d) { return d.TagLine() == "tag"; }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoneDocument h;
+        QSignalSpy parts(&h.doc, &CKorvel1Doc::PartsChanged);
+        QSignalSpy modified(&h.doc, &CKorvel1Doc::ModifiedChanged);
+        const auto enabled = [&] {
+            CCmdUI ui{c.enables};
+            return h.doc.OnUpdateCommand(ui) && ui.enabled;
+        };
+        if (c.enables) {
+            EXPECT_FALSE(enabled());
+        }
+        c.set(h.doc);
+        EXPECT_TRUE(c.holds(h.doc));
+        EXPECT_EQ(parts.count(), 1);
+        ASSERT_EQ(modified.count(), 1);
+        EXPECT_EQ(modified[0][0].toBool(), true);
+        EXPECT_TRUE(h.doc.IsModified());
+        if (c.enables) {
+            EXPECT_TRUE(enabled());
+        }
+    }
+}
+
+TEST(Korvel1Doc, SaveSaveAsAndTheClosePromptFirstTakeInWhatTheViewHolds) {
+    // A view with a pending capture answers FlushRequested by storing it: what is saved, and
+    // whether the close asks, include it.
+    const struct {
+        const char* what;
+        std::function<bool(LoneDocument&)> run;
+    } cases[] = {
+        {"save",
+         [](LoneDocument& h) {
+             h.prompts.files = {h.Path("g.zrb")};
+             return h.doc.OnFileSave();
+         }},
+        {"save as",
+         [](LoneDocument& h) {
+             h.prompts.files = {h.Path("g.zrb")};
+             return h.doc.OnFileSaveAs();
+         }},
+        {"close prompt",
+         [](LoneDocument& h) {
+             h.prompts.answers = {Answer::Yes};
+             h.prompts.files = {h.Path("g.zrb")};
+             return h.doc.SaveModified();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoneDocument h;
+        Fill(h.doc, false, true, true, true);
+        h.doc.SetModifiedFlag(false); // only the pending button image is a change
+        QObject::connect(&h.doc, &CKorvel1Doc::FlushRequested, [&] {
+            if (h.doc.ButtonLength() == 0) {
+                h.doc.SetButton(test::BmpBytes());
+            }
+        });
+        EXPECT_TRUE(c.run(h));
+        EXPECT_TRUE(h.prompts.Texts().isEmpty()) << h.prompts.Texts().join(", ").toStdString();
+        const auto saved = ReadGesturePackageFile((h.dir / "g.zrb").string());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.parse.package->button, test::BmpBytes());
+        EXPECT_FALSE(h.doc.IsModified());
+    }
+}
+
+TEST(Korvel1Doc, TheEmoticonCreatorRunsThroughWhatTheProgramSet) {
+    LoneDocument h;
+    CCmdUI ui{ID_TOOLS_EMOTICONCREATOR};
+    ASSERT_TRUE(h.doc.OnUpdateCommand(ui));
+    EXPECT_TRUE(ui.enabled);
+    EXPECT_TRUE(h.doc.OnCommand(ID_TOOLS_EMOTICONCREATOR)) << "handled, with nothing to run";
+    int runs = 0;
+    h.doc.SetEmoticonCreator([&] { ++runs; });
+    EXPECT_TRUE(h.doc.OnCommand(ID_TOOLS_EMOTICONCREATOR));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(h.doc.IsModified()) << "the gesture is not touched";
+}
+
 TEST(Korvel1Doc, AnOpenedPackageFillsItsViewAndIsNotModified) {
     AppHarness h;
     // The tag line is 8-bit text: "Café ‰" in the package's Windows-1252.
@@ -148,14 +316,14 @@ TEST(Korvel1Doc, AnOpenedPackageFillsItsViewAndIsNotModified) {
     CKorvel1Doc* doc = frame->Document();
     CKorvel1View* view = frame->View();
     EXPECT_EQ(doc->GetTitle(), "opened.zrb");
-    EXPECT_TRUE(doc->m_bLoaded);
+    EXPECT_TRUE(doc->IsLoaded());
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(view->FileNameEdit(IDC_BUTTON_FILE)->text(), "<Internal Button File>");
     EXPECT_EQ(view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
     EXPECT_EQ(view->FileNameEdit(IDC_SOUND_FILE)->text(), "<Internal Sound File>");
     EXPECT_FALSE(view->FileNameEdit(IDC_SOUND_FILE)->isEnabled());
     EXPECT_EQ(view->TagLineEdit()->text(), QString::fromUtf8("Caf\u00E9 \u2030"));
-    EXPECT_EQ(view->m_ctlAnimation.geometry(), QRect(30, 120, 120, 50));
+    EXPECT_EQ(view->AnimationControl().geometry(), QRect(30, 120, 120, 50));
     EXPECT_EQ(frame->size(), QSize(391, 50 + 160));
     EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - opened.zrb");
     // Nothing asked when it closes at once.
@@ -170,7 +338,7 @@ TEST(Korvel1Doc, ANewGestureFitsItsFormAndIsNotModified) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->View()->size(), CKorvel1View::FormSize());
     EXPECT_FALSE(frame->Document()->IsModified());
-    EXPECT_FALSE(frame->Document()->m_bLoaded);
+    EXPECT_FALSE(frame->Document()->IsLoaded());
     EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - Gest1");
 }
 
