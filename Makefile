@@ -30,8 +30,10 @@ build: deps
 run: build
 	$(BUILD)/app/zandro-korvel
 
-korvel: build
-	@echo "The korvel tool is at $(BUILD)/cli/korvel"
+# Builds only the command-line tool: $(BUILD)/cli/korvel.
+korvel: deps
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	cmake --build $(BUILD) -j $(JOBS) --target korvel
 
 test: deps test-normal test-asan
 

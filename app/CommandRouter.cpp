@@ -6,21 +6,11 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "resources/ActionCommand.h"
 #include "resources/CommandTables.h"
 #include "resources/StringTable.h"
 
 namespace korvel {
-
-namespace {
-
-constexpr const char* kCommandProperty = "korvelCommand";
-
-int CommandOf(const QAction* action) {
-    const QVariant id = action->property(kCommandProperty);
-    return id.isValid() ? id.toInt() : 0;
-}
-
-} // namespace
 
 CommandRouter::CommandRouter(QWidget* window, TargetChain chain)
     : QObject(window), m_pWindow(window), m_chain(std::move(chain)) {
@@ -39,7 +29,7 @@ QAction* CommandRouter::Action(int id, const QString& text) {
         return existing;
     }
     auto* action = new QAction(text, m_pWindow);
-    action->setProperty(kCommandProperty, id);
+    SetActionCommand(action, id);
     action->setStatusTip(StringTable::Prompt(id));
     const QString tooltip = StringTable::Tooltip(id);
     if (!tooltip.isEmpty()) {
@@ -106,7 +96,7 @@ bool CommandRouter::Execute(int id) {
 
 void CommandRouter::UpdateActions(const QList<QAction*>& actions) {
     for (QAction* action : actions) {
-        if (const int id = CommandOf(action)) {
+        if (const int id = ActionCommand(action)) {
             Update(id);
         }
     }
@@ -121,7 +111,7 @@ void CommandRouter::OnAboutToBlock() {
     m_bUpdating = true;
     for (const QPointer<QAction>& action : m_idleActions) {
         if (action) {
-            Update(CommandOf(action));
+            Update(ActionCommand(action));
         }
     }
     m_bUpdating = false;

@@ -22,6 +22,7 @@
 #include "gesture/Korvel1Doc.h"
 #include "menus/FlatMenu.h"
 #include "platform/KeyboardLocks.h"
+#include "platform/ProgramSettings.h"
 #include "resources/CommandIds.h"
 #include "resources/CommandTables.h"
 #include "resources/StringTable.h"
@@ -34,7 +35,7 @@ constexpr const char* kDynamicEntry = "korvelDynamicEntry";
 const QString kDefaultWebSite = QStringLiteral("https://www.zandrochat.com/");
 
 QString WebSiteAddress() {
-    const QSettings settings(QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+    const QSettings settings = ProgramSettings();
     return settings.value(QStringLiteral("WebSite"), kDefaultWebSite).toString();
 }
 

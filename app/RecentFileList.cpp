@@ -3,20 +3,18 @@
 #include <QDir>
 #include <QSettings>
 
+#include "platform/ProgramSettings.h"
+
 namespace korvel {
 
 namespace {
 
 const QString kGroup = QStringLiteral("Recent File List");
 
-QSettings Settings() {
-    return QSettings(QStringLiteral("Korvel"), QStringLiteral("Korvel"));
-}
-
 } // namespace
 
 RecentFileList::RecentFileList(int size) : m_nSize(size) {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
         const QString path = settings.value(QStringLiteral("File%1").arg(i)).toString();
@@ -52,7 +50,7 @@ QString RecentFileList::MenuText(int index) const {
 }
 
 void RecentFileList::Save() const {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
         const QString key = QStringLiteral("File%1").arg(i);

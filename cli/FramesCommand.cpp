@@ -111,7 +111,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
             frame.insert("top", f.top);
             frame.insert("width", f.width);
             frame.insert("height", f.height);
-            frame.insert("disposal", qint64(f.disposal));
+            frame.insert("disposal", static_cast<int>(f.disposal)); // the format's number
             frame.insert("wait_ms", qint64(FrameComposer::FrameWait(f.delay).count()));
             list.append(frame);
         }

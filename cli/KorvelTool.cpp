@@ -144,7 +144,7 @@ int KorvelTool::InspectEmoticon(const std::string& path, bool json, std::ostream
     }
     const EmoticonParseResult parsed = ParseEmoticonPackage(read.bytes);
     if (!parsed.package) {
-        err << path << ": not an emoticon package: " << parsed.error << "\n";
+        err << path << ": not an emoticon package: " << parsed.error.Describe() << "\n";
         return kExitBadFile;
     }
     const std::string text = PackageTextCodec().Decode(parsed.package->text);

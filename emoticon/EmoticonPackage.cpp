@@ -3,23 +3,43 @@
 #include <cctype>
 #include <limits>
 
+#include "platform/ByteOrder.h"
+
 namespace korvel {
 
-std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package) {
-    if (package.text.empty() || package.text.size() > EmoticonPackage::kMaxTextBytes ||
-        package.image.size() > std::numeric_limits<std::uint32_t>::max()) {
-        return std::nullopt;
+std::optional<std::string> EmoticonLayoutProblem(std::size_t textBytes, std::size_t imageBytes) {
+    if (textBytes == 0) {
+        return "the emote text is empty";
     }
+    if (textBytes > EmoticonPackage::kMaxTextBytes) {
+        return "the emote text is longer than 255 bytes";
+    }
+    if (imageBytes > std::numeric_limits<std::uint32_t>::max()) {
+        return "the image is 4 GiB or larger";
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The bytes of a package that EmoticonLayoutProblem has passed.
+std::vector<std::uint8_t> LayOut(const EmoticonPackage& package) {
     std::vector<std::uint8_t> out;
     out.reserve(5 + package.text.size() + package.image.size());
     out.push_back(static_cast<std::uint8_t>(package.text.size()));
     out.insert(out.end(), package.text.begin(), package.text.end());
-    const auto length = static_cast<std::uint32_t>(package.image.size());
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(length >> shift));
-    }
+    AppendBe32(out, static_cast<std::uint32_t>(package.image.size()));
     out.insert(out.end(), package.image.begin(), package.image.end());
     return out;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package) {
+    if (EmoticonLayoutProblem(package.text.size(), package.image.size())) {
+        return std::nullopt;
+    }
+    return LayOut(package);
 }
 
 // Layout:
@@ -28,49 +48,39 @@ std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const Emoticon
 //   1+N    4  L, image length, big-endian
 //   5+N    L  image
 EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data) {
-    EmoticonParseResult result;
     if (data.empty()) {
-        result.error = "the file is empty";
-        return result;
+        return {std::nullopt, {PackageFault::EmptyFile, PackageField::EmoteTextLength, 0, 1, 0, {}}};
     }
+    // A field that needs or claims more than the bytes left from its offset.
+    const auto tooShort = [&](PackageField field, std::size_t offset, std::uint64_t needed) {
+        return EmoticonParseResult{std::nullopt,
+                                   {PackageFault::TooShort, field, offset, needed, data.size() - offset, {}}};
+    };
     const std::size_t n = data[0];
     if (data.size() - 1 < n) {
-        result.error = "the emote text at offset 1 claims " + std::to_string(n) + " bytes, but only " +
-                       std::to_string(data.size() - 1) + " are left in the file";
-        return result;
+        return tooShort(PackageField::EmoteText, 1, n);
     }
     if (data.size() - 1 - n < 4) {
-        result.error = "the image length field at offset " + std::to_string(1 + n) +
-                       " needs 4 bytes, but only " + std::to_string(data.size() - 1 - n) +
-                       " are left in the file";
-        return result;
+        return tooShort(PackageField::ImageLength, 1 + n, 4);
     }
-    std::uint32_t length = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        length = length << 8 | data[1 + n + i];
-    }
-    const std::size_t left = data.size() - 5 - n;
-    if (length > left) {
-        result.error = "the image at offset " + std::to_string(5 + n) + " claims " + std::to_string(length) +
-                       " bytes, but only " + std::to_string(left) + " are left in the file";
-        return result;
+    const std::uint32_t length = ReadBe32(data, 1 + n);
+    if (length > data.size() - 5 - n) {
+        return tooShort(PackageField::Image, 5 + n, length);
     }
     EmoticonPackage package;
     package.text.assign(data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(n));
     package.image.assign(data.begin() + 5 + static_cast<std::ptrdiff_t>(n),
                          data.begin() + 5 + static_cast<std::ptrdiff_t>(n) + length);
-    result.package = std::move(package);
-    return result;
+    return {std::move(package), {}};
 }
 
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,
                                   const FileWriteOps& ops) {
-    const auto bytes = SerializeEmoticonPackage(package);
-    if (!bytes) {
-        return IoStatus::Failed(package.text.empty() ? "the emote text is empty"
-                                                     : "the emote text is longer than 255 bytes");
+    if (const auto problem = EmoticonLayoutProblem(package.text.size(), package.image.size())) {
+        return IoStatus::Failed(*problem);
     }
-    return WriteFileAtomically(path, std::span<const std::uint8_t>(*bytes), ops);
+    const std::vector<std::uint8_t> bytes = LayOut(package);
+    return WriteFileAtomically(path, std::span<const std::uint8_t>(bytes), ops);
 }
 
 bool HasEmoticonExtension(std::string_view path) {

@@ -9,6 +9,7 @@
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/IoStatus.h"
+#include "platform/PackageReadError.h"
 
 namespace korvel {
 
@@ -23,18 +24,23 @@ struct EmoticonPackage {
 
 struct EmoticonParseResult {
     std::optional<EmoticonPackage> package;
-    std::string error; ///< why the bytes are no emoticon package
+    PackageReadError error; ///< why the bytes are no emoticon package; meaningful without a package
 };
 
+/// Why a package with a text of @p textBytes and an image of @p imageBytes cannot be laid out,
+/// in words for the user ("the emote text is empty"); nothing when it can. The text holds 1 to
+/// 255 bytes, the image less than 4 GiB (its length field has 32 bits).
+std::optional<std::string> EmoticonLayoutProblem(std::size_t textBytes, std::size_t imageBytes);
+
 /// Layout: text length N (1 byte), the text (N bytes), image length L (4 bytes, big-endian), the
-/// image (L bytes). Nothing when the text is empty or longer than 255 bytes, or the image does
-/// not fit its length field.
+/// image (L bytes). Nothing when EmoticonLayoutProblem names a problem.
 std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package);
 
 /// Reads an emoticon package; every length is checked against the bytes left.
 EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data);
 
-/// Writes @p package to @p path atomically; an old file stays byte-identical on failure.
+/// Writes @p package to @p path atomically; an old file stays byte-identical on failure. A
+/// package that cannot be laid out fails with EmoticonLayoutProblem's reason, writing nothing.
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,
                                   const FileWriteOps& ops = {});
 

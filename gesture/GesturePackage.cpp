@@ -1,5 +1,6 @@
 #include "gesture/GesturePackage.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/SpanByteSource.h"
 
 #include <algorithm>
@@ -13,45 +14,6 @@ namespace {
 
 constexpr std::uint8_t kIdentifierFieldLength = 38;
 
-const char* FieldName(PackageField field) {
-    switch (field) {
-    case PackageField::IdentifierLength:
-        return "identifier length field";
-    case PackageField::Identifier:
-        return "identifier";
-    case PackageField::ButtonLength:
-        return "button image length field";
-    case PackageField::Button:
-        return "button image";
-    case PackageField::AnimationLength:
-        return "animation length field";
-    case PackageField::Animation:
-        return "animation";
-    case PackageField::SoundLength:
-        return "sound length field";
-    case PackageField::Sound:
-        return "sound";
-    case PackageField::TagLineLength:
-        return "tag line length field";
-    case PackageField::TagLine:
-        return "tag line";
-    }
-    return "field";
-}
-
-bool IsLengthField(PackageField field) {
-    switch (field) {
-    case PackageField::IdentifierLength:
-    case PackageField::ButtonLength:
-    case PackageField::AnimationLength:
-    case PackageField::SoundLength:
-    case PackageField::TagLineLength:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Reads the package fields in order from a source, refusing every field the bytes left cannot
 // satisfy before anything is allocated for it.
 class PackageCursor {
@@ -60,7 +22,7 @@ public:
 
     bool Fits(std::uint64_t count, PackageField field, PackageReadError& error) const {
         if (count > m_source.left()) {
-            error = {field, offset(), count, m_source.left(), {}};
+            error = {PackageFault::TooShort, field, offset(), count, m_source.left(), {}};
             return false;
         }
         return true;
@@ -85,10 +47,7 @@ public:
         if (!Read(std::span(bytes).first(width), field, error)) {
             return false;
         }
-        value = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            value = (value << 8) | bytes[i];
-        }
+        value = width == 1 ? bytes[0] : width == 2 ? ReadBe16(bytes) : ReadBe32(bytes);
         return true;
     }
 
@@ -112,7 +71,7 @@ private:
 
     bool Check(const IoStatus& status, std::uint64_t count, PackageField field, PackageReadError& error) {
         if (!status) {
-            error = {field, offset(), count, m_source.left(), status.reason()};
+            error = {PackageFault::Unreadable, field, offset(), count, m_source.left(), status.reason()};
             return false;
         }
         return true;
@@ -122,32 +81,11 @@ private:
     std::uint64_t m_nTotal;
 };
 
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 } // namespace
-
-std::string PackageReadError::Describe() const {
-    const std::string name = FieldName(field);
-    const std::string at = " at offset " + std::to_string(offset);
-    if (!ioError.empty()) {
-        return "the " + name + at + " could not be read: " + ioError;
-    }
-    const std::string rest =
-        ", but only " + std::to_string(left) + (left == 1 ? " byte is" : " bytes are") + " left in the file";
-    if (IsLengthField(field)) {
-        return "the " + name + at + " needs " + std::to_string(needed) + " bytes" + rest;
-    }
-    return "the " + name + at + " claims " + std::to_string(needed) + (needed == 1 ? " byte" : " bytes") +
-           rest;
-}
 
 bool HasGestureExtension(std::string_view path) {
     if (path.size() < 3) {
@@ -248,10 +186,10 @@ std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package,
     layout.head.push_back(kIdentifierFieldLength);
     layout.head.insert(layout.head.end(), id.begin(), id.end());
     layout.head.resize(1 + kIdentifierFieldLength, 0);
-    PutBigEndian(layout.head, static_cast<std::uint32_t>(package.button.size()), 4);
-    PutBigEndian(layout.animationLength, static_cast<std::uint32_t>(package.animation.size()), 4);
-    PutBigEndian(layout.soundLength, static_cast<std::uint32_t>(package.sound.size()), 4);
-    PutBigEndian(layout.tagLineLength, static_cast<std::uint32_t>(package.tagLine.size()), 2);
+    AppendBe32(layout.head, static_cast<std::uint32_t>(package.button.size()));
+    AppendBe32(layout.animationLength, static_cast<std::uint32_t>(package.animation.size()));
+    AppendBe32(layout.soundLength, static_cast<std::uint32_t>(package.sound.size()));
+    AppendBe16(layout.tagLineLength, static_cast<std::uint16_t>(package.tagLine.size()));
     layout.pieces = {layout.head,        package.button, layout.animationLength, package.animation,
                      layout.soundLength, package.sound,  layout.tagLineLength,   AsBytes(package.tagLine)};
     return layout;

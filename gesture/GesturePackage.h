@@ -9,6 +9,7 @@
 
 #include "gesture/Guid.h"
 #include "platform/ByteSource.h"
+#include "platform/PackageReadError.h"
 
 namespace korvel {
 
@@ -19,34 +20,6 @@ struct GesturePackage {
     std::vector<std::uint8_t> animation; ///< a complete GIF file
     std::vector<std::uint8_t> sound;     ///< a complete WAV file
     std::string tagLine;                 ///< 8-bit text as stored, without a terminator
-};
-
-/// The fields of the package layout, in file order.
-enum class PackageField {
-    IdentifierLength,
-    Identifier,
-    ButtonLength,
-    Button,
-    AnimationLength,
-    Animation,
-    SoundLength,
-    Sound,
-    TagLineLength,
-    TagLine,
-};
-
-/// Why bytes are not a gesture package: the field that does not fit, where it starts, how many
-/// bytes it needs (or claims) and how many the file has left there.
-struct PackageReadError {
-    PackageField field = PackageField::IdentifierLength;
-    std::uint64_t offset = 0;
-    std::uint64_t needed = 0;
-    std::uint64_t left = 0;
-    std::string ioError; ///< set when the bytes were there but reading them failed
-
-    /// One sentence for the user, e.g. "the animation at offset 1377 claims 15999 bytes, but only
-    /// 120 are left in the file".
-    std::string Describe() const;
 };
 
 /// The text the program shows for any package it cannot open.

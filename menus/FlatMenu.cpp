@@ -23,6 +23,7 @@
 #include "menus/FlatMenuRules.h"
 #include "menus/FlatMenuStyle.h"
 #include "menus/OffscreenDC.h"
+#include "resources/ActionCommand.h"
 
 namespace korvel {
 
@@ -69,7 +70,7 @@ void FindImage(const QList<QToolBar*>& bars, quint32 command, quint32 id) {
                 continue;
             }
             const int index = button++;
-            if (static_cast<quint32>(FlatMenuCommandOf(action)) != command) {
+            if (static_cast<quint32>(ActionCommand(action)) != command) {
                 continue;
             }
             if (!action->icon().isNull()) {
@@ -128,7 +129,7 @@ void FlatMenuInitPopup(QMenu* menu, QWidget* window) {
             changed = true;
             if (!action->isSeparator()) {
                 FlatMenuTextMap().insert(id, action->text());
-                if (const int command = FlatMenuCommandOf(action)) {
+                if (const int command = ActionCommand(action)) {
                     FindImage(bars, static_cast<quint32>(command), id);
                 }
             }

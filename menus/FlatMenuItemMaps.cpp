@@ -3,11 +3,12 @@
 #include <QAction>
 #include <QIcon>
 
+#include "resources/ActionCommand.h"
+
 namespace korvel {
 
 namespace {
 
-constexpr const char* kCommandProperty = "korvelCommand";
 constexpr const char* kOwnIdProperty = "korvelMenuItemId";
 constexpr quint32 kFirstOwnId = 0x10000;
 
@@ -26,13 +27,8 @@ QHash<quint32, FlatMenuImage>& FlatMenuImageMap() {
     return g_imageMap;
 }
 
-int FlatMenuCommandOf(const QAction* action) {
-    const QVariant id = action->property(kCommandProperty);
-    return id.isValid() ? id.toInt() : 0;
-}
-
 quint32 FlatMenuItemId(QAction* action) {
-    if (const int command = FlatMenuCommandOf(action)) {
+    if (const int command = ActionCommand(action)) {
         return static_cast<quint32>(command);
     }
     const QVariant own = action->property(kOwnIdProperty);

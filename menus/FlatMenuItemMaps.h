@@ -29,8 +29,6 @@ QHash<quint32, FlatMenuImage>& FlatMenuImageMap();
 /// The identifier of a menu item: its command id, or for an entry without a command (such as the
 /// window list's) an identifier of its own above the 16-bit command range, given on first use.
 quint32 FlatMenuItemId(QAction* action);
-/// The command id of an action, 0 when it has none.
-int FlatMenuCommandOf(const QAction* action);
 
 /// The toolbar button action that shows image @p index of @p toolbar, or null.
 QAction* FlatMenuImageButton(const QToolBar* toolbar, int index);

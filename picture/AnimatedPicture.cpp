@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "picture/GifFormat.h"
 #include "picture/GifStream.h"
 #include "picture/PictureDecoder.h"
 
@@ -23,7 +24,7 @@ int CAnimatedPicture::LoadFromMemory(const MemoryBlock& block, std::uint32_t siz
         return 0;
     }
     const std::span<const std::uint8_t> data(block->data(), std::min<std::size_t>(size, block->size()));
-    const bool gif = data.size() >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+    const bool gif = HasGifPrefix(data);
     const int loaded = gif ? LoadFrames(data) : LoadStill(data, false);
     if (!loaded) {
         // A failed load leaves nothing behind but the display size it reached.
@@ -65,7 +66,7 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
     if (count == 1) {
         return LoadStill(data, true); // shown at the logical screen's size
     }
-    if (std::int64_t{m_nWidth} * m_nHeight > kMaxCanvasPixels) {
+    if (std::int64_t{m_nWidth} * m_nHeight > kMaxPicturePixels) {
         return 0;
     }
     std::int64_t frameBytes = 0;
@@ -90,7 +91,7 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
 }
 
 int CAnimatedPicture::CreateCanvas(int width, int height) {
-    if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxCanvasPixels) {
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxPicturePixels) {
         return 0;
     }
     QImage canvas(width, height, QImage::Format_RGB32);
@@ -111,6 +112,9 @@ int CAnimatedPicture::Play() {
         return 0;
     }
     if (IsAnimation()) {
+        if (m_thread.joinable()) {
+            StopPlayback(); // a std::thread still running must not be replaced
+        }
         m_bStopRequested = false;
         const std::uint64_t generation = ++m_nGeneration;
         m_thread = std::thread([this, generation] { RunAnimation(generation); });
@@ -153,8 +157,11 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
             wait = FrameComposer::FrameWait(m_pComposer->Current().delay);
             drawn = m_pComposer->CurrentFrame();
         }
-        if (m_frameDrawnHook) {
-            m_frameDrawnHook(drawn);
+        {
+            const std::lock_guard lock(m_hookLock);
+            if (m_frameDrawnHook) {
+                m_frameDrawnHook(drawn);
+            }
         }
         RequestRepaint(generation);
         if (m_bStopRequested) {
@@ -170,6 +177,11 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         const std::lock_guard lock(m_canvasLock);
         m_pComposer->Advance();
     }
+}
+
+void CAnimatedPicture::SetFrameDrawnHook(std::function<void(int frame)> hook) {
+    const std::lock_guard lock(m_hookLock);
+    m_frameDrawnHook = std::move(hook);
 }
 
 void CAnimatedPicture::RequestRepaint(std::uint64_t generation) {

@@ -43,7 +43,8 @@ public:
     /// is only read during the call). Nonzero when something displayable was loaded and the
     /// canvas is ready; 0 otherwise, with the control empty.
     int LoadFromMemory(const MemoryBlock& block, std::uint32_t size);
-    /// Starts the worker for an animation, or draws a still picture once.
+    /// Starts the worker for an animation, or draws a still picture once. A playing animation is
+    /// stopped first and starts again from its first frame.
     int Play();
     /// Stops the worker; returns when it has ended. Sound is left alone: stopping it is the
     /// caller's decision.
@@ -68,11 +69,11 @@ public:
     bool ComposeFirstPass(const std::function<void(int frame, const QImage& canvas)>& afterFrame);
 
     /// Called on the worker thread right after each frame has been drawn into the canvas (for
-    /// measuring playback). Set it while nothing plays.
-    void SetFrameDrawnHook(std::function<void(int frame)> hook) { m_frameDrawnHook = std::move(hook); }
+    /// measuring playback). May be set at any time; once this returns, the hook it replaced has
+    /// returned and is not called again. The hook must not set the hook itself.
+    void SetFrameDrawnHook(std::function<void(int frame)> hook);
 
-    /// The largest canvas and the most decoded frame memory a load accepts.
-    static constexpr std::int64_t kMaxCanvasPixels = 64'000'000;
+    /// The most decoded frame memory a load accepts; the canvas is capped at kMaxPicturePixels.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t{1} << 30;
 
 signals:
@@ -112,6 +113,8 @@ private:
     std::condition_variable m_wake;
     bool m_bWakeSignalled = false;
     std::uint64_t m_nGeneration = 0; ///< changes with every start, so stale repaints are ignored
+    // Held by the worker while it calls the hook, so that a replaced hook is never running.
+    std::mutex m_hookLock;
     std::function<void(int)> m_frameDrawnHook;
 };
 

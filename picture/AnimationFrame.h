@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "picture/GifFormat.h"
+
 namespace korvel {
 
 /// One frame of an animated GIF: its decoded picture (at the frame's own size), where it lies on
@@ -14,8 +16,8 @@ struct AnimationFrame {
     int height = 0;
     int left = 0;
     int top = 0;
-    std::uint32_t delay = 0;    ///< hundredths of a second; all ones without a control extension
-    std::uint32_t disposal = 0; ///< 0 to 7
+    std::uint32_t delay = 0; ///< hundredths of a second; GifFrameInfo::kNoControlExtension without one
+    GifDisposal disposal = GifDisposal::Unspecified;
 };
 
 } // namespace korvel

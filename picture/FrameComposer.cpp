@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "picture/GifStream.h"
+
 namespace korvel {
 
 FrameComposer::FrameComposer(const std::vector<AnimationFrame>& frames, QImage& canvas, QColor background)
@@ -9,7 +11,7 @@ FrameComposer::FrameComposer(const std::vector<AnimationFrame>& frames, QImage& 
 
 std::chrono::milliseconds FrameComposer::FrameWait(std::uint32_t delay) {
     // A frame without a control extension would otherwise stay for good: it waits like short delays.
-    if (delay < 5 || delay == 0xFFFFFFFF) {
+    if (delay < 5 || delay == GifFrameInfo::kNoControlExtension) {
         return std::chrono::milliseconds(100);
     }
     return std::chrono::milliseconds(std::uint64_t{delay} * 10);
@@ -22,7 +24,7 @@ void FrameComposer::Begin() {
 void FrameComposer::DrawCurrent() {
     const AnimationFrame& f = Current();
     const QRect area(f.left, f.top, f.width, f.height);
-    if (f.disposal == 3) {
+    if (f.disposal == GifDisposal::RestorePrevious) {
         m_saved = m_canvas.copy(area);
     }
     if (f.picture.isNull() || area.isEmpty()) {
@@ -40,14 +42,14 @@ void FrameComposer::Advance() {
     }
 }
 
-// Disposal methods: 2 fills the frame's area with the background colour, 3 puts back what was
-// under it; the others leave the frame in place.
+// RestoreBackground fills the frame's area with the background colour, RestorePrevious puts back
+// what was under it; the other methods leave the frame in place.
 void FrameComposer::Dispose(const AnimationFrame& frame) {
     const QRect area(frame.left, frame.top, frame.width, frame.height);
-    if (frame.disposal == 2) {
+    if (frame.disposal == GifDisposal::RestoreBackground) {
         QPainter painter(&m_canvas);
         painter.fillRect(area, m_backgroundColor);
-    } else if (frame.disposal == 3 && !m_saved.isNull()) {
+    } else if (frame.disposal == GifDisposal::RestorePrevious && !m_saved.isNull()) {
         QPainter painter(&m_canvas);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(area.topLeft(), m_saved);

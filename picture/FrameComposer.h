@@ -12,9 +12,9 @@
 namespace korvel {
 
 /// Composes an animation's frames on a canvas, one drawing step at a time: the frame's area saved
-/// for disposal method 3, the frame drawn over the canvas (its transparent pixels leave what is
-/// there), then its disposal and the clear at every wrap-around. The player's worker and
-/// `korvel frames` both drive it, so what the tool writes is what playback shows.
+/// for GifDisposal::RestorePrevious, the frame drawn over the canvas (its transparent pixels
+/// leave what is there), then its disposal and the clear at every wrap-around. The player's
+/// worker and `korvel frames` both drive it, so what the tool writes is what playback shows.
 ///
 /// Not thread-safe: the player calls it under its canvas lock.
 class FrameComposer {

@@ -1,5 +1,7 @@
 #include "picture/GifStream.h"
 
+#include "platform/ByteOrder.h"
+
 namespace korvel {
 
 namespace {
@@ -22,12 +24,12 @@ bool IsRenderingOrTrailer(GifBlockKind kind) {
 //   13  G  global colour table, G = 3 * 2^(N+1) when bit 7 is set
 //   13+G   blocks
 GifStream::GifStream(std::span<const std::uint8_t> data) : m_data(data) {
-    m_bIsGif = data.size() >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+    m_bIsGif = HasGifPrefix(data);
     if (!m_bIsGif || data.size() < kHeaderSize) {
         return;
     }
-    m_nScreenWidth = ReadLe16(6);
-    m_nScreenHeight = ReadLe16(8);
+    m_nScreenWidth = ReadLe16(m_data, 6);
+    m_nScreenHeight = ReadLe16(m_data, 8);
     if (data[10] & 0x80) {
         m_nGlobalTableSize = 3u << ((data[10] & 7) + 1);
     }
@@ -37,10 +39,6 @@ GifStream::GifStream(std::span<const std::uint8_t> data) : m_data(data) {
 
 void GifStream::RewindToFirstBlock() {
     m_nPosition = kHeaderSize + m_nGlobalTableSize;
-}
-
-std::uint16_t GifStream::ReadLe16(std::uint64_t offset) const {
-    return static_cast<std::uint16_t>(m_data[offset] | (m_data[offset + 1] << 8));
 }
 
 bool GifStream::Fits(std::uint64_t length) const {
@@ -176,7 +174,7 @@ bool GifStream::SkipFrame() {
 // Single-image GIF: the source's 13 header bytes and global colour table unchanged, the frame's
 // span (control extension, anything between, rendering block), then the trailer 0x3B.
 std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& info) {
-    info.disposal = 0;
+    info.disposal = GifDisposal::Unspecified;
     if (!FindFrameStart()) {
         return std::nullopt;
     }
@@ -186,8 +184,8 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
         if (!SkipBlock()) {
             return std::nullopt;
         }
-        info.delay = ReadLe16(start + 4);
-        info.disposal = (m_data[start + 3] >> 2) & 7;
+        info.delay = ReadLe16(m_data, start + 4);
+        info.disposal = static_cast<GifDisposal>((m_data[start + 3] >> 2) & 7);
         if (!SkipToRenderingBlock(&span)) {
             return std::nullopt;
         }
@@ -205,10 +203,10 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
         return std::nullopt;
     }
     if (isImage) {
-        info.left = ReadLe16(rendering + 1);
-        info.top = ReadLe16(rendering + 3);
-        info.width = ReadLe16(rendering + 5);
-        info.height = ReadLe16(rendering + 7);
+        info.left = ReadLe16(m_data, rendering + 1);
+        info.top = ReadLe16(m_data, rendering + 3);
+        info.width = ReadLe16(m_data, rendering + 5);
+        info.height = ReadLe16(m_data, rendering + 7);
     }
     const std::size_t head = kHeaderSize + m_nGlobalTableSize;
     std::vector<std::uint8_t> gif;

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "picture/GifFormat.h"
+
 namespace korvel {
 
 /// The kinds of block in GIF data, told by the block's first byte and, for extensions, its label.
@@ -20,8 +22,8 @@ enum class GifBlockKind {
 
 /// Where one frame lies on the logical screen and what becomes of it, as ExtractFrame reads it.
 struct GifFrameInfo {
-    std::uint32_t delay = 0;    ///< hundredths of a second; kNoControlExtension without one
-    std::uint32_t disposal = 0; ///< 0 to 7; 0 without a control extension
+    std::uint32_t delay = 0; ///< hundredths of a second; kNoControlExtension without one
+    GifDisposal disposal = GifDisposal::Unspecified; ///< Unspecified without a control extension
     int width = 0;
     int height = 0;
     int left = 0;
@@ -40,7 +42,7 @@ class GifStream {
 public:
     explicit GifStream(std::span<const std::uint8_t> data);
 
-    /// Whether the data begins with "GIF".
+    /// Whether the data begins with "GIF" (HasGifPrefix).
     bool IsGif() const { return m_bIsGif; }
     /// Whether the header and global colour table are all there (a walk can start).
     bool HasHeader() const { return m_bHasHeader; }
@@ -74,7 +76,6 @@ private:
     bool FindFrameStart();
     // From a control extension, skips to the rendering block, adding what it skips to @p span.
     bool SkipToRenderingBlock(std::uint64_t* span);
-    std::uint16_t ReadLe16(std::uint64_t offset) const;
 
     std::span<const std::uint8_t> m_data;
     std::size_t m_nPosition = 0;

@@ -10,10 +10,9 @@ CPictureButton::CPictureButton(QWidget* parent) : QPushButton(parent) {
     setAutoFillBackground(false);
 }
 
-int CPictureButton::SetPicture(const MemoryStreamPtr& stream) {
-    m_picture.LoadFromStream(stream);
+bool CPictureButton::SetPicture(const MemoryStreamPtr& stream) {
     m_bHasPicture = true;
-    return 1;
+    return m_picture.LoadFromStream(stream);
 }
 
 void CPictureButton::SetOwnerDraw(bool ownerDraw) {

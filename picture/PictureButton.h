@@ -23,8 +23,9 @@ public:
 
     /// Loads the picture from @p stream (the old one is dropped first; bytes that do not decode
     /// leave the face blank) and marks the button as having a picture, for good. Does not
-    /// repaint: callers call update(). The stream is not kept. Always 1.
-    int SetPicture(const MemoryStreamPtr& stream);
+    /// repaint: callers call update(). The stream is not kept. Answers whether the picture
+    /// decoded.
+    bool SetPicture(const MemoryStreamPtr& stream);
 
     /// Switches between painting the picture (on) and painting an ordinary push button (off).
     void SetOwnerDraw(bool ownerDraw);

@@ -12,17 +12,14 @@
 
 #include <gif_lib.h>
 
+#include "picture/GifFormat.h"
+
 namespace korvel {
 
 namespace {
 
 bool FitsCanvasLimit(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width * height <= kMaxPicturePixels;
-}
-
-bool HasGifSignature(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 6 &&
-           (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0);
 }
 
 // giflib reads through this callback; it hands out what is left of the bytes and never more.

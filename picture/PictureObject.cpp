@@ -26,12 +26,12 @@ private:
 
 } // namespace
 
-int CPictureObject::LoadFromStream(const MemoryStreamPtr& stream) {
+bool CPictureObject::LoadFromStream(const MemoryStreamPtr& stream) {
     m_picture = QImage();
     m_nWidthHimetric = 0;
     m_nHeightHimetric = 0;
     if (!stream) {
-        return 1;
+        return false;
     }
     QImage decoded = DecodePicture(stream->bytes());
     if (!decoded.isNull()) {
@@ -39,25 +39,24 @@ int CPictureObject::LoadFromStream(const MemoryStreamPtr& stream) {
         m_nWidthHimetric = PixelsToHimetric(m_picture.width());
         m_nHeightHimetric = PixelsToHimetric(m_picture.height());
     }
-    return 1;
+    return !IsEmpty();
 }
 
-int CPictureObject::Draw(QPainter& painter, QRect rect) {
+void CPictureObject::Draw(QPainter& painter, QRect rect) {
     if (IsEmpty()) {
-        return 1;
+        return;
     }
     QSize size = rect.size();
     if (rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0) {
         size = GetSizeInPixels(painter.device());
     }
     if (size.width() <= 0 || size.height() <= 0) {
-        return 1;
+        return;
     }
     const PainterStateSaver saver(painter);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(QRect(QPoint(0, 0), size), m_picture, m_picture.rect());
-    return 1;
 }
 
 QSize CPictureObject::GetSizeInPixels(const QPaintDevice* device) const {

@@ -25,15 +25,15 @@ public:
 
     /// Replaces the picture with the one decoded from @p stream. The old picture is dropped
     /// first, so a null stream or bytes that do not decode leave the object empty. The stream is
-    /// not kept. Always 1.
-    int LoadFromStream(const MemoryStreamPtr& stream);
+    /// not kept. Answers whether a picture decoded (the same as !IsEmpty() afterwards).
+    bool LoadFromStream(const MemoryStreamPtr& stream);
 
     /// Draws the whole picture stretched to @p rect's width and height, with its top-left
     /// corner at the painter's origin whatever @p rect's position; a rectangle with position and
     /// size all 0 stands for the picture's own size in the painter's device pixels. Drawn
     /// without smoothing; transparent pixels leave the target as it was. An empty object draws
-    /// nothing and leaves the painter alone. Always 1.
-    int Draw(QPainter& painter, QRect rect);
+    /// nothing and leaves the painter alone.
+    void Draw(QPainter& painter, QRect rect);
 
     /// The picture's size in pixels of @p device (its logical dpi, horizontal for the width,
     /// vertical for the height), or at 96 dpi without a device; (0, 0) when empty.

@@ -9,15 +9,12 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/ErrnoText.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
 
 namespace {
-
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
 
 // Follows symbolic links (relative ones from the link's folder) so that saving through a link
 // replaces the file it points to and leaves the link itself in place.

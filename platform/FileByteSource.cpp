@@ -1,9 +1,5 @@
 #include "platform/FileByteSource.h"
 
-#include <cerrno>
-#include <system_error>
-#include <unistd.h>
-
 #include "platform/RegularFileReader.h"
 
 namespace korvel {
@@ -21,23 +17,11 @@ IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
     if (out.size() > left()) {
         return IoStatus::Failed("read past the end of the file");
     }
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n =
-            ::pread(m_fd.get(), out.data() + done, out.size() - done, static_cast<off_t>(m_nOffset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return IoStatus::Failed(std::generic_category().message(errno));
-        }
-        if (n == 0) {
-            return IoStatus::Failed("the file became shorter while it was read");
-        }
-        done += static_cast<std::size_t>(n);
+    IoStatus status = ReadFileRange(m_fd.get(), m_nOffset, out);
+    if (status) {
+        m_nOffset += out.size();
     }
-    m_nOffset += done;
-    return IoStatus::Ok();
+    return status;
 }
 
 IoStatus FileByteSource::Skip(std::uint64_t count) {

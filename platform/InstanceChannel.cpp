@@ -1,23 +1,27 @@
 #include "platform/InstanceChannel.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStringDecoder>
 #include <QTimer>
 
+#include "platform/ByteOrder.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
@@ -38,18 +42,15 @@ constexpr qint64 kSocketReadBuffer = qint64{64} * 1024;
 constexpr int kProbeTimeoutMs = 1000;
 
 void AppendUint32(QByteArray& out, std::uint32_t value) {
-    out.append(static_cast<char>(value >> 24));
-    out.append(static_cast<char>(value >> 16));
-    out.append(static_cast<char>(value >> 8));
-    out.append(static_cast<char>(value));
+    std::array<std::uint8_t, 4> bytes{};
+    WriteBe32(bytes, 0, value);
+    out.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // The caller has checked that four bytes are left at @p at.
 std::uint32_t ReadUint32(const QByteArray& in, qsizetype at) {
-    const auto byte = [&](qsizetype i) {
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(in[at + i]));
-    };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(in.constData()), std::size_t(in.size()));
+    return ReadBe32(bytes, static_cast<std::size_t>(at));
 }
 
 QByteArray Header(std::uint32_t payloadSize) {
@@ -80,22 +81,22 @@ std::optional<std::uint32_t> PayloadSize(const QByteArray& header) {
     return size;
 }
 
-// A path as the protocol carries it: absolute, no NUL, within the length limit. Checked on the
-// bytes, so that a byte-order mark or an invalid sequence cannot turn into a leading '/'.
-bool IsAcceptablePath(QByteArrayView utf8) {
-    return !utf8.isEmpty() && static_cast<std::size_t>(utf8.size()) <= InstanceChannel::kMaxPathBytes &&
-           utf8[0] == '/' && !utf8.contains('\0');
-}
-
 // A folder only we can enter: a real directory (not a link), ours, mode 0700.
 bool IsPrivateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
 }
 
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The socket's path in @p folder, or empty when it would not fit into a socket address.
-QString SocketIn(const QString& folder) {
+QString SocketIn(const QString& folder, QString* problem) {
     QString path = QDir::cleanPath(folder + QLatin1Char('/') + kSocketName);
     if (QFile::encodeName(path).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
+        if (problem) {
+            *problem = QStringLiteral("the socket's path %1 is too long for a local socket").arg(path);
+        }
         return {};
     }
     return path;
@@ -110,34 +111,110 @@ QString RuntimeFolderSocket() {
     if (::lstat(runtimeDir.constData(), &st) != 0 || !IsPrivateFolder(st)) {
         return {};
     }
-    return SocketIn(QFile::decodeName(runtimeDir));
+    return SocketIn(QFile::decodeName(runtimeDir), nullptr);
 }
 
-// Our own folder in the temporary folder, made when missing. An existing one is used only when
-// it passes the same checks as the runtime folder; it is never repaired, since a folder we did
-// not just make may have been prepared by someone else.
-QString FallbackFolderSocket() {
-    const QByteArray folder =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/korvel-") + QString::number(::geteuid()));
+// The user's cache folder: $XDG_CACHE_HOME when it is absolute (a relative one is to be
+// ignored), else .cache in the home folder; empty when there is no home to be found.
+QByteArray CacheFolder() {
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (cache.startsWith('/')) {
+        return cache;
+    }
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::array<char, 4096> buffer{};
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+            !found->pw_dir || found->pw_dir[0] != '/') {
+            return {};
+        }
+        home = found->pw_dir;
+    }
+    return home + "/.cache";
+}
+
+// Makes @p folder and any missing folder above it, each 0700 whatever the umask (so that the
+// next one can be made inside it). Folders that exist are left as they are.
+bool MakeFolders(const QByteArray& folder) {
+    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? folder : folder.left(slash);
+        if (!part.isEmpty() && !part.endsWith('/')) {
+            if (::mkdir(part.constData(), 0700) == 0) {
+                ::chmod(part.constData(), 0700);
+            } else if (errno != EEXIST) {
+                return false;
+            }
+        }
+        if (slash < 0) {
+            return true;
+        }
+    }
+}
+
+// This machine's name as a folder name may hold it: programs on two machines that share a home
+// folder must not share a channel, as neither could reach the other's socket.
+QString HostName() {
+    std::array<char, 256> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0') {
+        return QStringLiteral("localhost");
+    }
+    QString host = QString::fromLatin1(name.data());
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+              c == QLatin1Char('_')) ||
+            c.unicode() > 0x7F) {
+            c = QLatin1Char('_');
+        }
+    }
+    return host.left(64);
+}
+
+// Our own folder in the user's cache folder, made when missing. The home folder is the user's,
+// so no other user can have made ours first there, as anyone may in the shared temporary
+// folder. An existing one is used only when it passes the same checks as the runtime folder;
+// it is never repaired, since a folder we did not just make may have been prepared by someone
+// else.
+QString FallbackFolderSocket(QString* problem) {
+    const QByteArray cache = CacheFolder();
+    if (cache.isEmpty()) {
+        if (problem) {
+            *problem = QStringLiteral("neither XDG_RUNTIME_DIR nor a home folder is set");
+        }
+        return {};
+    }
+    const QByteArray folder = cache + "/zandro-korvel-" + QFile::encodeName(HostName());
+    const QString shown = QFile::decodeName(folder);
+    if (!MakeFolders(cache)) {
+        if (problem) {
+            *problem = QStringLiteral("cannot make %1: %2").arg(QFile::decodeName(cache), ErrnoText(errno));
+        }
+        return {};
+    }
     const bool created = ::mkdir(folder.constData(), 0700) == 0;
     if (!created && errno != EEXIST) {
+        if (problem) {
+            *problem = QStringLiteral("cannot make %1: %2").arg(shown, ErrnoText(errno));
+        }
         return {};
     }
     const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        return {};
-    }
+    bool usable = fd.valid() && ::fstat(fd.get(), &st) == 0;
     // The umask may have taken bits off the folder we just made.
-    if (created && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700) {
-        if (::fchmod(fd.get(), 0700) != 0 || ::fstat(fd.get(), &st) != 0) {
-            return {};
-        }
+    if (usable && created && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) != 0700) {
+        usable = ::fchmod(fd.get(), 0700) == 0 && ::fstat(fd.get(), &st) == 0;
     }
-    if (!IsPrivateFolder(st)) {
+    if (!usable || !IsPrivateFolder(st)) {
+        if (problem) {
+            *problem =
+                QStringLiteral("%1 is not a folder of yours that only you may use (mode 0700)").arg(shown);
+        }
         return {};
     }
-    return SocketIn(QFile::decodeName(folder));
+    return SocketIn(shown, problem);
 }
 
 bool SocketExists(const QString& path) {
@@ -162,7 +239,15 @@ struct InstanceChannel::PendingRequest : QObject {
     QByteArray m_bytes;
     qsizetype m_nExpected = 0; // the whole request's size once the header is in, else 0
     bool m_bDone = false;
+    bool m_bEnded = false; // the connection is over and no longer counted
 };
+
+bool InstanceChannel::IsAcceptablePath(QByteArrayView utf8) {
+    // Checked on the bytes, so that a byte-order mark or an invalid sequence cannot turn into a
+    // leading '/'.
+    return !utf8.isEmpty() && static_cast<std::size_t>(utf8.size()) <= kMaxPathBytes && utf8[0] == '/' &&
+           !utf8.contains('\0');
+}
 
 InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent), m_pServer(new QLocalServer(this)) {
     m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -170,43 +255,78 @@ InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent), m_pServer(n
 }
 
 InstanceChannel::~InstanceChannel() {
-    // Closes the open connections (their destruction updates the count) and removes the socket.
+    // The connections' handlers must not run while the sockets go; deleting the server closes
+    // them and removes the socket, and the lock goes after it.
+    for (QLocalSocket* socket : m_pServer->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect();
+    }
     delete m_pServer;
 }
 
-QString InstanceChannel::SocketPath() {
+QString InstanceChannel::SocketPath(QString* problem) {
     const QString runtime = RuntimeFolderSocket();
-    return runtime.isEmpty() ? FallbackFolderSocket() : runtime;
+    return runtime.isEmpty() ? FallbackFolderSocket(problem) : runtime;
 }
 
-bool InstanceChannel::Listen() {
+InstanceChannel::Claim InstanceChannel::ClaimChannel() {
     if (m_pServer->isListening()) {
-        return true;
+        return Claim::Listening;
     }
-    const QString path = SocketPath();
+    m_strError.clear();
+    const QString path = SocketPath(&m_strError);
     if (path.isEmpty()) {
-        return false;
+        return Claim::Unavailable;
     }
-    // Two starts at once must not both decide that the socket is stale: the second would take the
-    // name from the first, whose channel would then be lost.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(2 * kProbeTimeoutMs)) {
-        return false;
+    const QString lockPath = path + QStringLiteral(".lock");
+    UniqueFd lock(
+        ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.valid()) {
+        m_strError = QStringLiteral("cannot open %1: %2").arg(lockPath, ErrnoText(errno));
+        return Claim::Unavailable;
     }
-    // Asked before listening: with UserAccessOption, QLocalServer binds under a temporary name and
-    // renames it over whatever has the path, a live program's socket included, so listen() itself
-    // never reports the name as taken.
+    int locked = 0;
+    do {
+        locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        if (errno == EWOULDBLOCK) {
+            return Claim::Taken;
+        }
+        m_strError = QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrnoText(errno));
+        return Claim::Unavailable;
+    }
+    // Holding the lock, any socket at the path is one left behind, unless a program that does
+    // not take the lock (an earlier version) still answers on it. Asked before listening: with
+    // UserAccessOption, QLocalServer binds under a temporary name and renames it over whatever
+    // has the path, a live program's socket included.
     if (SocketExists(path)) {
         if (ProgramAnswers(path)) {
-            return false;
+            return Claim::Taken;
         }
         QLocalServer::removeServer(path);
     }
-    return m_pServer->listen(path);
+    if (!m_pServer->listen(path)) {
+        m_strError = QStringLiteral("cannot listen on %1: %2").arg(path, m_pServer->errorString());
+        return Claim::Unavailable;
+    }
+    m_lock = std::move(lock);
+    return Claim::Listening;
+}
+
+bool InstanceChannel::Listen() {
+    return ClaimChannel() == Claim::Listening;
 }
 
 bool InstanceChannel::IsListening() const {
     return m_pServer->isListening();
+}
+
+void InstanceChannel::Close() {
+    m_pServer->close();
+    for (QLocalSocket* socket : m_pServer->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->abort();
+    }
+    m_lock.reset();
 }
 
 std::optional<QByteArray> InstanceChannel::EncodeRequest(const QStringList& absolutePaths) {
@@ -291,61 +411,88 @@ bool InstanceChannel::PeerIsCurrentUser(qintptr fd) {
 }
 
 bool InstanceChannel::HandOver(const QStringList& absolutePaths, int timeoutMs) {
+    return Deliver(absolutePaths, timeoutMs) == Delivery::Taken;
+}
+
+InstanceChannel::Delivery InstanceChannel::Deliver(const QStringList& absolutePaths, int timeoutMs) {
     const std::optional<QByteArray> request = EncodeRequest(absolutePaths);
     const QString path = SocketPath();
     if (!request || path.isEmpty()) {
-        return false;
+        return Delivery::NotReached;
     }
     const QDeadlineTimer deadline(timeoutMs);
     const auto remaining = [&] { return static_cast<int>(deadline.remainingTime()); };
-
+    // Why a wait ended early: the receiver hung up, or time ran out.
     QLocalSocket socket;
+    const auto failed = [&] {
+        return socket.state() == QLocalSocket::UnconnectedState ||
+                       socket.error() == QLocalSocket::PeerClosedError
+                   ? Delivery::Closed
+                   : Delivery::TimedOut;
+    };
+
     socket.connectToServer(path);
     if (!socket.waitForConnected(remaining())) {
-        return false;
+        return Delivery::NotReached;
     }
     // The folder is ours, so the peer should be too; the paths of our files go to no one else.
     if (!PeerIsCurrentUser(socket.socketDescriptor())) {
-        return false;
+        return Delivery::Untrusted;
     }
     if (socket.write(*request) != request->size()) {
-        return false;
+        return failed();
     }
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(remaining())) {
-            return false;
+            return failed();
         }
     }
     const QByteArray expected = Reply();
     QByteArray reply;
     while (reply.size() < expected.size()) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining())) {
-            return false;
+            return failed();
         }
         reply += socket.read(expected.size() - reply.size());
     }
-    return reply == expected;
+    return reply == expected ? Delivery::Taken : Delivery::Closed;
 }
 
 void InstanceChannel::AcceptConnections() {
     while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (m_nOpenConnections >= kMaxOpenConnections || !PeerIsCurrentUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         ++m_nOpenConnections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_nOpenConnections; });
         socket->setReadBufferSize(kSocketReadBuffer);
         auto* pending = new PendingRequest(socket);
+        connect(socket, &QLocalSocket::disconnected, pending,
+                [this, socket, pending] { EndConnection(socket, *pending); });
         connect(socket, &QLocalSocket::readyRead, pending,
                 [this, socket, pending] { ReadRequest(socket, *pending); });
-        QTimer::singleShot(m_peerTimeout, pending, [socket] { socket->abort(); });
+        QTimer::singleShot(m_peerTimeout, pending,
+                           [this, socket, pending] { EndConnection(socket, *pending); });
         if (socket->bytesAvailable() > 0) {
             ReadRequest(socket, *pending);
         }
     }
+}
+
+// A connection's place is given back the moment it ends, not when its socket is deleted: the
+// deletion is deferred, and a deferred deletion waits while a nested loop runs (a message box's
+// for a file just handed over), which would keep the place taken for as long.
+void InstanceChannel::EndConnection(QLocalSocket* socket, PendingRequest& pending) {
+    if (pending.m_bEnded) {
+        return;
+    }
+    pending.m_bEnded = true;
+    --m_nOpenConnections;
+    if (socket->state() != QLocalSocket::UnconnectedState) {
+        socket->abort();
+    }
+    socket->deleteLater();
 }
 
 void InstanceChannel::ReadRequest(QLocalSocket* socket, PendingRequest& pending) {
@@ -357,14 +504,14 @@ void InstanceChannel::ReadRequest(QLocalSocket* socket, PendingRequest& pending)
             (pending.m_nExpected > 0 ? pending.m_nExpected : kHeaderBytes) - pending.m_bytes.size();
         if (wanted == 0) {
             // More than the request announced: not a sender of ours.
-            socket->abort();
+            EndConnection(socket, pending);
             return;
         }
         pending.m_bytes += socket->read(wanted);
         if (pending.m_nExpected == 0 && pending.m_bytes.size() == kHeaderBytes) {
             const std::optional<std::uint32_t> payloadSize = PayloadSize(pending.m_bytes);
             if (!payloadSize) {
-                socket->abort();
+                EndConnection(socket, pending);
                 return;
             }
             pending.m_nExpected = kHeaderBytes + static_cast<qsizetype>(*payloadSize);
@@ -377,17 +524,17 @@ void InstanceChannel::ReadRequest(QLocalSocket* socket, PendingRequest& pending)
     pending.m_bDone = true;
     pending.m_bytes.clear();
     if (!paths) {
-        socket->abort();
+        EndConnection(socket, pending);
         return;
     }
     // Confirm first, then pass the paths on: opening them may show messages and take longer
     // than the sender waits, and a sender that got no answer opens the files itself.
     const QByteArray reply = Reply();
-    if (socket->write(reply) != reply.size() || !socket->flush()) {
-        socket->abort();
+    if (socket->write(reply) != reply.size() || !socket->flush() || socket->bytesToWrite() > 0) {
+        EndConnection(socket, pending);
         return;
     }
-    socket->disconnectFromServer();
+    EndConnection(socket, pending);
     emit FilesReceived(*paths);
 }
 

@@ -6,9 +6,12 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "platform/UniqueFd.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -19,8 +22,14 @@ namespace korvel {
 /// program that already runs, which opens them; the second start then ends.
 ///
 /// The channel is a local socket in a folder only this user can enter: `$XDG_RUNTIME_DIR`, else
-/// a folder `korvel-<uid>` of ours in the temporary folder. The receiver also checks each peer's
-/// user id, so another user's process is turned away even if it reached the socket.
+/// a folder `zandro-korvel-<host>` of ours in the user's cache folder (`$XDG_CACHE_HOME`, else
+/// `~/.cache`), never in a folder other users share. The receiver also checks each peer's user
+/// id, so another user's process is turned away even if it reached the socket.
+///
+/// Which start receives is settled by an exclusive lock (flock) on `zandro-korvel.socket.lock`
+/// beside the socket: whoever holds it receives, however many starts race for it, and the
+/// system releases it when that program ends, killed or not. So a socket file left behind never
+/// keeps the next start from receiving, and two starts never both take the socket.
 ///
 /// One request and one reply per connection, all numbers big-endian:
 ///
@@ -54,26 +63,58 @@ public:
     /// How long a connection may take to deliver its request.
     static constexpr std::chrono::milliseconds kDefaultPeerTimeout{5000};
 
+    /// What Claim found.
+    enum class Claim {
+        Listening,   ///< this program receives
+        Taken,       ///< another program holds the channel (it may still be starting)
+        Unavailable, ///< no channel can be had here; ErrorString says why
+    };
+
+    /// How a hand-over ended.
+    enum class Delivery {
+        Taken,      ///< the running program confirmed that it took the paths
+        NotReached, ///< nothing listens on the socket (yet), or the paths may not be sent
+        Closed,     ///< the receiver hung up without confirming (busy, or ending)
+        TimedOut,   ///< no confirmation in time
+        Untrusted,  ///< the socket's owner is not this user; nothing was sent
+    };
+
     explicit InstanceChannel(QObject* parent = nullptr);
     ~InstanceChannel() override;
 
     /// The absolute path of the channel's socket, or empty when no folder safe for it can be had
-    /// (the program then runs without the channel). May create the fallback folder.
-    static QString SocketPath();
+    /// (the program then runs without the channel); @p problem, when given, then says why. May
+    /// create the fallback folder.
+    static QString SocketPath(QString* problem = nullptr);
 
-    /// Starts receiving. False when another running program answers on the socket (this start
-    /// is then the second one) or when the channel cannot be set up; a socket left behind by a
-    /// program that ended is removed and taken over.
+    /// Takes the channel's lock and starts receiving, unless another program holds it; a socket
+    /// left behind by a program that ended is removed and taken over.
+    Claim ClaimChannel();
+
+    /// Starts receiving: ClaimChannel() == Claim::Listening.
     bool Listen();
 
     /// Whether Listen succeeded and the channel receives.
     bool IsListening() const;
+
+    /// Stops receiving and lets the lock go, so that the next start receives instead of handing
+    /// over to a program that is ending. Connections still open are cut off unanswered.
+    void Close();
+
+    /// Why the last ClaimChannel answered Unavailable.
+    QString ErrorString() const { return m_strError; }
 
     /// Sends @p absolutePaths to the running program and waits at most @p timeoutMs for its
     /// answer. True only when that program confirmed that it took them; false when none answers,
     /// it turned them down, or the list is empty, holds a relative path or exceeds the limits
     /// (nothing is sent then). Blocks; needs no event loop.
     static bool HandOver(const QStringList& absolutePaths, int timeoutMs = 2000);
+
+    /// HandOver, telling how it ended.
+    static Delivery Deliver(const QStringList& absolutePaths, int timeoutMs);
+
+    /// A path as a hand-over may carry it, in UTF-8: absolute, no NUL, at most kMaxPathBytes.
+    static bool IsAcceptablePath(QByteArrayView utf8);
 
     /// Changes how long a connection may take to deliver its request (for tests).
     void SetPeerTimeout(std::chrono::milliseconds timeout) { m_peerTimeout = timeout; }
@@ -96,10 +137,13 @@ private:
 
     void AcceptConnections();
     void ReadRequest(QLocalSocket* socket, PendingRequest& pending);
+    void EndConnection(QLocalSocket* socket, PendingRequest& pending);
 
     QLocalServer* m_pServer = nullptr;
+    UniqueFd m_lock; // the channel's lock while this program receives
+    QString m_strError;
     std::chrono::milliseconds m_peerTimeout = kDefaultPeerTimeout;
-    int m_nOpenConnections = 0;
+    int m_nOpenConnections = 0; // connections that have not ended yet, deleted or not
 };
 
 } // namespace korvel

@@ -1,11 +1,11 @@
 #include "platform/PackageTextSettings.h"
 
-#include <QSettings>
+#include "platform/ProgramSettings.h"
 
 namespace korvel {
 
 TextCodec PackageTextCodec() {
-    const QSettings settings(QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+    const QSettings settings = ProgramSettings();
     const QString name = settings.value(kTextEncodingKey).toString();
     if (name.isEmpty()) {
         return TextCodec::Windows1252();

@@ -3,17 +3,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
+#include <unistd.h>
 
+#include "platform/ErrnoText.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
 
 namespace {
-
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
 
 std::string SizeLimitText(std::uint64_t maxBytes) {
     if (maxBytes == kMaxPartFileSize) {
@@ -61,35 +58,46 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path) {
 }
 
 FileReadResult ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    FileReadResult result;
-    OpenedFile file = OpenRegularFile(path);
+    const OpenedFile file = OpenRegularFile(path);
     if (!file.status) {
+        FileReadResult result;
         result.status = file.status;
         return result;
     }
+    return ReadOpenedFile(file, maxBytes);
+}
+
+FileReadResult ReadOpenedFile(const OpenedFile& file, std::uint64_t maxBytes) {
+    FileReadResult result;
     if (file.size > maxBytes) {
         result.status = IoStatus::Failed(SizeLimitText(maxBytes));
         return result;
     }
     result.bytes.resize(static_cast<std::size_t>(file.size));
+    result.status = ReadFileRange(file.fd.get(), 0, result.bytes);
+    if (!result.status) {
+        result.bytes.clear();
+    }
+    return result;
+}
+
+IoStatus ReadFileRange(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
     std::size_t done = 0;
-    while (done < result.bytes.size()) {
-        const ssize_t n = ::read(file.fd.get(), result.bytes.data() + done, result.bytes.size() - done);
+    while (done < out.size()) {
+        const ssize_t n =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            result.status = IoStatus::Failed(ErrnoText(errno));
-            result.bytes.clear();
-            return result;
+            return IoStatus::Failed(ErrnoText(errno));
         }
         if (n == 0) {
-            break; // The file shrank while being read: keep what is there.
+            return IoStatus::Failed("the file shrank while it was read");
         }
         done += static_cast<std::size_t>(n);
     }
-    result.bytes.resize(done);
-    return result;
+    return IoStatus::Ok();
 }
 
 } // namespace korvel

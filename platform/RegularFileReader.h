@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/IoStatus.h"
@@ -32,5 +33,15 @@ struct FileReadResult {
 /// anything is allocated for it.
 FileReadResult ReadRegularFile(const std::filesystem::path& path,
                                std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+/// Reads all file.size bytes of a file that OpenRegularFile opened, with the same limit as
+/// ReadRegularFile.
+FileReadResult ReadOpenedFile(const OpenedFile& file,
+                              std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+/// Reads exactly out.size() bytes of @p fd from @p offset on, through interrupted and partial
+/// reads. Callers ask only for bytes the file held when they measured it, so an end of file
+/// before the last byte means the file shrank meanwhile: that fails, never yields fewer bytes.
+IoStatus ReadFileRange(int fd, std::uint64_t offset, std::span<std::uint8_t> out);
 
 } // namespace korvel

@@ -140,22 +140,32 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
         return start;
     }
 
-    std::lock_guard lock(m_mutex);
-    StopLocked();
-    if (!OpenDeviceLocked(start.detail)) {
-        start.result = SoundResult::NoDevice;
-        return start;
+    // The device is opened and the request numbered under the lock; the conversion, which takes
+    // a while for a long sound, runs without it, so that Stop never waits for it. Each converted
+    // piece is queued under the lock, and only while no Stop, Start or Shutdown has come since:
+    // that later request has cleared the queue, and the rest of this one is dropped.
+    std::uint64_t request = 0;
+    SoundOutputFormat format;
+    {
+        const std::lock_guard lock(m_mutex);
+        StopLocked();
+        request = m_nRequest;
+        if (!OpenDeviceLocked(start.detail)) {
+            start.result = SoundResult::NoDevice;
+            return start;
+        }
+        format = m_format;
     }
     const Uint32 frameBytes = Uint32(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
-    const Uint32 deviceFrameBytes = kDeviceSampleBytes * Uint32(m_format.channels);
-    const double ratio = double(m_format.rate) / wav.freq;
+    const Uint32 deviceFrameBytes = kDeviceSampleBytes * Uint32(format.channels);
+    const double ratio = double(format.rate) / wav.freq;
     const Uint32 frames = frameBytes == 0 ? 0 : length / frameBytes; // whole frames only
     if (frameBytes == 0 || double(frames) * ratio * deviceFrameBytes > double(kMaxQueuedBytes)) {
         start.result = SoundResult::TooLong;
         return start;
     }
     const std::unique_ptr<SDL_AudioStream, StreamFree> stream(SDL_NewAudioStream(
-        wav.format, wav.channels, wav.freq, AUDIO_S16SYS, Uint8(m_format.channels), m_format.rate));
+        wav.format, wav.channels, wav.freq, AUDIO_S16SYS, Uint8(format.channels), format.rate));
     if (!stream) {
         start.detail = SdlError();
         return start;
@@ -167,6 +177,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
     // through in as few pieces as its buffers allow (one for anything under about 5 s); and it
     // holds back the end of a piece as look-ahead that its flush does not always release, so the
     // last piece carries silence behind the sound, which is cut off again at the sound's length.
+    enum class Fed { Ok, Failed, Superseded };
     const Uint32 soundFrames = length / frameBytes;
     const std::uint64_t wanted = std::uint64_t(std::ceil(soundFrames * ratio)) * deviceFrameBytes;
     std::vector<Uint8> converted(kChunkBytes);
@@ -175,22 +186,28 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
         for (;;) {
             const int got = SDL_AudioStreamGet(stream.get(), converted.data(), int(converted.size()));
             if (got <= 0) {
-                return got == 0;
+                return got == 0 ? Fed::Ok : Fed::Failed;
             }
             const Uint32 keep = Uint32(std::min<std::uint64_t>(Uint32(got), wanted - queued));
-            if (keep > 0 && SDL_QueueAudio(m_nDevice, converted.data(), keep) != 0) {
-                return false;
+            if (keep > 0) {
+                const std::lock_guard lock(m_mutex);
+                if (m_nRequest != request) {
+                    return Fed::Superseded;
+                }
+                if (SDL_QueueAudio(m_nDevice, converted.data(), keep) != 0) {
+                    return Fed::Failed;
+                }
             }
             queued += keep;
         }
     };
-    const bool resampling = m_format.rate != wav.freq;
+    const bool resampling = format.rate != wav.freq;
     const Uint32 pieceFrames = Uint32(std::max(1.0, kFramesPerPiece / std::max(ratio, 1.0)));
     const Uint32 silentFrames = resampling ? Uint32(std::ceil(2048 / std::min(ratio, 1.0))) : 0;
     const Uint8 silence = wav.format == AUDIO_U8 ? 0x80 : 0x00;
     std::vector<Uint8> last;
-    bool fed = true;
-    for (Uint32 frame = 0; fed && frame < soundFrames;) {
+    Fed fed = Fed::Ok;
+    for (Uint32 frame = 0; fed == Fed::Ok && frame < soundFrames;) {
         const Uint32 count = std::min(pieceFrames, soundFrames - frame);
         const Uint8* piece = samples + std::size_t(frame) * frameBytes;
         std::size_t bytes = std::size_t(count) * frameBytes;
@@ -201,22 +218,34 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
             piece = last.data();
             bytes = last.size();
         }
-        fed = SDL_AudioStreamPut(stream.get(), piece, int(bytes)) == 0 && drain();
+        fed = SDL_AudioStreamPut(stream.get(), piece, int(bytes)) == 0 ? drain() : Fed::Failed;
     }
-    fed = fed && SDL_AudioStreamFlush(stream.get()) == 0 && drain();
-    if (!fed) {
-        start.result = SoundResult::OutputFailed;
-        start.detail = SdlError();
-        SDL_ClearQueuedAudio(m_nDevice);
-        return start;
+    if (fed == Fed::Ok) {
+        fed = SDL_AudioStreamFlush(stream.get()) == 0 ? drain() : Fed::Failed;
     }
 
+    const std::lock_guard lock(m_mutex);
+    const bool latest = m_nRequest == request;
+    if (fed == Fed::Failed) {
+        start.result = SoundResult::OutputFailed;
+        start.detail = SdlError();
+        if (latest) {
+            SDL_ClearQueuedAudio(m_nDevice);
+        }
+        return start;
+    }
+    start.result = SoundResult::Playing;
+    if (!latest || fed == Fed::Superseded) {
+        // A later request silenced the sound before it began, as it would have right after.
+        start.duration =
+            std::chrono::milliseconds(wanted * 1000 / (std::uint64_t(format.rate) * deviceFrameBytes));
+        return start;
+    }
     SDL_PauseAudioDevice(m_nDevice, 0);
     m_bPlaying = true;
     m_drainedAt.reset();
-    start.result = SoundResult::Playing;
     start.duration =
-        std::chrono::milliseconds(queued * 1000 / (std::uint64_t(m_format.rate) * deviceFrameBytes));
+        std::chrono::milliseconds(queued * 1000 / (std::uint64_t(format.rate) * deviceFrameBytes));
     return start;
 }
 
@@ -226,6 +255,7 @@ void SoundPlayer::Stop() {
 }
 
 void SoundPlayer::StopLocked() {
+    ++m_nRequest; // a conversion still under way for an earlier Start queues no more
     if (m_nDevice != 0) {
         // Pausing takes SDL's mixer lock, so once it returns no more queued samples reach the
         // driver; what the driver already holds (a buffer or two) still plays out.
@@ -326,6 +356,7 @@ bool SoundPlayer::OpenDeviceLocked(std::string& detail) {
 
 void SoundPlayer::Shutdown() {
     std::lock_guard lock(m_mutex);
+    ++m_nRequest;
     if (m_nDevice != 0) {
         SDL_CloseAudioDevice(m_nDevice);
         m_nDevice = 0;

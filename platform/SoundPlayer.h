@@ -60,6 +60,9 @@ public:
     /// Starts playing @p wavFile (a complete WAV file image; copied, so the caller may free it at
     /// once) in place of whatever plays now. Returns once the sound is queued, well before it has
     /// played. Data that does not play stops the current sound all the same, as a new sound would.
+    /// The conversion to the device's format runs without holding the player, so a Stop, Start or
+    /// Shutdown from another thread meanwhile goes ahead at once and wins: this sound never starts,
+    /// and the answer is as though it had started and been stopped at once.
     SoundStart Start(std::span<const std::uint8_t> wavFile);
 
     /// Start without the reasons: whether the sound plays.
@@ -91,6 +94,8 @@ private:
     std::chrono::milliseconds DrainTimeLocked() const;
 
     mutable std::mutex m_mutex;
+    // Counts Starts, Stops and Shutdowns: a conversion queues only while its own is the latest.
+    std::uint64_t m_nRequest = 0;
     bool m_bSdlStarted = false;
     std::uint32_t m_nDevice = 0; // SDL_AudioDeviceID; 0 while no device is open
     SoundOutputFormat m_format;

@@ -1,14 +1,10 @@
 #include "widgets/ButtonBitmap.h"
 
+#include "platform/ByteOrder.h"
+
 namespace korvel {
 
 namespace {
-
-void PutLe(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
 
 std::array<std::uint32_t, 256> MakePalette() {
     std::array<std::uint32_t, 256> palette{};
@@ -66,13 +62,13 @@ std::vector<std::uint8_t> ButtonBitmap::BitmapToDibBlock(std::span<const std::ui
     if (pixels.size() < kImageSize) {
         return {};
     }
-    PutLe(block, 0, kHeaderSize, 4);
-    PutLe(block, 4, kSize, 4);
-    PutLe(block, 8, kSize, 4);
-    PutLe(block, 12, 1, 2);
-    PutLe(block, 14, 8, 2);
-    PutLe(block, 16, 0, 4);
-    PutLe(block, 20, kImageSize, 4);
+    WriteLe32(block, 0, kHeaderSize);
+    WriteLe32(block, 4, kSize);
+    WriteLe32(block, 8, kSize);
+    WriteLe16(block, 12, 1);
+    WriteLe16(block, 14, 8);
+    WriteLe32(block, 16, 0);
+    WriteLe32(block, 20, kImageSize);
     const auto& palette = Palette();
     for (std::size_t i = 0; i < palette.size(); ++i) {
         block[kHeaderSize + i * 4 + 0] = static_cast<std::uint8_t>(palette[i]);
@@ -98,12 +94,11 @@ std::vector<std::uint8_t> ButtonBitmap::MakeBmpFile(std::span<const std::uint8_t
     std::vector<std::uint8_t> file(14, 0);
     file[0] = 'B';
     file[1] = 'M';
-    PutLe(file, 2, static_cast<std::uint32_t>(14 + block.size()), 4);
-    const std::uint32_t headerSize =
-        block[0] | block[1] << 8 | block[2] << 16 | static_cast<std::uint32_t>(block[3]) << 24;
-    const std::uint32_t bitCount = block[14] | block[15] << 8;
+    WriteLe32(file, 2, static_cast<std::uint32_t>(14 + block.size()));
+    const std::uint32_t headerSize = ReadLe32(block, 0);
+    const std::uint32_t bitCount = ReadLe16(block, 14);
     const std::uint32_t tableSize = bitCount <= 8 ? 4u << bitCount : 0;
-    PutLe(file, 10, 14 + headerSize + tableSize, 4);
+    WriteLe32(file, 10, 14 + headerSize + tableSize);
     file.insert(file.end(), block.begin(), block.end());
     return file;
 }

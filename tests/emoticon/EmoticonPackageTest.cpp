@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "emoticon/EmoticonPackage.h"
 
 namespace korvel {
@@ -27,15 +30,80 @@ TEST(EmoticonPackage, LaysOutTextLengthTextImageLengthAndImage) {
 TEST(EmoticonPackage, ReadsBackAndRefusesLengthsPastTheEnd) {
     const auto bytes = *SerializeEmoticonPackage({"Hi \xE9", Bytes(20, 9)});
     const auto parsed = ParseEmoticonPackage(bytes);
-    ASSERT_TRUE(parsed.package) << parsed.error;
+    ASSERT_TRUE(parsed.package) << parsed.error.Describe();
     EXPECT_EQ(parsed.package->text, "Hi \xE9");
     EXPECT_EQ(parsed.package->image, Bytes(20, 9));
     for (std::size_t cut : {0u, 3u, 6u, 10u, 28u}) {
         const Bytes shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_FALSE(ParseEmoticonPackage(shorter).package) << cut;
     }
-    EXPECT_EQ(ParseEmoticonPackage(Bytes(bytes.begin(), bytes.begin() + 10)).error,
-              "the image at offset 9 claims 20 bytes, but only 1 are left in the file");
+    EXPECT_EQ(ParseEmoticonPackage(Bytes(bytes.begin(), bytes.begin() + 10)).error.Describe(),
+              "the image at offset 9 claims 20 bytes, but only 1 byte is left in the file");
+}
+
+// The reader names the field in the gesture reader's words, with the counts right for one byte.
+TEST(EmoticonPackage, SaysWhichFieldDoesNotFitAndHowManyBytesAreLeft) {
+    const struct {
+        Bytes bytes;
+        PackageField field;
+        std::uint64_t offset, needed, left;
+        const char* text;
+    } cases[] = {
+        {{}, PackageField::EmoteTextLength, 0, 1, 0, "the file is empty"},
+        {{5, 'a'},
+         PackageField::EmoteText,
+         1,
+         5,
+         1,
+         "the emote text at offset 1 claims 5 bytes, but only 1 byte is left in the file"},
+        {{2, 'h', 'i', 0, 0, 5},
+         PackageField::ImageLength,
+         3,
+         4,
+         3,
+         "the image length field at offset 3 needs 4 bytes, but only 3 bytes are left in the file"},
+        {{1, 'A', 0, 0, 0, 1},
+         PackageField::Image,
+         6,
+         1,
+         0,
+         "the image at offset 6 claims 1 byte, but only 0 bytes are left in the file"},
+        {{1, 'A', 0xFF, 0xFF, 0xFF, 0xFF, 'B', 'M'},
+         PackageField::Image,
+         6,
+         0xFFFFFFFF,
+         2,
+         "the image at offset 6 claims 4294967295 bytes, but only 2 bytes are left in the file"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseEmoticonPackage(c.bytes);
+        EXPECT_FALSE(parsed.package) << c.text;
+        EXPECT_EQ(parsed.error.field, c.field) << c.text;
+        EXPECT_EQ(parsed.error.offset, c.offset) << c.text;
+        EXPECT_EQ(parsed.error.needed, c.needed) << c.text;
+        EXPECT_EQ(parsed.error.left, c.left) << c.text;
+        EXPECT_EQ(parsed.error.Describe(), c.text);
+    }
+}
+
+// Each reason names what is wrong; an image too large for its 32-bit length field is not a text
+// problem. Sizes only: no 4 GiB image is needed to ask.
+TEST(EmoticonPackage, LayoutProblemsNameTheFaultyPart) {
+    const struct {
+        std::size_t text, image;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {1, 1334, std::nullopt},
+        {255, 0, std::nullopt},
+        {1, 0xFFFFFFFFull, std::nullopt},
+        {0, 1334, "the emote text is empty"},
+        {256, 1334, "the emote text is longer than 255 bytes"},
+        {1, 0x100000000ull, "the image is 4 GiB or larger"},
+        {255, 0x100000000ull, "the image is 4 GiB or larger"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EmoticonLayoutProblem(c.text, c.image), c.problem) << c.text << " + " << c.image;
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QPalette>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "picture/AnimatedPicture.h"
@@ -145,9 +147,9 @@ TEST(AnimatedPictureLoad, FrameRecordsAndWhatLoads) {
     const auto& f = control.Frames();
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].delay, 7u);
-    EXPECT_EQ(f[0].disposal, 1u);
+    EXPECT_EQ(f[0].disposal, GifDisposal::Keep);
     EXPECT_EQ(f[1].delay, 0xFFFFFFFFu);
-    EXPECT_EQ(f[1].disposal, 0u);
+    EXPECT_EQ(f[1].disposal, GifDisposal::Unspecified);
     EXPECT_EQ(QRect(f[1].left, f[1].top, f[1].width, f[1].height), QRect(4, 3, 5, 6));
     EXPECT_EQ(f[1].picture.size(), QSize(5, 6)); // held at its own size
 
@@ -300,6 +302,65 @@ TEST(AnimatedPicturePlayback, DestroyingAPlayingControlEndsItsWorker) {
         control.reset();
         QApplication::processEvents(); // and those still queued are dropped with the control
     }
+}
+
+// Polls @p done for up to @p timeout; answers whether it came true.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Play while playing stops the running worker (here in a 2.5 s wait on its second frame) and
+// starts again from the first frame, instead of replacing a thread that still runs.
+TEST(AnimatedPicturePlayback, PlayWhilePlayingStartsAgainFromTheFirstFrame) {
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, EncodeGif(10, 10,
+                                        {{.width = 10, .height = 10, .rgb = 0xFF0000, .delay = 5},
+                                         {.width = 10, .height = 10, .rgb = 0x00FF00, .delay = 250}})));
+    std::mutex lock;
+    std::vector<int> drawn;
+    control.SetFrameDrawnHook([&](int frame) {
+        const std::lock_guard guard(lock);
+        drawn.push_back(frame);
+    });
+    const auto count = [&] {
+        const std::lock_guard guard(lock);
+        return drawn.size();
+    };
+    control.Play();
+    ASSERT_TRUE(WaitFor([&] { return count() == 2; }));
+    const auto before = std::chrono::steady_clock::now();
+    control.Play();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    ASSERT_TRUE(WaitFor([&] { return count() == 3; }));
+    control.StopPlayback();
+    EXPECT_EQ(drawn, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(control.CanvasSnapshot().pixel(5, 5), Rgb(0xFF0000));
+}
+
+// The hook may be replaced while the worker runs it: the call waits for the running hook, whose
+// closure it destroys.
+TEST(AnimatedPicturePlayback, ReplacingTheHookWaitsForTheRunningOne) {
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, TwoFrameGif(5)));
+    std::atomic<bool> entered{false};
+    std::atomic<bool> returned{false};
+    control.SetFrameDrawnHook([&](int) {
+        entered = true;
+        std::this_thread::sleep_for(100ms);
+        returned = true;
+    });
+    control.Play();
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    control.SetFrameDrawnHook(nullptr);
+    EXPECT_TRUE(returned);
+    control.StopPlayback();
 }
 
 TEST(AnimatedPicturePlayback, ALoadWhilePlayingStopsFirst) {

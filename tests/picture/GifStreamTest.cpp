@@ -154,7 +154,7 @@ TEST(GifStream, CutsAFrameWithEverythingFromItsControlExtensionToItsImage) {
     EXPECT_EQ(*frame, expected);
     EXPECT_EQ(frame->size(), 14u + 12 + 8 + (2 + 6) + kImageLength);
     EXPECT_EQ(info.delay, 7u);
-    EXPECT_EQ(info.disposal, 3u);
+    EXPECT_EQ(info.disposal, GifDisposal::RestorePrevious);
     EXPECT_EQ(info.left, 5);
     EXPECT_EQ(info.top, 6);
     EXPECT_EQ(info.width, 7);
@@ -174,10 +174,10 @@ TEST(GifStream, FrameRecordRules) {
     const auto b = stream.ExtractFrame(second);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(first.delay, GifFrameInfo::kNoControlExtension);
-    EXPECT_EQ(first.disposal, 0u);
+    EXPECT_EQ(first.disposal, GifDisposal::Unspecified);
     EXPECT_EQ(a->size(), 14u + 6 + kImageLength);
     EXPECT_EQ(second.delay, 20u);
-    EXPECT_EQ(second.disposal, 2u);
+    EXPECT_EQ(second.disposal, GifDisposal::RestoreBackground);
     EXPECT_EQ(b->size(), 14u + 6 + 8 + 8 + kImageLength);
 }
 

@@ -94,7 +94,7 @@ TEST(PictureButton, ShowsTheWholePictureSqueezedToTheButton) {
     for (const auto& c : cases) {
         CPictureButton button;
         button.resize(c.button);
-        EXPECT_EQ(button.SetPicture(StreamOf(Quadrants(c.picture.width(), c.picture.height()))), 1);
+        EXPECT_TRUE(button.SetPicture(StreamOf(Quadrants(c.picture.width(), c.picture.height()))));
         EXPECT_TRUE(button.HasPicture());
         const QImage face = Render(button);
         const QImage expected = Quadrants(c.button.width(), c.button.height());
@@ -163,7 +163,7 @@ TEST(PictureButton, APictureThatDoesNotDecodeLeavesTheFaceBlank) {
     CPictureButton button;
     button.resize(16, 16);
     button.SetPicture(StreamOf(Solid(16, 16, kRed)));
-    EXPECT_EQ(button.SetPicture(Garbage()), 1);
+    EXPECT_FALSE(button.SetPicture(Garbage()));
     EXPECT_TRUE(button.HasPicture());
     EXPECT_TRUE(button.picture().IsEmpty());
     ExpectEverywhere(Render(button), kMarker, "after a failed decode");

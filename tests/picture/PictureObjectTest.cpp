@@ -61,7 +61,7 @@ QImage Target(int width, int height, int dpiX = 96, int dpiY = 96) {
 
 QImage DrawOnto(CPictureObject& picture, QImage target, QRect rect) {
     QPainter painter(&target);
-    EXPECT_EQ(picture.Draw(painter, rect), 1);
+    picture.Draw(painter, rect);
     painter.end();
     return target;
 }
@@ -87,20 +87,20 @@ void ExpectStretched(const QImage& target, int width, int height, const std::str
 TEST(PictureObject, LoadReplacesOrEmptiesThePicture) {
     CPictureObject picture;
     EXPECT_TRUE(picture.IsEmpty());
-    EXPECT_EQ(picture.LoadFromStream(StreamOf(Quadrants(32, 16))), 1);
+    EXPECT_TRUE(picture.LoadFromStream(StreamOf(Quadrants(32, 16))));
     ASSERT_FALSE(picture.IsEmpty());
     EXPECT_EQ(picture.image().size(), QSize(32, 16));
     EXPECT_EQ(picture.GetWidthHimetric(), 847);
     EXPECT_EQ(picture.GetHeightHimetric(), 423);
 
-    EXPECT_EQ(picture.LoadFromStream(StreamOf(Quadrants(8, 4), "BMP")), 1);
+    EXPECT_TRUE(picture.LoadFromStream(StreamOf(Quadrants(8, 4), "BMP")));
     EXPECT_EQ(picture.image().size(), QSize(8, 4));
 
     // A failed decode drops the old picture; so does a null stream.
     for (const MemoryStreamPtr& bad : {Garbage(), MemoryStreamPtr(), MakeMemoryStream(nullptr, 0)}) {
         picture.LoadFromStream(StreamOf(Quadrants(8, 4)));
         ASSERT_FALSE(picture.IsEmpty());
-        EXPECT_EQ(picture.LoadFromStream(bad), 1);
+        EXPECT_FALSE(picture.LoadFromStream(bad));
         EXPECT_TRUE(picture.IsEmpty());
         EXPECT_EQ(picture.GetSizeInPixels(), QSize(0, 0));
         EXPECT_EQ(picture.GetWidthHimetric(), 0);
@@ -189,7 +189,7 @@ TEST(PictureObject, EmptyDrawsNothing) {
     for (const QRect& rect : {QRect(), QRect(0, 0, 16, 16)}) {
         QImage target = Target(16, 16);
         QPainter painter(&target);
-        EXPECT_EQ(picture.Draw(painter, rect), 1);
+        picture.Draw(painter, rect);
         painter.end();
         EXPECT_EQ(target, Target(16, 16));
     }

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -38,10 +39,21 @@ QString Str(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
-// Points the channel at a fresh private folder of this test's own (each test is its own process).
+// This machine's name, as the fallback folder's name carries it.
+std::string HostName() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// Points the channel at a fresh private folder of this test's own (each test is its own process),
+// and its fallback at a cache folder of the test's own.
 class InstanceChannelTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1); }
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", m_cache.path().c_str(), 1);
+    }
 
     // Runs the window thread's events until @p work, running on another thread, is done.
     template <typename T> T Serve(std::future<T> work) {
@@ -60,6 +72,7 @@ protected:
     }
 
     TempDir m_runtime;
+    TempDir m_cache;
 };
 
 // What a hand-written client saw of the receiver.
@@ -314,11 +327,65 @@ TEST_F(InstanceChannelTest, HandOverSendsNothingItMayNotSend) {
     EXPECT_EQ(received, 0);
 }
 
-// Each folder rule, with the fallback folder placed in a temporary folder of the test's own.
+// Runs a nested event loop, as a message box does, until @p work is done.
+template <typename T> T ServeInNestedLoop(std::future<T> work) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (work.wait_for(0s) == std::future_status::ready) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    loop.exec();
+    return work.get();
+}
+
+// Connections that ended give their place back at once, even while a nested loop runs (a message
+// box's for a handed-over file, say), where deferred deletion would wait for that loop to end.
+TEST_F(InstanceChannelTest, EndedConnectionsFreeTheirPlaceWhateverLoopRuns) {
+    InstanceChannel channel;
+    channel.SetPeerTimeout(100ms);
+    ASSERT_TRUE(channel.Listen());
+    const std::string path = InstanceChannel::SocketPath().toStdString();
+    constexpr int kMoreThanServedAtOnce = 12;
+
+    int received = 0;
+    std::vector<bool> stalledCutOff;
+    std::vector<bool> nestedTaken;
+    int depth = 0;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&](const QStringList& paths) {
+        ++received;
+        if (paths.front() == QStringLiteral("/first.zrb")) {
+            // Inside the first file's loop: senders that stall, each one served (not turned away at
+            // once) and cut off when its time is up.
+            for (int i = 0; i < kMoreThanServedAtOnce; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const Exchange exchange = ServeInNestedLoop(
+                    std::async(std::launch::async, [&] { return RawExchange(path, {}, 5s); }));
+                stalledCutOff.push_back(exchange.closedByPeer &&
+                                        std::chrono::steady_clock::now() - start >= 90ms);
+            }
+        }
+        // Each file keeps its loop up while the next one is handed over.
+        if (++depth <= kMoreThanServedAtOnce) {
+            const bool taken = ServeInNestedLoop(std::async(std::launch::async, [] {
+                return InstanceChannel::HandOver({QStringLiteral("/nested.zrb")});
+            }));
+            nestedTaken.push_back(taken);
+        }
+    });
+    EXPECT_TRUE(HandOverServed({QStringLiteral("/first.zrb")}));
+    EXPECT_EQ(stalledCutOff, std::vector<bool>(kMoreThanServedAtOnce, true));
+    EXPECT_EQ(nestedTaken, std::vector<bool>(kMoreThanServedAtOnce, true));
+    EXPECT_EQ(received, 1 + kMoreThanServedAtOnce);
+}
+
+// Each folder rule, with the fallback folder placed in a cache folder of the test's own.
 TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
     TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const auto fallback = tmp / ("korvel-" + std::to_string(::geteuid()));
+    ::setenv("XDG_CACHE_HOME", tmp.path().c_str(), 1);
+    const auto fallback = tmp / ("zandro-korvel-" + HostName());
     const QString fallbackSocket = Str(fallback / "zandro-korvel.socket");
     const auto modeOf = [](const std::filesystem::path& p) {
         struct stat st {};
@@ -403,6 +470,61 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
         ASSERT_EQ(::chown(fallback.c_str(), kNobody, kNobody), 0);
         EXPECT_EQ(InstanceChannel::SocketPath(), QString());
     }
+}
+
+// Without a runtime folder the channel lives in the user's own cache folder, where no other user
+// can prepare a folder first, as anyone can in the shared temporary folder.
+TEST_F(InstanceChannelTest, WithoutARuntimeFolderTheChannelLivesInTheUsersCache) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    TempDir tmp;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const auto squatted = tmp / ("korvel-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(squatted);
+    ::chmod(squatted.c_str(), 0755);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(squatted.c_str(), kNobody, kNobody), 0);
+    }
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    const std::string folderName = "zandro-korvel-" + HostName();
+
+    const struct {
+        const char* name;
+        std::optional<std::string> cacheHome; // nothing: unset
+        std::filesystem::path folder;
+    } cases[] = {
+        {"cache folder set", m_cache.path().string(), m_cache / folderName},
+        {"cache folder set but missing", (home / "made/for/it").string(), home / "made/for/it" / folderName},
+        {"relative cache folder, which is ignored", "cache", home / ".cache" / folderName},
+        {"no cache folder", std::nullopt, home / ".cache" / folderName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cacheHome) {
+            ::setenv("XDG_CACHE_HOME", c.cacheHome->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
+        }
+        std::filesystem::remove_all(home / ".cache");
+        std::filesystem::remove_all(home / "made");
+        EXPECT_EQ(InstanceChannel::SocketPath(), Str(c.folder / "zandro-korvel.socket"));
+        // Every folder made on the way is the user's alone, whatever the umask.
+        for (auto folder = c.folder; folder != home.path() && folder != m_cache.path();
+             folder = folder.parent_path()) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        }
+        InstanceChannel channel;
+        ASSERT_TRUE(channel.Listen());
+        int received = 0;
+        QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
+        EXPECT_TRUE(HandOverServed({QStringLiteral("/a.zrb")}));
+        EXPECT_EQ(received, 1);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(squatted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(InstanceChannelTest, AnotherUsersRequestIsRefused) {

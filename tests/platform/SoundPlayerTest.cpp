@@ -384,6 +384,47 @@ TEST(SoundPlayer, LeavesTheProcessSignalHandlersAlone) {
     }
 }
 
+// A Stop, or another sound, asked for while a long sound is being converted goes ahead at once
+// instead of waiting for the conversion, and wins: nothing of the long sound is heard.
+TEST(SoundPlayer, ARequestDuringAConversionGoesAheadAndWins) {
+    // Ten minutes at 8 kHz mono, resampled to the device's 48 kHz stereo: converted whole, that
+    // takes about 0.4 s in an optimised build, from an input of only 9.6 MB.
+    const Bytes longSound = MakeWav(8000, 1, std::vector<std::int16_t>(std::size_t(8000) * 600, 3000));
+    const struct {
+        const char* name;
+        std::function<void()> request;
+        std::size_t framesHeard; // of the level -2000
+    } cases[] = {
+        {"Stop", [] { Player().Stop(); }, 0},
+        {"another sound", [] { EXPECT_TRUE(Player().Play(Level(-2000, 0.1))); }, kRate / 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskAudio disk;
+        SoundStart first;
+        Clock::time_point firstReturned;
+        std::thread starter([&] {
+            first = Player().Start(longSound);
+            firstReturned = Clock::now();
+        });
+        // The device is open before the conversion begins.
+        const auto deadline = Clock::now() + 5s;
+        while (!Player().OutputFormat() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        c.request();
+        const auto requestReturned = Clock::now();
+        starter.join();
+        EXPECT_LT(requestReturned, firstReturned) << "the request waited for the conversion";
+        EXPECT_TRUE(first.ok()) << first.detail;
+        EXPECT_TRUE(Player().WaitUntilFinished(2s));
+        const auto out = disk.Finish();
+        EXPECT_EQ(CountFrames(out, -2000), c.framesHeard);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0 || s == -2000; }))
+            << "the long sound was heard";
+    }
+}
+
 // The window thread plays and stops while the animation's stop comes from elsewhere.
 TEST(SoundPlayer, PlayAndStopFromTwoThreads) {
     DiskAudio disk;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QSettings>
 
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "app/Korvel1App.h"
 #include "gesture/GesturePackageFile.h"
+#include "platform/ProgramSettings.h"
 #include "support/FakePrompts.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
@@ -24,7 +24,7 @@ public:
         ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1);
         // Settings of its own too, so parallel tests never see each other's recent files.
         ::setenv("XDG_CONFIG_HOME", (m_runtime.path() / "config").c_str(), 1);
-        QSettings(QStringLiteral("Korvel"), QStringLiteral("Korvel")).clear();
+        ProgramSettings().clear();
         m_app = std::make_unique<CKorvel1App>();
     }
     AppHarness(const AppHarness&) = delete;
