@@ -76,7 +76,7 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
     frame->Attach(view, document);
     if (path.isEmpty()) {
         document->OnNewDocument();
-        document->SetTitle(QStringLiteral("Gest%1").arg(++m_nUntitledCount));
+        document->SetTitle(tr("Gest%1").arg(++m_nUntitledCount));
     } else if (!document->OnOpenDocument(path)) {
         return nullptr; // the frame goes, with its view and document
     }

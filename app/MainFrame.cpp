@@ -117,7 +117,7 @@ std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
 void CMainFrame::BuildToolBar() {
     m_pToolBar = new QToolBar(this);
     m_pToolBar->setObjectName(QStringLiteral("toolbar"));
-    m_pToolBar->setWindowTitle(QStringLiteral("Toolbar"));
+    m_pToolBar->setWindowTitle(tr("Toolbar"));
     m_pToolBar->setMovable(true);
     m_pToolBar->setFloatable(true);
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -179,7 +179,7 @@ void CMainFrame::RebuildRecentFiles(QMenu* fileMenu) {
     }
     const QStringList& paths = m_recentFiles.Paths();
     if (paths.isEmpty()) {
-        placeholder->setText(QStringLiteral("Recent File"));
+        placeholder->setText(tr("Recent File"));
         placeholder->setVisible(true);
         return;
     }

@@ -45,9 +45,16 @@ constexpr int kInitialPlayMs = 100;
 constexpr int kCaptureDelayMs = 500;
 constexpr int kStopDelayMs = 50;
 
-const QString kButtonFilter = QStringLiteral("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
-const QString kAnimationFilter = QStringLiteral("Animation File (*.gif)|*.gif||");
-const QString kSoundFilter = QStringLiteral("WAV File (*.wav)|*.wav||");
+// The pickers' file dialog filters.
+QString ButtonFilter() {
+    return CKorvel1View::tr("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
+}
+QString AnimationFilter() {
+    return CKorvel1View::tr("Animation File (*.gif)|*.gif||");
+}
+QString SoundFilter() {
+    return CKorvel1View::tr("WAV File (*.wav)|*.wav||");
+}
 
 QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -199,9 +206,9 @@ void CKorvel1View::UpdateData(bool saveAndValidate) {
 
 void CKorvel1View::OnDocumentLoaded() {
     // What an opened package shows: its parts are inside it, not in files of their own.
-    m_strButtonFile = QStringLiteral("<Internal Button File>");
-    m_strAnimationFile = QStringLiteral("<Internal Animation File>");
-    m_strSoundFile = QStringLiteral("<Internal Sound File>");
+    m_strButtonFile = tr("<Internal Button File>");
+    m_strAnimationFile = tr("<Internal Animation File>");
+    m_strSoundFile = tr("<Internal Sound File>");
     m_assembler.ShowOnPreviewButton(m_pDocument->Button());
     // Loading replaces what the control played; its sound stops with it.
     StopPlayback();
@@ -215,10 +222,10 @@ void CKorvel1View::OnInitialUpdate() {
     for (QLineEdit* edit : {m_pAnimationFile, m_pButtonFile, m_pSoundFile}) {
         edit->setEnabled(false);
     }
-    m_btnPreview.setToolTip(QStringLiteral("Preview your gesture."));
-    m_pAnimationBrowse->setToolTip(QStringLiteral("Click to select your animation file."));
-    m_pButtonBrowse->setToolTip(QStringLiteral("Click to select your button file."));
-    m_pSoundBrowse->setToolTip(QStringLiteral("Click to select your sound file."));
+    m_btnPreview.setToolTip(tr("Preview your gesture."));
+    m_pAnimationBrowse->setToolTip(tr("Click to select your animation file."));
+    m_pButtonBrowse->setToolTip(tr("Click to select your button file."));
+    m_pSoundBrowse->setToolTip(tr("Click to select your sound file."));
 
     if (m_ctlAnimation.LoadedAsGif()) {
         PlaceAnimation();
@@ -273,7 +280,7 @@ void CKorvel1View::ShowProblem(const PickProblem& problem) {
 void CKorvel1View::OnButtonFileBrowse() {
     StopPlayback();
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), kButtonFilter, QStringLiteral("bmp"));
+        UserPrompts::Current().GetOpenFileName(window(), ButtonFilter(), QStringLiteral("bmp"));
     if (!path.isEmpty()) {
         PickButtonFile(path);
     }
@@ -282,7 +289,7 @@ void CKorvel1View::OnButtonFileBrowse() {
 void CKorvel1View::OnAnimationFileBrowse() {
     StopPlayback();
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), kAnimationFilter, QStringLiteral("gif"));
+        UserPrompts::Current().GetOpenFileName(window(), AnimationFilter(), QStringLiteral("gif"));
     if (!path.isEmpty()) {
         PickAnimationFile(path);
     }
@@ -291,7 +298,7 @@ void CKorvel1View::OnAnimationFileBrowse() {
 void CKorvel1View::OnSoundFileBrowse() {
     StopPlayback();
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), kSoundFilter, QStringLiteral("wav"));
+        UserPrompts::Current().GetOpenFileName(window(), SoundFilter(), QStringLiteral("wav"));
     if (!path.isEmpty()) {
         PickSoundFile(path);
     }

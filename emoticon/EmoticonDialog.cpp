@@ -23,8 +23,13 @@ namespace korvel {
 namespace {
 
 constexpr int kCaptureDelayMs = 100;
-const QString kImageFilter = QStringLiteral("Image File (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp||");
-const QString kEmoticonFilter = QStringLiteral("Zandro Emoticon (*.zrk)|*.zrk||");
+// The file dialog filters: the picture to load, the package to write.
+QString ImageFilter() {
+    return CEmoticonDialog::tr("Image File (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp||");
+}
+QString EmoticonFilter() {
+    return CEmoticonDialog::tr("Zandro Emoticon (*.zrk)|*.zrk||");
+}
 
 QString AppTitle() {
     return StringTable::Load(AFX_IDS_APP_TITLE);
@@ -97,7 +102,7 @@ void CEmoticonDialog::UpdateData(bool saveAndValidate) {
 }
 
 void CEmoticonDialog::OnLoadImage() {
-    const QString path = UserPrompts::Current().GetOpenFileName(this, kImageFilter, QString());
+    const QString path = UserPrompts::Current().GetOpenFileName(this, ImageFilter(), QString());
     if (!path.isEmpty()) {
         LoadImageFile(path);
     }
@@ -135,7 +140,7 @@ void CEmoticonDialog::OnCompile() {
                             QString::fromUtf8(message->data(), qsizetype(message->size())));
         return;
     }
-    const QString path = prompts.GetSaveFileName(this, QString(), kEmoticonFilter, QStringLiteral("zrk"));
+    const QString path = prompts.GetSaveFileName(this, QString(), EmoticonFilter(), QStringLiteral("zrk"));
     if (path.isEmpty()) {
         return;
     }
@@ -146,7 +151,7 @@ void CEmoticonDialog::OnCompile() {
              : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
     if (!written) {
         prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),
-                            QStringLiteral("The emoticon could not be saved to %1.").arg(path),
+                            tr("The emoticon could not be saved to %1.").arg(path),
                             QString::fromStdString(written.reason()));
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace korvel {
@@ -9,13 +10,15 @@ namespace korvel {
 class GestureFileType {
 public:
     /// The filter of the package file dialogs, in the "description|pattern||" notation.
-    static QString Filter() { return QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||"); }
+    static QString Filter() {
+        return QCoreApplication::translate("GestureFileType", "Zandro Gesture (*.zrb)|*.zrb||");
+    }
     /// The suffix a save dialog adds when the user types none, without its dot.
     static QString Suffix() { return QStringLiteral("zrb"); }
     /// The name a save dialog proposes for a gesture titled @p title ("Gest1" gives "Gest1.zrb").
     static QString FileNameFor(const QString& title) { return title + QLatin1Char('.') + Suffix(); }
     /// The title of the document's and the gesture form's message boxes.
-    static QString MessageTitle() { return QStringLiteral("Korvel"); }
+    static QString MessageTitle() { return QCoreApplication::translate("GestureFileType", "Korvel"); }
 };
 
 } // namespace korvel

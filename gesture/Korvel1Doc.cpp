@@ -82,7 +82,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     GesturePackage& package = *read.parse.package;
     // A package whose animation cannot be shown is not a gesture the program can edit.
     if (m_animationCheck && !m_animationCheck(package.animation)) {
-        return fail(QStringLiteral("its animation is not a picture or GIF that can be shown"));
+        return fail(tr("its animation is not a picture or GIF that can be shown"));
     }
     m_pButton = std::move(package.button);
     m_pAnimation = std::move(package.animation);
@@ -106,7 +106,7 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     const IoStatus written = WriteGesturePackageFile(path.toStdString(), package, NewPackageGuid());
     if (!written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           QStringLiteral("The gesture could not be saved to %1.").arg(path),
+                                           tr("The gesture could not be saved to %1.").arg(path),
                                            QString::fromStdString(written.reason()));
         return false;
     }
@@ -175,7 +175,7 @@ bool CKorvel1Doc::SaveModified() {
         return true;
     }
     switch (UserPrompts::Current().AskYesNoCancel(GestureFileType::MessageTitle(),
-                                                  QStringLiteral("Save changes to %1?").arg(m_strTitle))) {
+                                                  tr("Save changes to %1?").arg(m_strTitle))) {
     case UserPrompts::Answer::Cancel:
         return false;
     case UserPrompts::Answer::No:
@@ -197,26 +197,25 @@ void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString
     // Written atomically like packages: a failure leaves an existing file as it was, and says why.
     if (const IoStatus written = WriteFileAtomically(path.toStdString(), block); !written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           QStringLiteral("The file %1 could not be written.").arg(path),
+                                           tr("The file %1 could not be written.").arg(path),
                                            QString::fromStdString(written.reason()));
     }
 }
 
 void CKorvel1Doc::OnFileSaveButton() {
-    SavePart(m_pButton, QStringLiteral("Button File (*.bmp)|*.bmp||"), QStringLiteral("bmp"));
+    SavePart(m_pButton, tr("Button File (*.bmp)|*.bmp||"), QStringLiteral("bmp"));
 }
 
 void CKorvel1Doc::OnFileSaveAnimation() {
-    SavePart(m_pAnimation, QStringLiteral("Animation File (*.gif)|*.gif||"), QStringLiteral("gif"));
+    SavePart(m_pAnimation, tr("Animation File (*.gif)|*.gif||"), QStringLiteral("gif"));
 }
 
 void CKorvel1Doc::OnFileSaveSound() {
-    SavePart(m_pSound, QStringLiteral("Sound File (*.wav)|*.wav||"), QStringLiteral("wav"));
+    SavePart(m_pSound, tr("Sound File (*.wav)|*.wav||"), QStringLiteral("wav"));
 }
 
 void CKorvel1Doc::OnFileDeleteGesture() {
-    if (!UserPrompts::Current().AskYesNo(GestureFileType::MessageTitle(),
-                                         QStringLiteral("Delete current gesture?"))) {
+    if (!UserPrompts::Current().AskYesNo(GestureFileType::MessageTitle(), tr("Delete current gesture?"))) {
         return;
     }
     std::error_code error;
@@ -224,7 +223,7 @@ void CKorvel1Doc::OnFileDeleteGesture() {
         // The window closes all the same; the user learns that the file is still there.
         UserPrompts::Current().ShowMessage(
             UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-            QStringLiteral("The file %1 could not be deleted.").arg(m_strPathName),
+            tr("The file %1 could not be deleted.").arg(m_strPathName),
             QString::fromStdString(error ? error.message() : std::string("No such file or directory")));
     }
     m_bClosingWithoutPrompt = true;
