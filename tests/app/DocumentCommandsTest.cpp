@@ -51,34 +51,6 @@ TEST(DocumentCommands, EmoticonCreatorRunsTheCreatorAndLeavesTheGestureAlone) {
     EXPECT_FALSE(h.app().MainFrame()->CurrentFrame()->Document()->IsModified());
 }
 
-TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    const std::string path = h.MakePackage("parts.zrb");
-    CKorvel1Doc* doc = h.app().OpenDocumentFile(QString::fromStdString(path));
-    ASSERT_TRUE(doc);
-    const auto stored = *ReadGesturePackageFile(path).parse.package;
-    test::WriteBytes(h.dir / "a.gif", std::vector<std::uint8_t>(100000, 7)); // replaced completely
-    h.prompts.files = {QString::fromStdString((h.dir / "b.bmp").string()),
-                       QString::fromStdString((h.dir / "a.gif").string()),
-                       QString::fromStdString((h.dir / "s.wav").string())};
-    CommandRouter& router = h.app().MainFrame()->Router();
-    EXPECT_TRUE(router.Execute(ID_FILE_SAVEBUTTON));
-    EXPECT_TRUE(router.Execute(ID_FILE_SAVEANIMATION));
-    EXPECT_TRUE(router.Execute(ID_FILE_SAVESOUND));
-    EXPECT_EQ(test::ReadBytes(h.dir / "b.bmp"), stored.button);
-    EXPECT_EQ(test::ReadBytes(h.dir / "a.gif"), stored.animation);
-    EXPECT_EQ(test::ReadBytes(h.dir / "s.wav"), stored.sound);
-    EXPECT_FALSE(doc->IsModified());
-    // A part that cannot be written is named in a message.
-    const QString bad = QString::fromStdString((h.dir / "missing" / "s.wav").string());
-    h.prompts.files = {bad};
-    router.Execute(ID_FILE_SAVESOUND);
-    ASSERT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_EQ(h.prompts.messages[0].text, "The file " + bad + " could not be written.");
-    EXPECT_EQ(h.prompts.messages[0].details, "No such file or directory");
-}
-
 TEST(DocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
     AppHarness h;
     ASSERT_TRUE(h.Start());

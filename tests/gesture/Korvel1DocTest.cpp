@@ -12,22 +12,8 @@
 namespace korvel {
 namespace {
 
+using test::LoneDocument;
 using Answer = UserPrompts::Answer;
-
-// A gesture document on its own, as the program makes a new one, with its dialogs answered by
-// the script in prompts.
-struct LoneDocument {
-    test::FakePrompts prompts;
-    test::TempDir dir;
-    CKorvel1Doc doc;
-    QStringList recentFiles;
-    LoneDocument() {
-        doc.OnNewDocument();
-        doc.SetTitle(QStringLiteral("Gest1"));
-        doc.SetRecentFileSink([this](const QString& path) { recentFiles << path; });
-    }
-    QString Path(const std::string& name) const { return QString::fromStdString((dir / name).string()); }
-};
 
 TEST(Korvel1Doc, SaveChecksThePartsInOrderAndWritesNothingWhenOneIsMissing) {
     LoneDocument h;
