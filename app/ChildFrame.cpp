@@ -1,6 +1,7 @@
 #include "app/ChildFrame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "editor/Korvel1View.h"
@@ -68,7 +69,8 @@ void CChildFrame::ShowPromptsOnSystemMenu() {
     for (QAction* action : menu->actions()) {
         const QString text = action->text();
         for (const auto& item : items) {
-            if (text == QString::fromUtf8(item.text)) {
+            // The subwindow's own items, in its own words.
+            if (text == QCoreApplication::translate("QMdiSubWindow", item.text)) {
                 if (item.prompt == 61184 || item.prompt == 61187) {
                     menu->removeAction(action); // the subwindow would show it again on its own
                 } else if (item.prompt) {

@@ -100,7 +100,7 @@ void CKorvel1View::BuildForm() {
     QGroupBox* group = nullptr;
     for (const ControlSpec& c : DialogTemplates::GestureForm().controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        const QString text = QString::fromUtf8(c.text);
+        const QString text = tr(c.text);
         QWidget* widget = nullptr;
         switch (c.kind) {
         case ControlKind::PushButton: {

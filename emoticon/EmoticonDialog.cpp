@@ -41,11 +41,11 @@ CEmoticonDialog::CEmoticonDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this),
       m_assembler(m_btnImage, ButtonCapture::Route::ThroughTemporaryFile) {
     const DialogTemplate& form = DialogTemplates::EmoticonCreator();
-    setWindowTitle(QString::fromUtf8(form.caption));
+    setWindowTitle(tr(form.caption));
     setFixedSize(DialogUnits::X(form.width), DialogUnits::Y(form.height));
     for (const ControlSpec& c : form.controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        const QString text = QString::fromUtf8(c.text);
+        const QString text = tr(c.text);
         switch (c.id) {
         case IDC_EMOTE_IMAGE:
             // An ordinary push button with its caption until a picture is loaded.
