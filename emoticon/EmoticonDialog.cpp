@@ -1,5 +1,7 @@
 #include "emoticon/EmoticonDialog.h"
 
+#include <string>
+
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,8 +138,7 @@ void CEmoticonDialog::OnCompile() {
     UpdateData(true);
     UserPrompts& prompts = UserPrompts::Current();
     if (const auto message = EmoticonCheckMessage({m_strEmoteText.isEmpty(), m_pImage.empty()})) {
-        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                            QString::fromUtf8(message->data(), qsizetype(message->size())));
+        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(), tr(std::string(*message).c_str()));
         return;
     }
     const QString path = prompts.GetSaveFileName(this, QString(), EmoticonFilter(), QStringLiteral("zrk"));

@@ -72,7 +72,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     PackageFileReadResult read = ReadGesturePackageFile(path.toStdString());
     const auto fail = [&](const QString& reason) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           QString::fromUtf8(kPackageErrorMessage),
+                                           tr(std::string(kPackageErrorMessage).c_str()),
                                            QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
         return false;
     };
@@ -130,7 +130,7 @@ bool CKorvel1Doc::ValidateForSave() {
     const GestureParts parts{ButtonLength(), AnimationLength(), SoundLength(), m_strTagLine.empty()};
     if (const auto message = SaveCheckMessage(parts)) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           QString::fromUtf8(message->data(), qsizetype(message->size())));
+                                           tr(std::string(*message).c_str()));
         return false;
     }
     return true;
