@@ -1,6 +1,7 @@
 #include "app/DocTemplate.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 
@@ -11,6 +12,7 @@
 #include "editor/Korvel1View.h"
 #include "emoticon/EmoticonDialog.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/TraceFile.h"
 #include "platform/UserPrompts.h"
 
 namespace korvel {
@@ -84,6 +86,11 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
     frame->show();
     m_pArea->setActiveSubWindow(frame);
     view->OnInitialUpdate();
+    // For the end-to-end tests: which process opened which window, as a shell cannot see
+    // windows inside the main window.
+    TraceFile::Append("KORVEL_WINDOW_TRACE", QString::number(QCoreApplication::applicationPid()) +
+                                                 QLatin1Char('\t') +
+                                                 (path.isEmpty() ? document->GetTitle() : path));
     return document;
 }
 

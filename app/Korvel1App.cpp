@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <iostream>
+#include <utility>
 
 #include "app/AboutDialog.h"
 #include "app/DocTemplate.h"
@@ -19,6 +20,7 @@
 #include "app/SplashWindow.h"
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
+#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
@@ -76,9 +78,13 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     m_pMainFrame->SetOpenFile([this](const QString& path) { OpenDocumentFile(path); });
 
     // Later starts with files hand them to this program, through a channel private to the user.
-    m_pChannel = new InstanceChannel(this);
-    if (m_pChannel->Listen()) {
-        connect(m_pChannel, &InstanceChannel::FilesReceived, this, &CKorvel1App::OnFilesHandedOver);
+    if (!m_bChannelSettled) {
+        auto channel = std::make_unique<InstanceChannel>();
+        if (channel->Listen()) {
+            m_pChannel = channel.release();
+            m_pChannel->setParent(this);
+            AttachChannel();
+        }
     }
 
     if (info.files.isEmpty()) {
@@ -86,8 +92,8 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     } else {
         int opened = 0;
         for (const QString& file : info.files) {
-            if (!HasGestureExtension(file.toStdString())) {
-                std::cerr << "zandro-korvel: " << file.toStdString()
+            if (!HasGestureExtension(FileNameToPath(file).native())) {
+                std::cerr << "zandro-korvel: " << FileNameToPath(file).native()
                           << ": not a gesture package (the name must end in .zrb)\n";
                 continue;
             }
@@ -95,7 +101,12 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
                 ++opened;
             }
         }
-        if (opened == 0) {
+        // Files handed over meanwhile (while a message box was up) keep the program going: their
+        // starts have ended, counting on it.
+        if (opened == 0 && m_handedOverEarly.isEmpty()) {
+            if (m_pChannel) {
+                m_pChannel->Close(); // before anything else is confirmed
+            }
             return false;
         }
     }
@@ -104,7 +115,27 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     }
     m_pMainFrame->show();
     m_pMainFrame->raise();
+    m_bStarted = true;
+    if (!m_handedOverEarly.isEmpty()) {
+        OpenHandedOver(std::exchange(m_handedOverEarly, {}));
+    }
     return true;
+}
+
+void CKorvel1App::UseChannel(std::unique_ptr<InstanceChannel> channel) {
+    m_bChannelSettled = true;
+    m_pChannel = channel.release();
+    if (m_pChannel) {
+        m_pChannel->setParent(this);
+        AttachChannel(); // files may come in from now on
+    }
+}
+
+void CKorvel1App::AttachChannel() {
+    connect(m_pChannel, &InstanceChannel::FilesReceived, this, &CKorvel1App::OnFilesHandedOver);
+    // Once the program is ending, the next start becomes the program instead of handing its
+    // files to this one.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_pChannel, &InstanceChannel::Close);
 }
 
 void CKorvel1App::WaitForMouseOrTimeout(int ms) {
@@ -129,6 +160,16 @@ CKorvel1Doc* CKorvel1App::OpenDocumentFile(const QString& path) {
 }
 
 void CKorvel1App::OnFilesHandedOver(const QStringList& paths) {
+    // Until the program is up (its own files opened, the splash's pause over) they wait, in the
+    // order they came.
+    if (!m_bStarted) {
+        m_handedOverEarly += paths;
+        return;
+    }
+    OpenHandedOver(paths);
+}
+
+void CKorvel1App::OpenHandedOver(const QStringList& paths) {
     for (const QString& path : paths) {
         OpenDocumentFile(path);
     }

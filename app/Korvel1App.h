@@ -25,6 +25,10 @@ public:
     CKorvel1App();
     ~CKorvel1App() override;
 
+    /// Gives the program the channel a start settled on before the program was made (listening),
+    /// or none: it then runs without one. Without this call InitInstance takes the channel itself.
+    void UseChannel(std::unique_ptr<InstanceChannel> channel);
+
     /// Starts the program; answers false when it must end at once (the main window could not be
     /// made, or the command line could not be carried out). @p waitForSplash holds the main
     /// window back up to 2000 ms or until a mouse button is pressed.
@@ -46,12 +50,17 @@ public:
 
 private:
     void WaitForMouseOrTimeout(int ms);
+    void AttachChannel();
     void OnFilesHandedOver(const QStringList& paths);
+    void OpenHandedOver(const QStringList& paths);
 
     std::unique_ptr<RecentFileList> m_pRecentFiles;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CDocTemplate* m_pTemplate = nullptr;
     InstanceChannel* m_pChannel = nullptr;
+    bool m_bChannelSettled = false; // UseChannel was called
+    bool m_bStarted = false;        // InitInstance has shown the main window
+    QStringList m_handedOverEarly;  // files handed over while the program was still starting
 };
 
 } // namespace korvel

@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 
 #include "gesture/GesturePackageFile.h"
+#include "platform/FileName.h"
+#include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/DialogTemplates.h"
@@ -75,7 +77,8 @@ QString CMyDialog::GetPathName() const {
 // Reads only the button image and the tag line, from regular files only, and never allocates
 // beyond what the file holds; never shows a message.
 void CMyDialog::OnFileNameChange(const QString& path) {
-    const PackageFileReadResult read = PreviewGesturePackageFile(path.toStdString());
+    const PackageFileReadResult read =
+        PreviewGesturePackageFile(FileNameToPath(path), PackageLimitsFromSettings());
     if (!read.file) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }

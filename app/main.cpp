@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "app/CommandLineInfo.h"
 #include "app/Korvel1App.h"
-#include "platform/InstanceChannel.h"
+#include "platform/FileName.h"
+#include "platform/InstanceStart.h"
 
 namespace {
 
@@ -22,9 +24,10 @@ bool HasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Arguments are mostly file names: kept as the bytes they are, whatever their encoding.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << korvel::FileNameFromBytes(argv[i]);
     }
     const korvel::CommandLineInfo info = korvel::CommandLineInfo::Parse(arguments);
     if (info.showHelp) {
@@ -42,17 +45,22 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    // A program already running takes the files, brings itself forward, and this start ends.
-    if (!info.files.isEmpty()) {
-        QStringList absolute;
-        for (const QString& file : info.files) {
-            absolute << QFileInfo(file).absoluteFilePath();
-        }
-        if (korvel::InstanceChannel::HandOver(absolute)) {
-            return 0;
-        }
+    // A program already running takes the files, brings itself forward, and this start ends;
+    // of starts that race, one becomes the program and the others hand their files to it.
+    QStringList absolute;
+    for (const QString& file : info.files) {
+        absolute << QFileInfo(file).absoluteFilePath();
+    }
+    korvel::InstanceStart::Outcome start = korvel::InstanceStart::Settle(absolute);
+    if (start.role == korvel::InstanceStart::Role::HandedOver) {
+        return 0;
+    }
+    if (!start.problem.isEmpty()) {
+        std::cerr << "zandro-korvel: " << start.problem.toLocal8Bit().toStdString()
+                  << "; running on its own\n";
     }
     korvel::CKorvel1App korvel;
+    korvel.UseChannel(std::move(start.channel));
     if (!korvel.InitInstance(info)) {
         return 1;
     }

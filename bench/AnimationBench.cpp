@@ -1,8 +1,9 @@
 // Animated GIF loading against Qt's own GIF reader, and playback timing and cost.
 //
 // Loading: CAnimatedPicture::LoadFromMemory (walk, cut, decode every frame) against QImageReader
-// decoding every frame of the same bytes, on a 150-frame 480 x 360 animation whose frames all
-// cover the screen and on a 10-frame 100 x 100 one.
+// decoding every frame of the same bytes, on a 150-frame 480 x 360 and a 300-frame 640 x 480
+// animation whose frames all cover the screen and on a 10-frame 100 x 100 one; ours with the
+// frames decoded on pools of 1, 2, 4, 8 threads and one per core.
 // Playback: the intervals between frames as the worker draws them (100 frames of 50 ms), and the
 // processor time the process uses while a 10-frame 100 x 100 animation plays at 50 ms a frame.
 #include <benchmark/benchmark.h>
@@ -19,9 +20,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "picture/AnimatedPicture.h"
+#include "platform/ThreadPool.h"
 #include "support/GifWriter.h"
 
 namespace {
@@ -42,15 +45,27 @@ const Bytes& Large() {
     static const Bytes gif = MakeAnimation(480, 360, 150, 5);
     return gif;
 }
+const Bytes& Larger() {
+    static const Bytes gif = MakeAnimation(640, 480, 300, 5);
+    return gif;
+}
 const Bytes& Small() {
     static const Bytes gif = MakeAnimation(100, 100, 10, 5);
     return gif;
 }
 
+// state.range(0): the decoding threads, 0 for the program's shared pool.
 void LoadOurs(benchmark::State& state, const Bytes& gif) {
     const auto block = korvel::MakeMemoryBlock(gif.data(), static_cast<std::uint32_t>(gif.size()));
+    std::optional<korvel::ThreadPool> pool;
+    if (state.range(0) > 0) {
+        pool.emplace(static_cast<unsigned>(state.range(0)));
+    }
     for (auto _ : state) {
         korvel::CAnimatedPicture control;
+        if (pool) {
+            control.SetDecodePool(*pool);
+        }
         if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(gif.size()))) {
             state.SkipWithError("load failed");
             break;
@@ -84,15 +99,36 @@ void BM_LoadOurs_150x480x360(benchmark::State& state) {
 void BM_LoadQt_150x480x360(benchmark::State& state) {
     LoadWithQt(state, Large());
 }
+void BM_LoadOurs_300x640x480(benchmark::State& state) {
+    LoadOurs(state, Larger());
+}
+void BM_LoadQt_300x640x480(benchmark::State& state) {
+    LoadWithQt(state, Larger());
+}
 void BM_LoadOurs_10x100x100(benchmark::State& state) {
     LoadOurs(state, Small());
 }
 void BM_LoadQt_10x100x100(benchmark::State& state) {
     LoadWithQt(state, Small());
 }
-BENCHMARK(BM_LoadOurs_150x480x360)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadQt_150x480x360)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOurs_10x100x100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadOurs_150x480x360)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadQt_150x480x360)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOurs_300x640x480)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadQt_300x640x480)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOurs_10x100x100)->ArgName("threads")->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadQt_10x100x100)->Unit(benchmark::kMicrosecond);
 
 double CpuSeconds() {

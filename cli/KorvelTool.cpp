@@ -16,20 +16,23 @@
 #include "emoticon/EmoticonPackage.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
 
 namespace korvel {
 
 namespace {
 
 // Reads a gesture package for a command, printing the program's own message and the reason.
-std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err) {
+// Reads the package at @p path whole, or only its sizes and texts for a @p summary.
+std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err,
+                                                 bool summary = false) {
     if (!HasGestureExtension(path)) {
         err << path << ": not a gesture package (the name must end in .zrb)\n";
         return std::nullopt;
     }
-    PackageFileReadResult read = ReadGesturePackageFile(path);
+    PackageFileReadResult read = summary ? SummarizeGesturePackageFile(path)
+                                         : ReadGesturePackageFile(path, PackageLimitsFromSettings());
     if (!read.ok()) {
         err << kPackageErrorMessage << "\n" << path << ": " << read.Reason() << "\n";
         return std::nullopt;
@@ -110,39 +113,40 @@ int KorvelTool::Inspect(const std::vector<std::string>& args, std::ostream& out,
     if (HasEmoticonExtension(*path)) {
         return InspectEmoticon(*path, json, out, err);
     }
-    const auto read = OpenPackage(*path, err);
+    const auto read = OpenPackage(*path, err, true);
     if (!read) {
         return kExitBadFile;
     }
     const GesturePackage& package = *read->parse.package;
+    const PackageBlockSizes& sizes = read->parse.sizes;
     const TextCodec codec = PackageTextCodec();
     const std::string identifier = codec.Decode(read->parse.identifier);
     const std::string tagLine = codec.Decode(package.tagLine);
     if (json) {
         QJsonObject object;
         object.insert("identifier", ToQString(identifier));
-        object.insert("button", qint64(package.button.size()));
-        object.insert("animation", qint64(package.animation.size()));
-        object.insert("sound", qint64(package.sound.size()));
+        object.insert("button", qint64(sizes.button));
+        object.insert("animation", qint64(sizes.animation));
+        object.insert("sound", qint64(sizes.sound));
         object.insert("tagline", ToQString(tagLine));
         out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
         return kExitOk;
     }
     out << "identifier: " << identifier << "\n"
-        << "button:     " << package.button.size() << " bytes\n"
-        << "animation:  " << package.animation.size() << " bytes\n"
-        << "sound:      " << package.sound.size() << " bytes\n"
+        << "button:     " << sizes.button << " bytes\n"
+        << "animation:  " << sizes.animation << " bytes\n"
+        << "sound:      " << sizes.sound << " bytes\n"
         << "tagline:    " << tagLine << "\n";
     return kExitOk;
 }
 
 int KorvelTool::InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-    const FileReadResult read = ReadRegularFile(path);
-    if (!read.status) {
-        err << path << ": " << read.status.reason() << "\n";
+    const EmoticonFileReadResult read = SummarizeEmoticonPackageFile(path);
+    if (!read.file) {
+        err << path << ": " << read.file.reason() << "\n";
         return kExitBadFile;
     }
-    const EmoticonParseResult parsed = ParseEmoticonPackage(read.bytes);
+    const EmoticonParseResult& parsed = read.parse;
     if (!parsed.package) {
         err << path << ": not an emoticon package: " << parsed.error.Describe() << "\n";
         return kExitBadFile;
@@ -151,12 +155,12 @@ int KorvelTool::InspectEmoticon(const std::string& path, bool json, std::ostream
     if (json) {
         QJsonObject object;
         object.insert("text", ToQString(text));
-        object.insert("image", qint64(parsed.package->image.size()));
+        object.insert("image", qint64(parsed.imageSize));
         out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
         return kExitOk;
     }
     out << "text:       " << text << "\n"
-        << "image:      " << parsed.package->image.size() << " bytes\n";
+        << "image:      " << parsed.imageSize << " bytes\n";
     return kExitOk;
 }
 

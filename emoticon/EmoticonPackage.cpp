@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "platform/ByteOrder.h"
+#include "platform/FileByteSource.h"
+#include "platform/PackageCursor.h"
+#include "platform/SpanByteSource.h"
 
 namespace korvel {
 
@@ -47,31 +50,62 @@ std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const Emoticon
 //   1      N  text, 8-bit, no terminator
 //   1+N    4  L, image length, big-endian
 //   5+N    L  image
-EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data) {
-    if (data.empty()) {
-        return {std::nullopt, {PackageFault::EmptyFile, PackageField::EmoteTextLength, 0, 1, 0, {}}};
+namespace {
+
+EmoticonParseResult Parse(ByteSource& source, bool readImage, const PackageLimits& limits) {
+    EmoticonParseResult result;
+    if (source.left() == 0) {
+        result.error = {PackageFault::EmptyFile, PackageField::EmoteTextLength, 0, 1, 0, {}};
+        return result;
     }
-    // A field that needs or claims more than the bytes left from its offset.
-    const auto tooShort = [&](PackageField field, std::size_t offset, std::uint64_t needed) {
-        return EmoticonParseResult{std::nullopt,
-                                   {PackageFault::TooShort, field, offset, needed, data.size() - offset, {}}};
-    };
-    const std::size_t n = data[0];
-    if (data.size() - 1 < n) {
-        return tooShort(PackageField::EmoteText, 1, n);
-    }
-    if (data.size() - 1 - n < 4) {
-        return tooShort(PackageField::ImageLength, 1 + n, 4);
-    }
-    const std::uint32_t length = ReadBe32(data, 1 + n);
-    if (length > data.size() - 5 - n) {
-        return tooShort(PackageField::Image, 5 + n, length);
-    }
+    PackageCursor cursor(source, result.error);
+    std::uint32_t length = 0;
+    std::vector<std::uint8_t> text;
     EmoticonPackage package;
-    package.text.assign(data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(n));
-    package.image.assign(data.begin() + 5 + static_cast<std::ptrdiff_t>(n),
-                         data.begin() + 5 + static_cast<std::ptrdiff_t>(n) + length);
-    return {std::move(package), {}};
+    if (!cursor.ReadBigEndian(1, PackageField::EmoteTextLength, length) ||
+        !cursor.ReadBlock(PackageField::EmoteText, length, length, text) ||
+        !cursor.ReadBigEndian(4, PackageField::ImageLength, length) ||
+        !(readImage ? cursor.ReadBlock(PackageField::Image, length, limits.imageBytes, package.image)
+                    : cursor.SkipBlock(PackageField::Image, length))) {
+        return result;
+    }
+    package.text.assign(text.begin(), text.end());
+    result.imageSize = length;
+    result.package = std::move(package);
+    return result;
+}
+
+template <typename Walk> EmoticonFileReadResult ReadFile(const std::filesystem::path& path, Walk walk) {
+    EmoticonFileReadResult result;
+    const auto source = FileByteSource::Open(path, result.file);
+    if (source) {
+        result.parse = walk(*source);
+    }
+    return result;
+}
+
+} // namespace
+
+EmoticonParseResult ParseEmoticonPackage(ByteSource& source, const PackageLimits& limits) {
+    return Parse(source, true, limits);
+}
+
+EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data, const PackageLimits& limits) {
+    SpanByteSource source(data);
+    return Parse(source, true, limits);
+}
+
+EmoticonParseResult SummarizeEmoticonPackage(ByteSource& source) {
+    return Parse(source, false, {});
+}
+
+EmoticonFileReadResult ReadEmoticonPackageFile(const std::filesystem::path& path,
+                                               const PackageLimits& limits) {
+    return ReadFile(path, [&](ByteSource& source) { return ParseEmoticonPackage(source, limits); });
+}
+
+EmoticonFileReadResult SummarizeEmoticonPackageFile(const std::filesystem::path& path) {
+    return ReadFile(path, [](ByteSource& source) { return SummarizeEmoticonPackage(source); });
 }
 
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/ByteSource.h"
 #include "platform/IoStatus.h"
+#include "platform/PackageLimits.h"
 #include "platform/PackageReadError.h"
 
 namespace korvel {
@@ -24,7 +26,18 @@ struct EmoticonPackage {
 
 struct EmoticonParseResult {
     std::optional<EmoticonPackage> package;
-    PackageReadError error; ///< why the bytes are no emoticon package; meaningful without a package
+    std::uint64_t imageSize = 0; ///< the length the image claims, read or passed over; set on success
+    PackageReadError error;      ///< why the bytes are no emoticon package; meaningful without a package
+};
+
+/// An emoticon package file read from disk: whether the file could be read, and what it holds.
+struct EmoticonFileReadResult {
+    IoStatus file = IoStatus::Ok();
+    EmoticonParseResult parse;
+
+    bool ok() const { return file.ok() && parse.package.has_value(); }
+    /// Why the file is not an emoticon package: the file error or the layout error.
+    std::string Reason() const { return file.ok() ? parse.error.Describe() : file.reason(); }
 };
 
 /// Why a package with a text of @p textBytes and an image of @p imageBytes cannot be laid out,
@@ -36,8 +49,19 @@ std::optional<std::string> EmoticonLayoutProblem(std::size_t textBytes, std::siz
 /// image (L bytes). Nothing when EmoticonLayoutProblem names a problem.
 std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package);
 
-/// Reads an emoticon package; every length is checked against the bytes left.
-EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data);
+/// Reads an emoticon package; every length is checked against the bytes left and the image
+/// against its limit before anything is allocated for it.
+EmoticonParseResult ParseEmoticonPackage(ByteSource& source, const PackageLimits& limits = {});
+EmoticonParseResult ParseEmoticonPackage(std::span<const std::uint8_t> data,
+                                         const PackageLimits& limits = {});
+
+/// The same walk passing over the image: the text and the image's size only.
+EmoticonParseResult SummarizeEmoticonPackage(ByteSource& source);
+
+/// The readers over a regular file, read a field at a time (no copy of the whole file).
+EmoticonFileReadResult ReadEmoticonPackageFile(const std::filesystem::path& path,
+                                               const PackageLimits& limits = {});
+EmoticonFileReadResult SummarizeEmoticonPackageFile(const std::filesystem::path& path);
 
 /// Writes @p package to @p path atomically; an old file stays byte-identical on failure. A
 /// package that cannot be laid out fails with EmoticonLayoutProblem's reason, writing nothing.

@@ -1,85 +1,18 @@
 #include "gesture/GesturePackage.h"
 
-#include "platform/ByteOrder.h"
-#include "platform/SpanByteSource.h"
-
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <limits>
+
+#include "platform/ByteOrder.h"
+#include "platform/PackageCursor.h"
+#include "platform/SpanByteSource.h"
 
 namespace korvel {
 
 namespace {
 
 constexpr std::uint8_t kIdentifierFieldLength = 38;
-
-// Reads the package fields in order from a source, refusing every field the bytes left cannot
-// satisfy before anything is allocated for it.
-class PackageCursor {
-public:
-    explicit PackageCursor(ByteSource& source) : m_source(source), m_nTotal(source.left()) {}
-
-    bool Fits(std::uint64_t count, PackageField field, PackageReadError& error) const {
-        if (count > m_source.left()) {
-            error = {PackageFault::TooShort, field, offset(), count, m_source.left(), {}};
-            return false;
-        }
-        return true;
-    }
-
-    bool Read(std::span<std::uint8_t> out, PackageField field, PackageReadError& error) {
-        if (!Fits(out.size(), field, error)) {
-            return false;
-        }
-        return Check(m_source.Read(out), out.size(), field, error);
-    }
-
-    bool Skip(std::uint64_t count, PackageField field, PackageReadError& error) {
-        if (!Fits(count, field, error)) {
-            return false;
-        }
-        return Check(m_source.Skip(count), count, field, error);
-    }
-
-    bool ReadBigEndian(std::size_t width, PackageField field, std::uint32_t& value, PackageReadError& error) {
-        std::array<std::uint8_t, 4> bytes{};
-        if (!Read(std::span(bytes).first(width), field, error)) {
-            return false;
-        }
-        value = width == 1 ? bytes[0] : width == 2 ? ReadBe16(bytes) : ReadBe32(bytes);
-        return true;
-    }
-
-    bool ReadBlock(PackageField field, std::uint32_t length, std::vector<std::uint8_t>& block,
-                   PackageReadError& error) {
-        if (!Fits(length, field, error)) {
-            return false;
-        }
-        block.resize(length);
-        return Read(block, field, error);
-    }
-
-    bool SkipBlock(PackageField field, std::uint32_t length, PackageReadError& error) {
-        return Skip(length, field, error);
-    }
-
-    bool AtEnd() const { return m_source.left() == 0; }
-
-private:
-    std::uint64_t offset() const { return m_nTotal - m_source.left(); }
-
-    bool Check(const IoStatus& status, std::uint64_t count, PackageField field, PackageReadError& error) {
-        if (!status) {
-            error = {PackageFault::Unreadable, field, offset(), count, m_source.left(), status.reason()};
-            return false;
-        }
-        return true;
-    }
-
-    ByteSource& m_source;
-    std::uint64_t m_nTotal;
-};
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -111,15 +44,17 @@ bool HasGestureExtension(std::string_view path) {
 // Anything after the tag line is ignored.
 namespace {
 
-PackageParseResult Parse(ByteSource& source, bool readMedia) {
+// Which blocks a walk reads; the others are passed over.
+enum class Reading { Everything, ButtonOnly, Nothing };
+
+PackageParseResult Parse(ByteSource& source, Reading reading, const PackageLimits& limits) {
     PackageParseResult result;
-    PackageCursor cursor(source);
-    PackageReadError& error = result.error;
+    PackageCursor cursor(source, result.error);
     std::uint32_t length = 0;
 
     std::vector<std::uint8_t> identifier;
-    if (!cursor.ReadBigEndian(1, PackageField::IdentifierLength, length, error) ||
-        !cursor.ReadBlock(PackageField::Identifier, length, identifier, error)) {
+    if (!cursor.ReadBigEndian(1, PackageField::IdentifierLength, length) ||
+        !cursor.ReadBlock(PackageField::Identifier, length, length, identifier)) {
         return result;
     }
     const auto idEnd = std::find(identifier.begin(), identifier.end(), std::uint8_t{0});
@@ -130,26 +65,32 @@ PackageParseResult Parse(ByteSource& source, bool readMedia) {
         PackageField lengthField;
         PackageField blockField;
         std::vector<std::uint8_t>& block;
+        std::uint64_t& size;
+        std::uint64_t limit;
+        bool read;
     } blocks[] = {
-        {PackageField::ButtonLength, PackageField::Button, package.button},
-        {PackageField::AnimationLength, PackageField::Animation, package.animation},
-        {PackageField::SoundLength, PackageField::Sound, package.sound},
+        {PackageField::ButtonLength, PackageField::Button, package.button, result.sizes.button,
+         limits.imageBytes, reading != Reading::Nothing},
+        {PackageField::AnimationLength, PackageField::Animation, package.animation, result.sizes.animation,
+         limits.mediaBytes, reading == Reading::Everything},
+        {PackageField::SoundLength, PackageField::Sound, package.sound, result.sizes.sound, limits.mediaBytes,
+         reading == Reading::Everything},
     };
     for (const auto& b : blocks) {
-        if (!cursor.ReadBigEndian(4, b.lengthField, length, error)) {
+        if (!cursor.ReadBigEndian(4, b.lengthField, length)) {
             return result;
         }
-        const bool read = readMedia || b.blockField == PackageField::Button;
-        if (!(read ? cursor.ReadBlock(b.blockField, length, b.block, error)
-                   : cursor.SkipBlock(b.blockField, length, error))) {
+        b.size = length;
+        if (!(b.read ? cursor.ReadBlock(b.blockField, length, b.limit, b.block)
+                     : cursor.SkipBlock(b.blockField, length))) {
             return result;
         }
     }
 
     if (!cursor.AtEnd()) {
         std::vector<std::uint8_t> tag;
-        if (!cursor.ReadBigEndian(2, PackageField::TagLineLength, length, error) ||
-            !cursor.ReadBlock(PackageField::TagLine, length, tag, error)) {
+        if (!cursor.ReadBigEndian(2, PackageField::TagLineLength, length) ||
+            !cursor.ReadBlock(PackageField::TagLine, length, length, tag)) {
             return result;
         }
         const auto end = std::find(tag.begin(), tag.end(), std::uint8_t{0});
@@ -161,17 +102,21 @@ PackageParseResult Parse(ByteSource& source, bool readMedia) {
 
 } // namespace
 
-PackageParseResult ParseGesturePackage(ByteSource& source) {
-    return Parse(source, true);
+PackageParseResult ParseGesturePackage(ByteSource& source, const PackageLimits& limits) {
+    return Parse(source, Reading::Everything, limits);
 }
 
-PackageParseResult PreviewGesturePackage(ByteSource& source) {
-    return Parse(source, false);
+PackageParseResult PreviewGesturePackage(ByteSource& source, const PackageLimits& limits) {
+    return Parse(source, Reading::ButtonOnly, limits);
 }
 
-PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data) {
+PackageParseResult SummarizeGesturePackage(ByteSource& source) {
+    return Parse(source, Reading::Nothing, {});
+}
+
+PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data, const PackageLimits& limits) {
     SpanByteSource source(data);
-    return ParseGesturePackage(source);
+    return ParseGesturePackage(source, limits);
 }
 
 std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid) {

@@ -9,6 +9,7 @@
 
 #include "gesture/Guid.h"
 #include "platform/ByteSource.h"
+#include "platform/PackageLimits.h"
 #include "platform/PackageReadError.h"
 
 namespace korvel {
@@ -26,9 +27,17 @@ struct GesturePackage {
 inline constexpr std::string_view kPackageErrorMessage =
     "Error opening file: Incorrect format, or invalid Gesture.";
 
+/// The lengths a package's three blocks claim, whether they were read or passed over.
+struct PackageBlockSizes {
+    std::uint64_t button = 0;
+    std::uint64_t animation = 0;
+    std::uint64_t sound = 0;
+};
+
 struct PackageParseResult {
     std::optional<GesturePackage> package; ///< set on success
     std::string identifier;                ///< the identifier field up to its first zero byte
+    PackageBlockSizes sizes;               ///< the blocks' lengths, set on success
     PackageReadError error;                ///< meaningful when package is empty
 };
 
@@ -36,15 +45,19 @@ struct PackageParseResult {
 bool HasGestureExtension(std::string_view path);
 
 /// Reads a package from bytes. No length is trusted: a field that reaches past the end of the
-/// data rejects the package before anything is allocated for it. The tag line is optional (data
-/// that ends right after the sound has an empty one), stops at its first zero byte, and anything
-/// after it is ignored.
-PackageParseResult ParseGesturePackage(ByteSource& source);
-PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data);
+/// data, or a block larger than its limit, rejects the package before anything is allocated for
+/// it. The tag line is optional (data that ends right after the sound has an empty one), stops
+/// at its first zero byte, and anything after it is ignored.
+PackageParseResult ParseGesturePackage(ByteSource& source, const PackageLimits& limits = {});
+PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data, const PackageLimits& limits = {});
 
 /// The same walk for a preview: the animation and the sound are passed over, not read (their
 /// blocks stay empty), so previewing a large package costs only its button image and tag line.
-PackageParseResult PreviewGesturePackage(ByteSource& source);
+PackageParseResult PreviewGesturePackage(ByteSource& source, const PackageLimits& limits = {});
+
+/// The same walk passing over all three blocks: the identifier, the blocks' sizes and the tag
+/// line cost the same whatever the package holds.
+PackageParseResult SummarizeGesturePackage(ByteSource& source);
 
 /// The largest tag line the layout can hold, in bytes.
 inline constexpr std::size_t kMaxTagLineBytes = 65535;

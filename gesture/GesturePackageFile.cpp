@@ -4,23 +4,31 @@
 
 namespace korvel {
 
-PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path) {
+namespace {
+
+template <typename Walk> PackageFileReadResult ReadFile(const std::filesystem::path& path, Walk walk) {
     PackageFileReadResult result;
     // Each block is read straight into the buffer that keeps it: no copy of the whole file.
     const auto source = FileByteSource::Open(path, result.file);
     if (source) {
-        result.parse = ParseGesturePackage(*source);
+        result.parse = walk(*source);
     }
     return result;
 }
 
-PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path) {
-    PackageFileReadResult result;
-    const auto source = FileByteSource::Open(path, result.file);
-    if (source) {
-        result.parse = PreviewGesturePackage(*source);
-    }
-    return result;
+} // namespace
+
+PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path, const PackageLimits& limits) {
+    return ReadFile(path, [&](ByteSource& source) { return ParseGesturePackage(source, limits); });
+}
+
+PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path,
+                                                const PackageLimits& limits) {
+    return ReadFile(path, [&](ByteSource& source) { return PreviewGesturePackage(source, limits); });
+}
+
+PackageFileReadResult SummarizeGesturePackageFile(const std::filesystem::path& path) {
+    return ReadFile(path, [](ByteSource& source) { return SummarizeGesturePackage(source); });
 }
 
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,

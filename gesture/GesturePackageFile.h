@@ -18,12 +18,19 @@ struct PackageFileReadResult {
 };
 
 /// Reads the gesture package at @p path (a regular file only). The extension is not checked here.
-PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path);
+/// A block above its limit is refused before anything is allocated for it.
+PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path,
+                                             const PackageLimits& limits = {});
 
 /// Reads the package at @p path for a preview: the button image and the tag line only, the
 /// animation and sound passed over unread. Regular files only; nothing beyond the file's size
 /// is ever allocated.
-PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path);
+PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path,
+                                                const PackageLimits& limits = {});
+
+/// Reads the identifier, the blocks' sizes and the tag line of the package at @p path, passing
+/// over all three blocks: what it costs does not depend on what the package holds.
+PackageFileReadResult SummarizeGesturePackageFile(const std::filesystem::path& path);
 
 /// Writes @p package to @p path atomically with the identifier text of @p guid: the old file stays
 /// byte-identical unless the whole new package reached the disk.

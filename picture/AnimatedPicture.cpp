@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <deque>
 
 #include "picture/GifFormat.h"
 #include "picture/GifStream.h"
@@ -60,29 +61,68 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
     m_nWidth = stream.ScreenWidth();
     m_nHeight = stream.ScreenHeight();
     const int count = stream.CountFrames();
-    if (count == 0) {
+    if (count == 0 || count > kMaxFrames) {
+        return 0;
+    }
+    // What the load will decode, in pixels, is bounded by what the data can hold (a few bytes
+    // can claim a screen of gigabytes): the canvas, and each frame or the whole still picture.
+    const std::int64_t allowed = std::max(kMinDecodedPixels, std::int64_t(data.size()) * kMaxPixelsPerByte);
+    const std::int64_t canvasPixels = std::int64_t{m_nWidth} * m_nHeight;
+    if (canvasPixels > kMaxPicturePixels || (count == 1 && 2 * canvasPixels > allowed)) {
         return 0;
     }
     if (count == 1) {
         return LoadStill(data, true); // shown at the logical screen's size
     }
-    if (std::int64_t{m_nWidth} * m_nHeight > kMaxPicturePixels) {
+    // Cutting the frames is quick and stays in order here; decoding them (LZW is most of a load)
+    // runs on the pool, one giflib handle per frame, each into its own slot, so the frames keep
+    // their order. At most a few frames per thread are cut ahead of the decoding, so the cut
+    // copies never hold much more than the threads are working on.
+    struct Cut {
+        std::vector<std::uint8_t> bytes;
+        GifFrameInfo info;
+        QImage picture;
+    };
+    std::deque<Cut> cuts; // grows without moving the slots the jobs write into
+    ThreadPool& pool = m_pDecodePool ? *m_pDecodePool : ThreadPool::Shared();
+    std::int64_t decodedPixels = canvasPixels;
+    std::int64_t frameBytes = 0;
+    bool withinBounds = true;
+    {
+        JobBatch batch(pool);
+        const std::size_t inFlight = std::size_t{pool.Size()} * 4;
+        GifFrameInfo info;
+        while (auto single = stream.ExtractFrame(info)) {
+            const std::int64_t pixels = std::int64_t{info.width} * info.height;
+            decodedPixels += pixels;
+            frameBytes += pixels * 4 + kFrameOverheadBytes;
+            if (frameBytes > kMaxFrameBytes || decodedPixels > allowed) {
+                withinBounds = false;
+                break;
+            }
+            Cut& cut = cuts.emplace_back(Cut{std::move(*single), info, {}});
+            batch.WaitBelow(inFlight);
+            batch.Submit([&cut] {
+                cut.picture = DecodeGifFrame(cut.bytes);
+                cut.bytes = {};
+            });
+            info = GifFrameInfo{};
+        }
+        if (!withinBounds) {
+            batch.Cancel();
+        }
+        batch.Wait();
+    }
+    if (!withinBounds) {
         return 0;
     }
-    std::int64_t frameBytes = 0;
-    GifFrameInfo info;
-    while (auto single = stream.ExtractFrame(info)) {
-        frameBytes += std::int64_t{info.width} * info.height * 4;
-        if (frameBytes > kMaxFrameBytes) {
-            return 0;
-        }
-        QImage picture = DecodeGifFrame(*single);
-        if (picture.isNull()) {
+    for (Cut& cut : cuts) {
+        if (cut.picture.isNull()) {
             continue; // a frame that does not decode is dropped
         }
-        m_frames.push_back(
-            {std::move(picture), info.width, info.height, info.left, info.top, info.delay, info.disposal});
-        info = GifFrameInfo{};
+        const GifFrameInfo& info = cut.info;
+        m_frames.push_back({std::move(cut.picture), info.width, info.height, info.left, info.top, info.delay,
+                            info.disposal});
     }
     if (m_frames.empty()) {
         return 0;

@@ -20,6 +20,7 @@
 #include "picture/FrameComposer.h"
 #include "picture/MemoryStream.h"
 #include "picture/PictureObject.h"
+#include "platform/ThreadPool.h"
 
 namespace korvel {
 
@@ -73,8 +74,21 @@ public:
     /// returned and is not called again. The hook must not set the hook itself.
     void SetFrameDrawnHook(std::function<void(int frame)> hook);
 
-    /// The most decoded frame memory a load accepts; the canvas is capped at kMaxPicturePixels.
+    /// The pool a load decodes the frames on (the program's shared pool unless set): for
+    /// measuring with a given number of threads. The pool must outlive the loads that use it.
+    void SetDecodePool(ThreadPool& pool) { m_pDecodePool = &pool; }
+
+    /// The most decoded frame memory a load accepts, each frame's own overhead (its image object
+    /// and colour table, kFrameOverheadBytes) counted; the canvas is capped at kMaxPicturePixels.
     static constexpr std::int64_t kMaxFrameBytes = std::int64_t{1} << 30;
+    static constexpr std::int64_t kFrameOverheadBytes = 1280;
+    /// The most frames a GIF may have: over 16 minutes at the fastest rate the control plays.
+    static constexpr int kMaxFrames = 20000;
+    /// A GIF may decode to at most this many pixels (canvas and frames together) per byte of its
+    /// data, or kMinDecodedPixels whatever its size. LZW turns a byte into at most about 2730
+    /// pixels, so a GIF beyond this claims a screen or frames its data cannot fill.
+    static constexpr std::int64_t kMaxPixelsPerByte = 4096;
+    static constexpr std::int64_t kMinDecodedPixels = 4'000'000;
 
 signals:
     /// The user clicked the control.
@@ -99,6 +113,7 @@ private:
     QColor m_backgroundColor = Qt::white;
 
     std::vector<AnimationFrame> m_frames;
+    ThreadPool* m_pDecodePool = nullptr;
     CPictureObject m_stillPicture;
 
     // The canvas and the composition state, shared with the worker under m_canvasLock.

@@ -3,9 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTextStream>
 
-#include <cstdlib>
+#include "platform/TraceFile.h"
 
 namespace korvel {
 
@@ -26,14 +25,7 @@ QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
 // KORVEL_PROMPT_TRACE names a file that gets one line per message box shown (title, tab, text):
 // the end-to-end tests read what the program said there, which the screen cannot tell them.
 void Trace(const QString& title, const QString& text) {
-    const char* path = std::getenv("KORVEL_PROMPT_TRACE");
-    if (!path || !*path) {
-        return;
-    }
-    QFile file(QString::fromLocal8Bit(path));
-    if (file.open(QIODevice::Append | QIODevice::Text)) {
-        QTextStream(&file) << title << '\t' << text << '\n';
-    }
+    TraceFile::Append("KORVEL_PROMPT_TRACE", title + QLatin1Char('\t') + text);
 }
 
 } // namespace

@@ -18,10 +18,10 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include "platform/ByteOrder.h"
+#include "platform/FileName.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
@@ -242,11 +242,10 @@ struct InstanceChannel::PendingRequest : QObject {
     bool m_bEnded = false; // the connection is over and no longer counted
 };
 
-bool InstanceChannel::IsAcceptablePath(QByteArrayView utf8) {
-    // Checked on the bytes, so that a byte-order mark or an invalid sequence cannot turn into a
-    // leading '/'.
-    return !utf8.isEmpty() && static_cast<std::size_t>(utf8.size()) <= kMaxPathBytes && utf8[0] == '/' &&
-           !utf8.contains('\0');
+bool InstanceChannel::IsAcceptablePath(QByteArrayView bytes) {
+    // Checked on the bytes the file system will see.
+    return !bytes.isEmpty() && static_cast<std::size_t>(bytes.size()) <= kMaxPathBytes && bytes[0] == '/' &&
+           !bytes.contains('\0');
 }
 
 InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent), m_pServer(new QLocalServer(this)) {
@@ -336,13 +335,14 @@ std::optional<QByteArray> InstanceChannel::EncodeRequest(const QStringList& abso
     QByteArray payload;
     AppendUint32(payload, static_cast<std::uint32_t>(absolutePaths.size()));
     for (const QString& path : absolutePaths) {
-        const QByteArray utf8 = path.toUtf8();
-        if (!IsAcceptablePath(utf8) ||
-            static_cast<std::size_t>(kHeaderBytes + payload.size() + 4 + utf8.size()) > kMaxRequestBytes) {
+        // A path travels as the file system's bytes, so a name that is not UTF-8 arrives intact.
+        const QByteArray bytes = QByteArray::fromStdString(FileNameToPath(path).native());
+        if (!IsAcceptablePath(bytes) ||
+            static_cast<std::size_t>(kHeaderBytes + payload.size() + 4 + bytes.size()) > kMaxRequestBytes) {
             return std::nullopt;
         }
-        AppendUint32(payload, static_cast<std::uint32_t>(utf8.size()));
-        payload.append(utf8);
+        AppendUint32(payload, static_cast<std::uint32_t>(bytes.size()));
+        payload.append(bytes);
     }
     return Header(static_cast<std::uint32_t>(payload.size())) + payload;
 }
@@ -376,20 +376,12 @@ std::optional<QStringList> InstanceChannel::DecodeRequest(const QByteArray& requ
         if (length > static_cast<std::uint32_t>(request.size() - at)) {
             return std::nullopt;
         }
-        const QByteArrayView utf8(request.constData() + at, static_cast<qsizetype>(length));
+        const QByteArrayView bytes(request.constData() + at, static_cast<qsizetype>(length));
         at += static_cast<qsizetype>(length);
-        if (!IsAcceptablePath(utf8)) {
+        if (!IsAcceptablePath(bytes)) {
             return std::nullopt;
         }
-        // Stateless: no sequence may continue across paths. ConvertInitialBom: a leading BOM
-        // stays a character instead of being dropped silently.
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        QString path = decoder.decode(utf8);
-        if (decoder.hasError()) {
-            return std::nullopt;
-        }
-        paths.append(std::move(path));
+        paths.append(FileNameFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     }
     if (at != request.size()) {
         return std::nullopt;

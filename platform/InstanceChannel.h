@@ -113,8 +113,9 @@ public:
     /// HandOver, telling how it ended.
     static Delivery Deliver(const QStringList& absolutePaths, int timeoutMs);
 
-    /// A path as a hand-over may carry it, in UTF-8: absolute, no NUL, at most kMaxPathBytes.
-    static bool IsAcceptablePath(QByteArrayView utf8);
+    /// A path as a hand-over may carry it, as the file system's bytes: absolute, no NUL, at most
+    /// kMaxPathBytes.
+    static bool IsAcceptablePath(QByteArrayView bytes);
 
     /// Changes how long a connection may take to deliver its request (for tests).
     void SetPeerTimeout(std::chrono::milliseconds timeout) { m_peerTimeout = timeout; }

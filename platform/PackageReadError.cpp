@@ -56,6 +56,14 @@ std::string PackageReadError::Describe() const {
     if (fault == PackageFault::Unreadable) {
         return at + " could not be read: " + ioError;
     }
+    if (fault == PackageFault::TooLarge) {
+        return at + " is too large: it claims " + ByteCount(needed) + ", more than the " + ByteCount(limit) +
+               " a package may hold there";
+    }
+    if (fault == PackageFault::OutOfMemory) {
+        return "there is not enough memory for the " + std::string(text.name) + " at offset " +
+               std::to_string(offset) + " (" + ByteCount(needed) + ")";
+    }
     return at + (text.isLength ? " needs " : " claims ") + ByteCount(needed) + ", but only " +
            (left == 1 ? "1 byte is" : std::to_string(left) + " bytes are") + " left in the file";
 }

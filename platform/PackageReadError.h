@@ -26,9 +26,11 @@ enum class PackageField {
 
 /// What kind of fault a package reader met.
 enum class PackageFault {
-    TooShort,   ///< the field needs (a length field) or claims (a block) more bytes than are left
-    Unreadable, ///< the bytes were there, but reading them failed (ioError says why)
-    EmptyFile,  ///< there were no bytes at all
+    TooShort,    ///< the field needs (a length field) or claims (a block) more bytes than are left
+    Unreadable,  ///< the bytes were there, but reading them failed (ioError says why)
+    EmptyFile,   ///< there were no bytes at all
+    TooLarge,    ///< the block claims more bytes than a package may hold there (limit says how many)
+    OutOfMemory, ///< there was no memory for the block
 };
 
 /// Why bytes are not a package: the field that does not fit, where it starts, how many bytes it
@@ -39,7 +41,8 @@ struct PackageReadError {
     std::uint64_t offset = 0;
     std::uint64_t needed = 0;
     std::uint64_t left = 0;
-    std::string ioError; ///< set for PackageFault::Unreadable
+    std::string ioError;     ///< set for PackageFault::Unreadable
+    std::uint64_t limit = 0; ///< set for PackageFault::TooLarge
 
     /// One sentence for the user, e.g. "the animation at offset 1377 claims 15999 bytes, but only
     /// 120 bytes are left in the file".

@@ -21,9 +21,10 @@ constexpr int kDeviceChannels = 2;
 constexpr int kDeviceBufferFrames = 1024; // about 21 ms; Stop lets what the driver holds play out
 constexpr Uint32 kDeviceSampleBytes = 2;
 
-// A gesture sound is seconds long; this bounds what a hostile header (8-bit mono at 8 kHz grows
-// 24 times at 48 kHz stereo) can make us allocate. 1 GiB is over 90 minutes at 48 kHz.
-constexpr std::uint64_t kMaxQueuedBytes = std::uint64_t(1) << 30;
+// A gesture sound is seconds long. The whole converted sound is queued, and a small WAV grows a
+// lot on its way (8-bit mono at 1 kHz is 192 times larger at 48 kHz stereo), so what is queued
+// is bounded by the time it plays: ten minutes, about 110 MB at 48 kHz stereo.
+constexpr double kMaxPlaySeconds = 600;
 
 // The conversion runs through a buffer of this size, so that only the queue holds the whole sound.
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
@@ -160,7 +161,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
     const Uint32 deviceFrameBytes = kDeviceSampleBytes * Uint32(format.channels);
     const double ratio = double(format.rate) / wav.freq;
     const Uint32 frames = frameBytes == 0 ? 0 : length / frameBytes; // whole frames only
-    if (frameBytes == 0 || double(frames) * ratio * deviceFrameBytes > double(kMaxQueuedBytes)) {
+    if (frameBytes == 0 || double(frames) / wav.freq > kMaxPlaySeconds) {
         start.result = SoundResult::TooLong;
         return start;
     }

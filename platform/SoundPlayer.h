@@ -14,7 +14,7 @@ namespace korvel {
 enum class SoundResult {
     Playing,      ///< the sound is queued and plays
     NotWav,       ///< the bytes are not a WAV file that SDL can decode
-    TooLong,      ///< the sound would need more memory than a sound may take once converted
+    TooLong,      ///< the sound plays longer than a sound may (ten minutes), or its data is too large
     NoDevice,     ///< there is no audio output to play on
     OutputFailed, ///< the converted sound could not be handed to the device (out of memory)
 };

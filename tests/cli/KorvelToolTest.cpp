@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <unistd.h>
 
 #include "cli/KorvelTool.h"
 #include "emoticon/EmoticonPackage.h"
@@ -62,6 +63,26 @@ TEST_F(KorvelToolTest, InspectJsonIsOneObject) {
         run.out,
         "{\"animation\":15999,\"button\":1334,\"identifier\":\"{9A1B2C3D-12AB-4E5F-8A6B-1718191A1B1C}\","
         "\"sound\":999,\"tagline\":\"Caf\u00E9 \\\"ol\u00E9\\\"\"}\n");
+}
+
+// Inspect reads lengths, not blocks: a sparse package claiming gigabytes is shown, not loaded,
+// while extract, which needs the blocks, refuses one above the limit with the reason.
+TEST_F(KorvelToolTest, InspectPassesOverGiantBlocksAndExtractRefusesThem) {
+    Bytes bytes = ReadBytes(m_package);
+    bytes.resize(1 + 38 + 4 + 1334);
+    bytes.insert(bytes.end(), {0xC0, 0x00, 0x00, 0x00}); // an animation of 3 GiB
+    const auto giant = m_dir / "giant.zrb";
+    test::WriteBytes(giant, bytes);
+    ASSERT_EQ(::truncate(giant.c_str(), off_t(bytes.size()) + 0xC0000000 + 4), 0); // and no sound
+    const auto inspect = RunTool({"inspect", giant});
+    EXPECT_EQ(inspect.code, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("animation:  3221225472 bytes\n"), std::string::npos) << inspect.out;
+
+    const auto extract = RunTool({"extract", giant, "--button", m_dir / "b.bmp"});
+    EXPECT_EQ(extract.code, 1);
+    EXPECT_NE(extract.err.find("the animation at offset 1381 is too large"), std::string::npos)
+        << extract.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "b.bmp"));
 }
 
 TEST_F(KorvelToolTest, InspectOfABrokenPackageGivesTheMessageAndTheReason) {

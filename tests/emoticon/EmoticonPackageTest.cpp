@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "emoticon/EmoticonPackage.h"
+#include "support/TempDir.h"
 
 namespace korvel {
 namespace {
@@ -39,6 +41,29 @@ TEST(EmoticonPackage, ReadsBackAndRefusesLengthsPastTheEnd) {
     }
     EXPECT_EQ(ParseEmoticonPackage(Bytes(bytes.begin(), bytes.begin() + 10)).error.Describe(),
               "the image at offset 9 claims 20 bytes, but only 1 byte is left in the file");
+}
+
+// An image above its limit is refused before it is allocated; the summary passes over it, so
+// inspecting a sparse 100 GB file claiming 4 GiB costs nothing.
+TEST(EmoticonPackage, ImagesAboveTheLimitAreRefusedAndTheSummaryPassesOverThem) {
+    const auto bytes = *SerializeEmoticonPackage({"Hi", Bytes(20, 9)});
+    EXPECT_TRUE(ParseEmoticonPackage(bytes, {20, 1}).package);
+    const auto refused = ParseEmoticonPackage(bytes, {19, 1});
+    ASSERT_FALSE(refused.package);
+    EXPECT_EQ(refused.error.fault, PackageFault::TooLarge);
+    EXPECT_EQ(refused.error.field, PackageField::Image);
+
+    test::TempDir dir;
+    const auto path = dir / "sparse.zrk";
+    test::WriteBytes(path, {2, 'H', 'i', 0xFF, 0xFF, 0xFF, 0xFF});
+    ASSERT_EQ(::truncate(path.c_str(), off_t(100) << 30), 0);
+    const auto summary = SummarizeEmoticonPackageFile(path);
+    ASSERT_TRUE(summary.ok()) << summary.Reason();
+    EXPECT_EQ(summary.parse.package->text, "Hi");
+    EXPECT_EQ(summary.parse.imageSize, 0xFFFFFFFFu);
+    const auto whole = ReadEmoticonPackageFile(path);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.parse.error.fault, PackageFault::TooLarge);
 }
 
 // The reader names the field in the gesture reader's words, with the counts right for one byte.

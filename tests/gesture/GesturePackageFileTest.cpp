@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "gesture/GesturePackageFile.h"
 #include "support/TempDir.h"
@@ -73,6 +75,42 @@ TEST(GesturePackageFile, ReadingReportsFileProblemsAndLayoutProblemsAlike) {
     EXPECT_FALSE(cut.ok());
     EXPECT_EQ(cut.Reason(), ParseGesturePackage(bytes).error.Describe());
     EXPECT_EQ(cut.parse.error.field, PackageField::Button);
+}
+
+// A package whose blocks claim gigabytes that a sparse file really has: the full read refuses
+// it before allocating, the summary and the preview pass over what they do not show.
+TEST(GesturePackageFile, SparseGiantBlocksAreRefusedOrPassedOverNeverAllocated) {
+    TempDir dir;
+    const auto path = dir / "sparse.zrb";
+    constexpr std::uint64_t kGiant = 0xF0000000; // 3.75 GiB
+    Bytes head = *SerializeGesturePackage(Sample(1), Guid{});
+    head.resize(1 + 38 + 4 + 1334); // identifier and button
+    head.insert(head.end(), {0xF0, 0x00, 0x00, 0x00});
+    test::WriteBytes(path, head);
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        // The animation's bytes, a sound length of 4 GiB - 1 and its bytes, all holes.
+        ASSERT_EQ(::pwrite(fd, "\xff\xff\xff\xff", 4, off_t(head.size() + kGiant)), 4);
+        ASSERT_EQ(::ftruncate(fd, off_t(head.size() + kGiant + 4 + 0xFFFFFFFFull)), 0);
+        ::close(fd);
+    }
+    const auto whole = ReadGesturePackageFile(path);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.parse.error.fault, PackageFault::TooLarge);
+    EXPECT_EQ(whole.parse.error.field, PackageField::Animation);
+    EXPECT_EQ(whole.Reason(),
+              "the animation at offset 1381 is too large: it claims 4026531840 bytes, more than "
+              "the 1073741824 bytes a package may hold there");
+
+    const auto summary = SummarizeGesturePackageFile(path);
+    ASSERT_TRUE(summary.ok()) << summary.Reason();
+    EXPECT_EQ(summary.parse.sizes.animation, kGiant);
+    EXPECT_EQ(summary.parse.sizes.sound, 0xFFFFFFFFu);
+
+    const auto preview = PreviewGesturePackageFile(path);
+    ASSERT_TRUE(preview.ok()) << preview.Reason();
+    EXPECT_EQ(preview.parse.package->button, Sample(1).button);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gesture/GesturePackage.h"
+#include "platform/SpanByteSource.h"
 
 namespace korvel {
 namespace {
@@ -114,6 +116,41 @@ TEST(GesturePackageReader, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(parsed.package->sound, package.sound);
     EXPECT_EQ(parsed.package->tagLine, package.tagLine);
     EXPECT_EQ(parsed.identifier, "{0-0-0-00-000000}");
+}
+
+// A block above its limit is refused before it is allocated; one at its limit is read.
+TEST(GesturePackageReader, RefusesBlocksAboveTheirLimits) {
+    GesturePackage package;
+    package.button = Bytes(10, 'B');
+    package.animation = Bytes(20, 'G');
+    package.sound = Bytes(20, 'R');
+    const Bytes bytes = *SerializeGesturePackage(package, Guid{});
+    const struct {
+        PackageLimits limits;
+        std::optional<PackageField> refused;
+    } cases[] = {
+        {{10, 20}, std::nullopt},
+        {{9, 20}, PackageField::Button},
+        {{10, 19}, PackageField::Animation},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseGesturePackage(bytes, c.limits);
+        if (!c.refused) {
+            EXPECT_TRUE(parsed.package) << parsed.error.Describe();
+            continue;
+        }
+        ASSERT_FALSE(parsed.package);
+        EXPECT_EQ(parsed.error.fault, PackageFault::TooLarge);
+        EXPECT_EQ(parsed.error.field, *c.refused);
+    }
+    // The summary reads no block, so no limit applies; it still knows every block's size.
+    SpanByteSource source(bytes);
+    const auto summary = SummarizeGesturePackage(source);
+    ASSERT_TRUE(summary.package);
+    EXPECT_TRUE(summary.package->button.empty());
+    EXPECT_EQ(summary.sizes.button, 10u);
+    EXPECT_EQ(summary.sizes.animation, 20u);
+    EXPECT_EQ(summary.sizes.sound, 20u);
 }
 
 TEST(GesturePackageReader, SkipsIdentifierFieldsOfAnyLength) {

@@ -217,6 +217,30 @@ TEST(AnimatedPictureLoad, RefusesCanvasesBeyondTheCap) {
         Load(control, EncodeGif(10000, 10000, {{.width = 2, .height = 2}, {.width = 2, .height = 2}})));
 }
 
+// Memory follows the data: a screen or frames out of all proportion to the bytes that describe
+// them, or more frames than the cap, are refused before the canvas or the frames are made.
+TEST(AnimatedPictureLoad, RefusesGifsThatDecodeOutOfProportionToTheirData) {
+    const GifFrameSpec dot{.width = 1, .height = 1};
+    const GifFrameSpec full{.width = 480, .height = 360, .pattern = true};
+    const struct {
+        const char* name;
+        Bytes gif;
+        bool loads;
+    } cases[] = {
+        {"a still on a 7999 x 7999 screen", EncodeGif(7999, 7999, {dot}), false},
+        {"two dots on a 7999 x 7999 screen", EncodeGif(7999, 7999, {dot, dot}), false},
+        {"more frames than the cap", EncodeGif(1, 1, std::vector(CAnimatedPicture::kMaxFrames + 1, dot)),
+         false},
+        {"frames up to the cap", EncodeGif(1, 1, std::vector(CAnimatedPicture::kMaxFrames, dot)), true},
+        {"a screen-sized animation", EncodeGif(480, 360, std::vector(60, full)), true},
+        {"a large still", EncodeGif(1500, 1300, {{.width = 1500, .height = 1300, .pattern = true}}), true},
+    };
+    for (const auto& c : cases) {
+        CAnimatedPicture control;
+        EXPECT_EQ(bool(Load(control, c.gif)), c.loads) << c.name << ", " << c.gif.size() << " bytes";
+    }
+}
+
 TEST(AnimatedPictureLoad, AnAnimationWithOneDecodableFrameShowsIt) {
     Bytes gif = EncodeGif(20, 20,
                           {{.left = 2, .top = 2, .width = 5, .height = 5, .rgb = 0x00FF00},

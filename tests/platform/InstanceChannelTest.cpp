@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "platform/UniqueFd.h"
 #include "support/TempDir.h"
@@ -252,9 +253,6 @@ TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) 
         {"relative path", Request({"a.zrb"})},
         {"byte-order mark before the slash", Request({"\xEF\xBB\xBF/a.zrb"})},
         {"NUL inside the path", Request({std::string("/a\0b.zrb", 8)})},
-        {"invalid UTF-8", Request({"/a\xC3\x28.zrb"})},
-        {"overlong UTF-8", Request({"/a\xC0\xAF.zrb"})},
-        {"UTF-8 surrogate", Request({"/a\xED\xA0\x80.zrb"})},
         {"path over the length limit", Request({"/" + std::string(InstanceChannel::kMaxPathBytes, 'a')})},
         {"payload with bytes after the last path",
          std::string("ZKOP\x01", 5) + Be32(15) + Be32(1) + Be32(6) + "/a.zrb" + "!"},
@@ -276,6 +274,21 @@ TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) 
     EXPECT_EQ(received, 1);
     EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
     EXPECT_EQ(received, 2);
+}
+
+// Paths travel as the file system's bytes: a name that is not UTF-8 arrives as the same bytes.
+TEST_F(InstanceChannelTest, NamesThatAreNotUtf8ArriveByteForByte) {
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.Listen());
+    QStringList got;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived,
+                     [&](const QStringList& files) { got = files; });
+    const std::string latin1 = "/tmp/bad\xFF\xFEname \xE9.zrb";
+    const QString name = FileNameFromBytes(latin1);
+    EXPECT_EQ(InstanceChannel::EncodeRequest({name})->toStdString(), Request({latin1}));
+    ASSERT_TRUE(HandOverServed({name}));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(FileNameToPath(got.front()).native(), latin1);
 }
 
 TEST_F(InstanceChannelTest, AStalledSenderIsCutOff) {

@@ -26,6 +26,11 @@ TEST(PackageReadError, DescribesEachFaultInOneSentence) {
         {{PackageFault::Unreadable, PackageField::Button, 43, 1334, 1334, "Input/output error"},
          "the button image at offset 43 could not be read: Input/output error"},
         {{PackageFault::EmptyFile, PackageField::EmoteTextLength, 0, 1, 0, {}}, "the file is empty"},
+        {{PackageFault::TooLarge, PackageField::Sound, 90, 4000000000, 4000000000, {}, 1073741824},
+         "the sound at offset 90 is too large: it claims 4000000000 bytes, more than the 1073741824 bytes a "
+         "package may hold there"},
+        {{PackageFault::OutOfMemory, PackageField::Image, 5, 70000, 70000, {}},
+         "there is not enough memory for the image at offset 5 (70000 bytes)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.Describe(), c.text);

@@ -323,6 +323,25 @@ TEST(SoundPlayer, DataThatIsNotAPlayableWavIsRefusedQuietly) {
     }
 }
 
+// An 8-bit 1 kHz WAV grows 192 times on its way to 48 kHz stereo: a 5.5 MB one would queue a
+// gigabyte. What a sound may queue is bounded by how long it plays, ten minutes.
+TEST(SoundPlayer, ASoundLongerThanTenMinutesIsRefusedBeforeItIsConverted) {
+    DiskAudio disk;
+    const std::uint32_t frames = 1000 * 601;
+    Bytes wav = MakeWav(1000, 1, {});
+    wav[34] = 8; // bits per sample
+    wav[32] = 1; // block align
+    for (int i = 0; i < 4; ++i) {
+        wav[28 + i] = std::uint8_t((1000u >> (8 * i)) & 0xFF);  // byte rate
+        wav[40 + i] = std::uint8_t((frames >> (8 * i)) & 0xFF); // data size
+        wav[4 + i] = std::uint8_t(((frames + 36) >> (8 * i)) & 0xFF);
+    }
+    wav.resize(wav.size() + frames, 0x80);
+    const SoundStart start = Player().Start(wav);
+    EXPECT_EQ(start.result, SoundResult::TooLong);
+    EXPECT_FALSE(Player().IsPlaying());
+}
+
 TEST(SoundPlayer, StopBeforeAnySoundDoesNotStartTheAudioSystem) {
     Player().Shutdown();
     Player().Stop();

@@ -36,6 +36,9 @@ public:
 
     void ShowMessage(Icon icon, const QString& title, const QString& text, const QString& details) override {
         messages.push_back({icon, title, text, details});
+        if (onMessage) {
+            onMessage(messages.back());
+        }
     }
     Answer AskYesNoCancel(const QString& title, const QString& text) override {
         (void)title;
@@ -62,6 +65,8 @@ public:
         return 0;
     }
     std::function<void(QDialog&)> onDialog;
+    /// Runs while a message is "shown", as a message box's own loop would.
+    std::function<void(const Message&)> onMessage;
 
     QStringList Texts() const {
         QStringList texts;

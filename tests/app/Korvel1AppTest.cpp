@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "app/ChildFrame.h"
+#include "app/DocTemplate.h"
+#include "app/MainFrame.h"
+#include "gesture/Korvel1Doc.h"
+#include "platform/InstanceChannel.h"
+#include "support/AppHarness.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a nested event loop, as a message box does, until @p work is done.
+template <typename T> T ServeInNestedLoop(std::future<T> work) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (work.wait_for(0s) == std::future_status::ready) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    loop.exec();
+    return work.get();
+}
+
+QStringList OpenPaths(const CDocTemplate& templ) {
+    QStringList paths;
+    for (const CChildFrame* frame : templ.Frames()) {
+        paths << frame->Document()->GetPathName();
+    }
+    return paths;
+}
+
+// A start whose own package does not open receives another start's package while its message
+// is up: that package waits for the main window, and keeps the program going, as its start has
+// ended counting on it.
+TEST(Korvel1AppStart, FilesHandedOverWhileStartingWaitForTheMainWindow) {
+    test::AppHarness harness;
+    const QString good = QString::fromStdString(harness.MakePackage("good.zrb"));
+    const auto broken = harness.dir / "broken.zrb";
+    test::WriteBytes(broken, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c', 'k', 'a', 'g', 'e'});
+
+    bool handedOver = false;
+    QStringList openWhileStarting{QStringLiteral("not looked at")};
+    bool shownWhileStarting = true;
+    harness.prompts.onMessage = [&](const test::FakePrompts::Message&) {
+        handedOver = ServeInNestedLoop(
+            std::async(std::launch::async, [&] { return InstanceChannel::HandOver({good}, 5000); }));
+        openWhileStarting = OpenPaths(*harness.app().DocTemplate());
+        shownWhileStarting = harness.app().MainFrame()->isVisible();
+    };
+    EXPECT_TRUE(harness.Start({QString::fromStdString(broken.string())}));
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(openWhileStarting, QStringList{});
+    EXPECT_FALSE(shownWhileStarting);
+    EXPECT_EQ(OpenPaths(*harness.app().DocTemplate()), QStringList{good});
+    EXPECT_TRUE(harness.app().MainFrame()->isVisible());
+    EXPECT_EQ(harness.prompts.messages.size(), 1u);
+}
+
+// A start whose only package does not open ends, and lets the channel go first, so that the
+// starts still waiting to hand over become the program instead.
+TEST(Korvel1AppStart, AStartThatEndsLetsTheChannelGo) {
+    test::AppHarness harness;
+    const auto broken = harness.dir / "broken.zrb";
+    test::WriteBytes(broken, {'x'});
+    EXPECT_FALSE(harness.Start({QString::fromStdString(broken.string())}));
+    InstanceChannel next;
+    EXPECT_TRUE(next.Listen());
+}
+
+} // namespace
+} // namespace korvel

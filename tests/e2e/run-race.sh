@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# Starts that race: 2, 8 and 20 starts of the program at once, each with a package of its own,
+# leave one program with every package open, and every other start ends with status 0; a socket
+# and lock left by a killed program do not change that. Then measures a hand-over against a
+# first start. Each case has its own X server (Xvfb) and its own user folders; which process
+# opened which window comes from the program's window trace (KORVEL_WINDOW_TRACE).
+# Usage: run-race.sh PROGRAM FIXTURES_DIR
+set -u
+app=$1
+fixtures=$2
+work=$(mktemp -d)
+passed=0
+failed=0
+xvfb_pid=
+pids=()
+
+# The programs this script started, and its X server; nothing else.
+stop_started() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    pids=()
+}
+
+cleanup() {
+    stop_started
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for needed in Xvfb xdotool; do
+    command -v "$needed" >/dev/null || { echo "race: $needed is missing"; echo "0 passed, 1 failed"; exit 1; }
+done
+
+# The programs go to this X server, whatever the session this runs in.
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+start_x() {
+    local number_file="$case_dir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$number_file" ] && break
+        sleep 0.05
+    done
+    [ -s "$number_file" ] || return 1
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    for _ in $(seq 50); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+stop_x() {
+    stop_started
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+}
+
+fresh_user() {
+    case_dir=$(mktemp -d "$work/case-XXXX")
+    mkdir -m 0700 "$case_dir/run"
+    export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config"
+    export KORVEL_PROMPT_TRACE="$case_dir/prompts" KORVEL_WINDOW_TRACE="$case_dir/windows"
+    : >"$KORVEL_PROMPT_TRACE"
+    : >"$KORVEL_WINDOW_TRACE"
+}
+
+now_ms() { date +%s%3N; }
+
+# Waits up to $2 seconds for a visible window whose name is exactly $1; prints its id. Looks
+# often, as the hand-over's time is measured with it.
+wait_window() {
+    local deadline=$(($(now_ms) + $2 * 1000)) id
+    while [ "$(now_ms)" -le $deadline ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.01
+    done
+    return 1
+}
+
+# Starts $1 programs at once, the i-th with $case_dir/race-$2-i.zrb: each waits at a gate (the
+# end of a pipe) until all are there, and all go when it opens. Fills the array started.
+race() {
+    local count=$1 tag=$2 i
+    mkfifo "$case_dir/gate-$tag"
+    started=()
+    for i in $(seq "$count"); do
+        cp "$fixtures/packages/sample.zrb" "$case_dir/race-$tag-$i.zrb"
+        (: >"$case_dir/ready-$tag-$i"
+            read -r _ <"$case_dir/gate-$tag"
+            exec "$app" --no-splash "$case_dir/race-$tag-$i.zrb") >"$case_dir/app-$tag-$i.log" 2>&1 &
+        started+=($!)
+        pids+=($!)
+    done
+    exec 4>"$case_dir/gate-$tag"
+    for _ in $(seq 100); do
+        [ "$(ls "$case_dir" | grep -c "^ready-$tag-")" -eq "$count" ] && break
+        sleep 0.1
+    done
+    sleep 0.3 # the last ones from their mark to the gate
+    exec 4>&-
+}
+
+# After a race of $1 starts tagged $2: exactly one of them still runs (printed), all others ended
+# with status 0, and every package of the race is open in the one that runs, whose main window
+# is the only one on the screen.
+check_one_program() {
+    local count=$1 tag=$2 deadline=$((SECONDS + 30)) i pid code survivor= ok=0
+    # The starts that hand over end; the program stays.
+    while [ $SECONDS -le $deadline ]; do
+        local running=0
+        for pid in "${started[@]}"; do
+            kill -0 "$pid" 2>/dev/null && running=$((running + 1))
+        done
+        [ "$running" -le 1 ] && break
+        sleep 0.1
+    done
+    for i in "${!started[@]}"; do
+        pid=${started[$i]}
+        if kill -0 "$pid" 2>/dev/null; then
+            if [ -n "$survivor" ]; then
+                echo "  both $survivor and $pid still run"
+                ok=1
+            fi
+            survivor=$pid
+            continue
+        fi
+        wait "$pid"
+        code=$?
+        if [ "$code" -ne 0 ]; then
+            echo "  start $((i + 1)) (pid $pid) ended with status $code:"
+            sed 's/^/    /' "$case_dir/app-$tag-$((i + 1)).log"
+            ok=1
+        fi
+    done
+    [ -n "$survivor" ] || { echo "  no program is left"; return 1; }
+    # Every package opened in the survivor; the last one may still be on its way.
+    deadline=$((SECONDS + 15))
+    local missing
+    while :; do
+        missing=()
+        for i in $(seq "$count"); do
+            grep -qxF "$survivor	$case_dir/race-$tag-$i.zrb" "$KORVEL_WINDOW_TRACE" || missing+=("race-$tag-$i.zrb")
+        done
+        [ ${#missing[@]} -eq 0 ] || [ $SECONDS -gt $deadline ] && break
+        sleep 0.1
+    done
+    [ ${#missing[@]} -eq 0 ] || { echo "  not open in $survivor: ${missing[*]}"; ok=1; }
+    local others
+    others=$(cut -f 1 "$KORVEL_WINDOW_TRACE" | sort -u | grep -vx "$survivor")
+    [ -z "$others" ] || { echo "  windows opened by other processes too: $others"; ok=1; }
+    local windows
+    windows=$(xdotool search --onlyvisible --name '^Zandro Korvel' 2>/dev/null | wc -l)
+    [ "$windows" -eq 1 ] || { echo "  $windows main windows on the screen"; ok=1; }
+    [ $ok -eq 0 ] && echo "$survivor"
+    return $ok
+}
+
+run_case() {
+    local name=$1
+    shift
+    fresh_user
+    if ! start_x; then
+        echo "FAIL $name: no X server"
+        failed=$((failed + 1))
+        return
+    fi
+    if "$name" "$@"; then
+        echo "PASS $name $*"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name $*"
+        failed=$((failed + 1))
+    fi
+    stop_x
+}
+
+# $1 starts at once with a package each.
+simultaneous_starts() {
+    race "$1" "n$1"
+    check_one_program "$1" "n$1" >"$case_dir/result" || { cat "$case_dir/result"; return 1; }
+}
+
+# A program killed outright leaves its socket and lock behind; the next race still ends with one
+# program, which then takes further starts' files.
+after_a_killed_program() {
+    race 1 first
+    check_one_program 1 first >"$case_dir/result" || { cat "$case_dir/result"; return 1; }
+    local first
+    first=$(cat "$case_dir/result")
+    kill -9 "$first"
+    wait "$first" 2>/dev/null
+    ls "$XDG_RUNTIME_DIR"/zandro-korvel.socket "$XDG_RUNTIME_DIR"/zandro-korvel.socket.lock >/dev/null ||
+        { echo "  the killed program left no socket and lock to test with"; return 1; }
+    : >"$KORVEL_WINDOW_TRACE"
+    race 8 again
+    check_one_program 8 again >"$case_dir/result" || { cat "$case_dir/result"; return 1; }
+}
+
+# Where no folder is fit for the channel (no runtime folder, and the cache's folder for it is
+# open to others), a start says so in one line on stderr and still opens its package.
+without_a_channel() {
+    unset XDG_RUNTIME_DIR
+    export XDG_CACHE_HOME="$case_dir/cache"
+    mkdir -p -m 0755 "$XDG_CACHE_HOME/zandro-korvel-$(hostname)"
+    chmod 0755 "$XDG_CACHE_HOME/zandro-korvel-$(hostname)"
+    cp "$fixtures/packages/sample.zrb" "$case_dir/alone.zrb"
+    "$app" --no-splash "$case_dir/alone.zrb" >"$case_dir/app.log" 2>&1 &
+    pids+=($!)
+    wait_window "Zandro Korvel - alone.zrb" 20 >/dev/null || { echo "  no window"; return 1; }
+    sleep 0.5
+    local lines # besides Qt's own notice of the missing runtime folder
+    lines=$(grep -v '^QStandardPaths: XDG_RUNTIME_DIR not set' "$case_dir/app.log")
+    [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] && printf '%s\n' "$lines" |
+        grep -q '^zandro-korvel: no channel for handing files to a running program: .*; running on its own$' ||
+        { echo "  said:"; sed 's/^/    /' "$case_dir/app.log"; return 1; }
+}
+
+# Time from a start with a package to that package's window in a program that runs, against a
+# first start's time to its main window. The figures are printed; a hand-over that takes twice
+# as long as a whole start is waiting for something.
+handover_time() {
+    local start i firsts=() times=() pid
+    cp "$fixtures/packages/sample.zrb" "$case_dir/first.zrb"
+    # First starts, each a program of its own: all but the last are ended again (by a signal, so
+    # each leaves its socket behind for the next).
+    for i in $(seq 5); do
+        start=$(now_ms)
+        "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first-$i.log" 2>&1 &
+        pid=$!
+        pids+=($pid)
+        wait_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
+        firsts+=($(($(now_ms) - start)))
+        if [ "$i" -lt 5 ]; then
+            kill "$pid"
+            wait "$pid" 2>/dev/null
+        fi
+    done
+    for i in $(seq 7); do
+        cp "$fixtures/packages/sample.zrb" "$case_dir/handed-$i.zrb"
+        start=$(now_ms)
+        timeout 20 "$app" "$case_dir/handed-$i.zrb" >"$case_dir/app-handed-$i.log" 2>&1 ||
+            { echo "  hand-over $i failed"; cat "$case_dir/app-handed-$i.log"; return 1; }
+        wait_window "Zandro Korvel - handed-$i.zrb" 20 >/dev/null || { echo "  no window for handed-$i.zrb"; return 1; }
+        times+=($(($(now_ms) - start)))
+    done
+    local first_ms median
+    first_ms=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
+    median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)
+    echo "  first start to its main window: ${first_ms} ms (median of 5: ${firsts[*]}); start with a file to" \
+        "its window in the running program: ${median} ms (median of 7: ${times[*]});" \
+        "ratio $(awk "BEGIN { printf \"%.2f\", $median / $first_ms }")"
+    [ "$median" -lt $((2 * first_ms)) ] || { echo "  the hand-over takes longer than two starts"; return 1; }
+}
+
+run_case simultaneous_starts 2
+run_case simultaneous_starts 8
+run_case simultaneous_starts 20
+run_case after_a_killed_program
+run_case without_a_channel
+run_case handover_time
+echo "race: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
