@@ -20,23 +20,30 @@ CKorvel1Doc::CKorvel1Doc(QObject* parent) : QObject(parent) {}
 CKorvel1Doc::~CKorvel1Doc() = default;
 
 void CKorvel1Doc::SetButton(std::vector<std::uint8_t> button) {
-    m_pButton = std::move(button);
+    Store(m_pButton, m_nButtonLength, std::move(button));
     ReplacedPart();
 }
 
 void CKorvel1Doc::SetAnimation(std::vector<std::uint8_t> animation) {
-    m_pAnimation = std::move(animation);
+    Store(m_pAnimation, m_nAnimationLength, std::move(animation));
     ReplacedPart();
 }
 
 void CKorvel1Doc::SetSound(std::vector<std::uint8_t> sound) {
-    m_pSound = std::move(sound);
+    Store(m_pSound, m_nSoundLength, std::move(sound));
     ReplacedPart();
 }
 
 void CKorvel1Doc::SetTagLine(std::string tagLine) {
     m_strTagLine = std::move(tagLine);
     ReplacedPart();
+}
+
+void CKorvel1Doc::Store(std::vector<std::uint8_t>& block, std::uint32_t& length,
+                        std::vector<std::uint8_t> bytes) {
+    // Parts are under 4 GiB: the readers refuse larger files and packages.
+    block = std::move(bytes);
+    length = static_cast<std::uint32_t>(block.size());
 }
 
 void CKorvel1Doc::ReplacedPart() {
@@ -84,9 +91,9 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     if (m_animationCheck && !m_animationCheck(package.animation)) {
         return fail(tr("its animation is not a picture or GIF that can be shown"));
     }
-    m_pButton = std::move(package.button);
-    m_pAnimation = std::move(package.animation);
-    m_pSound = std::move(package.sound);
+    Store(m_pButton, m_nButtonLength, std::move(package.button));
+    Store(m_pAnimation, m_nAnimationLength, std::move(package.animation));
+    Store(m_pSound, m_nSoundLength, std::move(package.sound));
     if (!package.tagLine.empty()) {
         m_strTagLine = std::move(package.tagLine);
     }

@@ -37,9 +37,9 @@ public:
     const std::vector<std::uint8_t>& Sound() const { return m_pSound; }
     /// The tag line as stored: 8-bit text in the package text encoding.
     const std::string& TagLine() const { return m_strTagLine; }
-    std::uint32_t ButtonLength() const { return static_cast<std::uint32_t>(m_pButton.size()); }
-    std::uint32_t AnimationLength() const { return static_cast<std::uint32_t>(m_pAnimation.size()); }
-    std::uint32_t SoundLength() const { return static_cast<std::uint32_t>(m_pSound.size()); }
+    std::uint32_t ButtonLength() const { return m_nButtonLength; }
+    std::uint32_t AnimationLength() const { return m_nAnimationLength; }
+    std::uint32_t SoundLength() const { return m_nSoundLength; }
 
     // Each setter replaces one part; the gesture is then modified.
     void SetButton(std::vector<std::uint8_t> button);
@@ -108,14 +108,20 @@ signals:
     void FlushRequested();
 
 private:
+    static void Store(std::vector<std::uint8_t>& block, std::uint32_t& length,
+                      std::vector<std::uint8_t> bytes);
     void ReplacedPart();
     bool AskAndSave(const QString& defaultName);
     void SavePart(const std::vector<std::uint8_t>& block, const QString& filter, const QString& suffix);
 
     bool m_bLoaded = false;
+    // Each block with its length; Store writes both, and nothing else writes either.
     std::vector<std::uint8_t> m_pButton;
+    std::uint32_t m_nButtonLength = 0;
     std::vector<std::uint8_t> m_pAnimation;
+    std::uint32_t m_nAnimationLength = 0;
     std::vector<std::uint8_t> m_pSound;
+    std::uint32_t m_nSoundLength = 0;
     std::string m_strTagLine;
 
     QString m_strPathName;
