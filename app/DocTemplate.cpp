@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/ChildFrame.h"
-#include "editor/GestureAssembler.h"
 #include "editor/Korvel1View.h"
 #include "emoticon/EmoticonDialog.h"
 #include "gesture/Korvel1Doc.h"
@@ -73,7 +72,6 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
     auto* document = new CKorvel1Doc(frame);
     auto* view = new CKorvel1View(document, frame);
     document->SetRecentFileSink(m_recentFileSink);
-    document->SetAnimationCheck(&GestureAssembler::CanShowAnimation);
     document->SetEmoticonCreator(&RunEmoticonCreator);
     frame->Attach(view, document);
     if (path.isEmpty()) {

@@ -65,10 +65,4 @@ bool GestureAssembler::LoadAnimation(std::span<const std::uint8_t> animation) {
                                       Length(animation)) != 0;
 }
 
-bool GestureAssembler::CanShowAnimation(std::span<const std::uint8_t> animation) {
-    CAnimatedPicture control;
-    return control.LoadFromMemory(MakeMemoryBlock(animation.data(), Length(animation)), Length(animation)) !=
-           0;
-}
-
 } // namespace korvel

@@ -52,8 +52,6 @@ public:
     /// Loads @p animation into the animation control; false, with the control empty, when the
     /// control cannot show it.
     bool LoadAnimation(std::span<const std::uint8_t> animation);
-    /// Whether the animation control can show @p animation, tried on a control of its own.
-    static bool CanShowAnimation(std::span<const std::uint8_t> animation);
 
 private:
     CPictureButton& m_preview;

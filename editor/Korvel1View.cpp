@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "editor/PropertiesDialog.h"
@@ -82,6 +84,12 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     if (m_pDocument) {
         connect(m_pDocument, &CKorvel1Doc::Loaded, this, &CKorvel1View::OnDocumentLoaded);
         connect(m_pDocument, &CKorvel1Doc::FlushRequested, this, &CKorvel1View::RunPendingCapture);
+        // The view is its document's animation check: an opened package's animation is loaded
+        // into the control once, as the document reads it.
+        m_pDocument->SetAnimationCheck(
+            [view = QPointer<CKorvel1View>(this)](std::span<const std::uint8_t> animation) {
+                return view && view->TakeOpenedAnimation(animation);
+            });
     }
 }
 
@@ -210,11 +218,15 @@ void CKorvel1View::OnDocumentLoaded() {
     m_strAnimationFile = tr("<Internal Animation File>");
     m_strSoundFile = tr("<Internal Sound File>");
     m_assembler.ShowOnPreviewButton(m_pDocument->Button());
-    // Loading replaces what the control played; its sound stops with it.
-    StopPlayback();
-    m_assembler.LoadAnimation(m_pDocument->Animation()); // the document has checked that it shows
+    // The animation is in the control already: TakeOpenedAnimation loaded it.
     m_strTagLine = QString::fromStdString(PackageTextCodec().Decode(m_pDocument->TagLine()));
     UpdateData(false);
+}
+
+bool CKorvel1View::TakeOpenedAnimation(std::span<const std::uint8_t> animation) {
+    // Loading replaces what the control played; its sound stops with it.
+    StopPlayback();
+    return m_assembler.LoadAnimation(animation);
 }
 
 void CKorvel1View::OnInitialUpdate() {

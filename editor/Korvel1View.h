@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <span>
+
 #include "editor/GestureAssembler.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
@@ -22,8 +25,10 @@ class CKorvel1Doc;
 /// button showing the button image, the tag line box, and the animation control below. The view
 /// of one gesture document, inside its child frame.
 ///
-/// It shows what its document holds (filled when the document has read a package) and puts what
-/// the user picks and types into the document through its setters. It asks its frame for a size
+/// It shows what its document holds (filled when the document has read a package; the package's
+/// animation it loads as the document's animation check, so a package whose animation it cannot
+/// show does not open) and puts what the user picks and types into the document through its
+/// setters. It asks its frame for a size
 /// through FrameSizeWanted and FrameFitWanted, and decides when the preview's sound stops: with
 /// every stop of the animation.
 class CKorvel1View : public QWidget, public CCmdTarget {
@@ -104,6 +109,9 @@ private:
     static DroppedKind KindOfDropped(const QString& path);
     /// The document has read a package: show its parts and tag line.
     void OnDocumentLoaded();
+    /// The document's animation check while it opens a package: loads @p animation into the
+    /// control and answers whether it can be shown.
+    bool TakeOpenedAnimation(std::span<const std::uint8_t> animation);
     /// Takes the picked file at @p path as @p part; a refusal is shown in a message.
     PickedFile Take(GesturePart part, const QString& path);
     void ShowProblem(const PickProblem& problem);

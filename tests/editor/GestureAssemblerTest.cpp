@@ -73,14 +73,12 @@ TEST(GestureAssembler, TheButtonIsTheCaptureOfThePreviewShowingThePicture) {
     EXPECT_EQ(form.CaptureButtonImage(), button);
 }
 
-TEST(GestureAssembler, TheAnimationCheckIsTheControlsOwnLoad) {
+TEST(GestureAssembler, LoadingAnAnimationAnswersWhetherTheControlShowsIt) {
     const std::vector<std::uint8_t> shown = test::Fixture("animations/transparent.gif");
     const std::vector<std::uint8_t> refused{'G', 'I', 'F', '8', '9', 'a'};
     for (const auto& bytes : {shown, refused, std::vector<std::uint8_t>{}}) {
         Assembler a;
-        const bool loaded = a.assembler.LoadAnimation(bytes);
-        EXPECT_EQ(GestureAssembler::CanShowAnimation(bytes), loaded) << bytes.size();
-        EXPECT_EQ(loaded, bytes == shown);
+        EXPECT_EQ(a.assembler.LoadAnimation(bytes), bytes == shown) << bytes.size();
     }
 }
 
