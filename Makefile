@@ -15,7 +15,7 @@ WERROR := -DKORVEL_WERROR=ON
 TIDY   := -DKORVEL_CLANG_TIDY=ON
 endif
 
-.PHONY: all deps build run korvel test test-normal test-asan bench fuzz format clean
+.PHONY: all deps build run korvel test test-normal test-asan bench bench-kill fuzz format clean
 
 all: build
 
@@ -49,6 +49,11 @@ test-asan:
 
 bench: build
 	$(BUILD)/bench/korvel_bench
+
+# Kills saves at random moments (a few minutes): no torn files, no temporaries left over.
+bench-kill: build
+	$(BUILD)/bench/korvel_save_kill_bench --rounds 1000
+	$(BUILD)/bench/korvel_save_kill_bench --rounds 300 --named
 
 # Builds the libFuzzer targets with clang; run one with e.g. build-fuzz/fuzz/fuzz_gesture_package.
 fuzz: deps

@@ -6,6 +6,7 @@
 
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/TextFit.h"
 
 namespace korvel {
 
@@ -38,6 +39,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
             break;
         }
     }
+    TextFit::GrowDialog(this);
 }
 
 } // namespace korvel

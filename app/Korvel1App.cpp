@@ -22,6 +22,7 @@
 #include "gesture/GesturePackage.h"
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
+#include "platform/ProgramSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
 
@@ -59,8 +60,7 @@ CKorvel1App::~CKorvel1App() {
 bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) {
     CSplashWindow::Enable(info.showSplash);
     std::setlocale(LC_ALL, "");
-    QApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QApplication::setApplicationName(QStringLiteral("Korvel"));
+    SetProgramNames();
     QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {

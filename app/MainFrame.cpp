@@ -10,11 +10,14 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
@@ -34,6 +37,10 @@ namespace korvel {
 namespace {
 
 constexpr const char* kDynamicEntry = "korvelDynamicEntry";
+// The toolbar's own margins beyond its buttons, and room for the title bar and the window's
+// frame, which the screen's available height must also hold.
+constexpr int kToolBarSlack = 8;
+constexpr int kWindowFrameAllowance = 40;
 const QString kDefaultWebSite = QStringLiteral("https://www.zandrochat.com/");
 
 QString WebSiteAddress() {
@@ -85,6 +92,7 @@ bool CMainFrame::LoadFrame() {
     if (!m_pToolBar || !statusBar()) {
         return false;
     }
+    SizeForToolBar();
     CSplashWindow::Show(this);
     return true;
 }
@@ -141,6 +149,23 @@ void CMainFrame::BuildToolBar() {
     }
     addToolBar(Qt::LeftToolBarArea, m_pToolBar);
     m_pRouter->UpdateWhenIdle(buttons);
+}
+
+void CMainFrame::SizeForToolBar() {
+    // A new window opens at two thirds of the screen, as Qt places it; on a high-density screen
+    // that is too short for the toolbar down the side, which would hide buttons behind its
+    // overflow arrow. The window is made tall enough for the whole toolbar where the screen has
+    // the room.
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    QSize size(available.width() * 2 / 3, available.height() * 2 / 3);
+    const int toolBar = menuBar()->sizeHint().height() + m_pToolBar->sizeHint().height() +
+                        statusBar()->sizeHint().height() + kToolBarSlack;
+    size.setHeight(std::min(std::max(size.height(), toolBar), available.height() - kWindowFrameAllowance));
+    resize(size);
 }
 
 void CMainFrame::BuildStatusBar() {

@@ -68,6 +68,7 @@ private:
     std::vector<QMenu*> BuildMenus(int menuId);
     void BuildToolBar();
     void BuildStatusBar();
+    void SizeForToolBar();
     void RebuildRecentFiles(QMenu* fileMenu);
     void RebuildWindowList(QMenu* windowMenu);
     void OnSubWindowActivated(QMdiSubWindow* window);

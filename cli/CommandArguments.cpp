@@ -10,26 +10,27 @@ int UsageError(std::ostream& err, const std::string& message) {
     return kExitUsage;
 }
 
-CommandArguments::CommandArguments(const std::vector<std::string>& args,
-                                   const std::vector<std::string>& valueOptions,
-                                   const std::vector<std::string>& switches) {
+CommandArguments::CommandArguments(const std::vector<std::string>& args, const CommandSyntax& syntax) {
     const auto contains = [](const std::vector<std::string>& list, const std::string& item) {
         return std::find(list.begin(), list.end(), item) != list.end();
     };
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size() && m_strError.empty(); ++i) {
         const std::string& arg = args[i];
-        if (contains(valueOptions, arg)) {
+        if (optionsEnded || IsStandardStream(arg) || arg.empty() || arg[0] != '-') {
+            m_positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (contains(syntax.values, arg)) {
             if (i + 1 >= args.size()) {
-                m_strError = arg + " needs a value";
+                m_strError = arg + " needs " + syntax.valueName;
             } else {
                 m_values[arg] = args[++i];
             }
-        } else if (contains(switches, arg)) {
+        } else if (contains(syntax.switches, arg)) {
             m_switches.push_back(arg);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            m_strError = "unknown option '" + arg + "'";
         } else {
-            m_positional.push_back(arg);
+            m_strError = "unknown option '" + arg + "'";
         }
     }
 }
@@ -41,6 +42,10 @@ std::optional<std::string> CommandArguments::Value(const std::string& option) co
 
 bool CommandArguments::Has(const std::string& option) const {
     return std::find(m_switches.begin(), m_switches.end(), option) != m_switches.end();
+}
+
+std::optional<std::string> CommandArguments::Operand(std::size_t index) const {
+    return index < m_positional.size() ? std::optional<std::string>(m_positional[index]) : std::nullopt;
 }
 
 } // namespace korvel

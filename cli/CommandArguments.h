@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -16,14 +17,22 @@ inline constexpr int kExitUsage = 2;
 /// Prints "korvel: MESSAGE" and the pointer to --help; answers kExitUsage.
 int UsageError(std::ostream& err, const std::string& message);
 
-/// A command's arguments: options that take a value ("--name VALUE"), switches ("--json") and
-/// the rest in order. The commands of the tool share this one reading of their command line.
+/// What a command accepts besides its operands.
+struct CommandSyntax {
+    std::vector<std::string> values = {};   ///< options that take the next word: "--sound PATH"
+    std::vector<std::string> switches = {}; ///< options that stand alone: "--json"
+    std::string valueName = "a value";      ///< how "--sound needs ..." names a missing value
+};
+
+/// The one reading of a command's arguments that every command of the tool shares: options
+/// that take a value, switches, and the operands in order. Anything else starting with '-' is
+/// an error, as is a value option at the end. "-" alone is an operand (or a value), never an
+/// option: it stands for standard input or standard output (see IsStandardStream), and a
+/// command that cannot use a stream says so. After "--" every word is an operand, so a file
+/// whose name starts with '-' can be named.
 class CommandArguments {
 public:
-    /// Reads @p args; @p valueOptions take the argument after them, @p switches stand alone.
-    /// Anything else starting with '-' is an error, as is a value option at the end.
-    CommandArguments(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
-                     const std::vector<std::string>& switches = {});
+    CommandArguments(const std::vector<std::string>& args, const CommandSyntax& syntax = {});
 
     bool ok() const { return m_strError.empty(); }
     /// What is wrong with the command line, e.g. "--sound needs a value".
@@ -31,6 +40,12 @@ public:
     std::optional<std::string> Value(const std::string& option) const;
     bool Has(const std::string& option) const;
     const std::vector<std::string>& Positional() const { return m_positional; }
+    /// The operand at @p index, if there are that many.
+    std::optional<std::string> Operand(std::size_t index) const;
+
+    /// Whether @p word is "-": standard input where a file is read, standard output where one
+    /// is written.
+    static bool IsStandardStream(std::string_view word) { return word == "-"; }
 
 private:
     std::map<std::string, std::string> m_values;

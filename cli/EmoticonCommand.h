@@ -10,7 +10,4 @@ namespace korvel {
 /// Creator would: the picture on a 16 x 16 picture button, captured the same way.
 int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-/// The command's lines in the tool's help text.
-std::string EmoticonCommandUsage();
-
 } // namespace korvel

@@ -1,18 +1,17 @@
 #include "cli/FramesCommand.h"
-#include "cli/CommandArguments.h"
-
-#include <QBuffer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "cli/CommandArguments.h"
+#include "cli/CommandFiles.h"
 #include "picture/AnimatedPicture.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/RegularFileReader.h"
 
 namespace korvel {
 
@@ -37,45 +36,38 @@ std::string FrameFileName(int index) {
 
 } // namespace
 
-std::string FramesCommandUsage() {
-    return "  frames GIF [OUTDIR] [--json] load a picture or animation as the player does; with\n"
-           "                              OUTDIR write the canvas after each frame of the first\n"
-           "                              pass as OUTDIR/frame-000.png, ...; --json describes each\n"
-           "                              frame's rectangle, disposal and wait in milliseconds\n";
-}
-
 int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> input;
-    std::optional<std::filesystem::path> outdir;
-    bool json = false;
-    for (const std::string& arg : args) {
-        if (arg == "--json") {
-            json = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return UsageError(err, "frames: unknown option '" + arg + "'");
-        } else if (!input) {
-            input = arg;
-        } else if (!outdir) {
-            outdir = arg;
-        } else {
-            return UsageError(err, "frames: too many arguments");
-        }
+    const CommandArguments arguments(args, {.switches = {"--json"}});
+    if (!arguments.ok()) {
+        return UsageError(err, "frames: " + arguments.error());
     }
+    if (arguments.Positional().size() > 2) {
+        return UsageError(err, "frames: too many arguments");
+    }
+    const std::optional<std::string> input = arguments.Operand(0);
     if (!input) {
         return UsageError(err, "frames: needs a GIF or picture file");
     }
-    const FileReadResult read = ReadRegularFile(*input, kMaxPartFileSize);
+    std::optional<std::filesystem::path> outdir;
+    if (const auto folder = arguments.Operand(1)) {
+        if (CommandArguments::IsStandardStream(*folder)) {
+            return UsageError(err, "frames: " + NamedFileNeeded("OUTDIR (a folder)"));
+        }
+        outdir = *folder;
+    }
+    const bool json = arguments.Has("--json");
+    const FileReadResult read = ReadCommandInput(*input, kMaxPartFileSize);
     if (!read.status) {
-        err << *input << ": " << read.status.reason() << "\n";
-        return 1;
+        err << InputName(*input) << ": " << read.status.reason() << "\n";
+        return kExitBadFile;
     }
     CAnimatedPicture control;
     const MemoryBlock block =
         MakeMemoryBlock(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size()));
     if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(read.bytes.size()))) {
-        err << *input << ": not an animation or picture that can be shown"
+        err << InputName(*input) << ": not an animation or picture that can be shown"
             << (control.LoadedAsGif() ? " (no frame of this GIF decodes)" : "") << "\n";
-        return 1;
+        return kExitBadFile;
     }
     const QSize size = control.GetDisplaySize();
     const auto& frames = control.Frames();
@@ -87,7 +79,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         std::filesystem::create_directories(*outdir, ec);
         if (ec) {
             err << "Could not create " << outdir->string() << ": " << ec.message() << "\n";
-            return 1;
+            return kExitBadFile;
         }
         IoStatus failure = IoStatus::Ok();
         std::filesystem::path failed;
@@ -99,7 +91,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         });
         if (!failure) {
             err << "Could not write " << failed.string() << ": " << failure.reason() << "\n";
-            return 1;
+            return kExitBadFile;
         }
     }
 
@@ -121,9 +113,9 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         object.insert("animated", animated);
         object.insert("frame_count", count);
         object.insert("frames", list);
-        out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
+        PrintJson(object, out);
     } else {
-        out << *input << ": " << (animated ? "animation of " : "still picture, ")
+        out << InputName(*input) << ": " << (animated ? "animation of " : "still picture, ")
             << (animated ? std::to_string(count) + " frames, " : "") << size.width() << " x " << size.height()
             << "\n";
         if (outdir) {
@@ -131,7 +123,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
                 << "\n";
         }
     }
-    return 0;
+    return kExitOk;
 }
 
 } // namespace korvel

@@ -9,9 +9,7 @@ namespace korvel {
 /// `korvel frames GIF [OUTDIR] [--json]`: loads a picture or animation the way the animation
 /// control does and composes its first pass with the player's own drawing steps, without the
 /// waits; with OUTDIR it writes the canvas after each frame as OUTDIR/frame-000.png and so on.
+/// GIF "-" reads standard input.
 int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-/// The command's line in the tool's help text.
-std::string FramesCommandUsage();
 
 } // namespace korvel

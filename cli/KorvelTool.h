@@ -1,22 +1,28 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "cli/ToolCommand.h"
 
 namespace korvel {
 
-/// The `korvel` command-line tool: inspects and takes apart packages without a display.
-/// Each command writes its results to @p out and its messages to @p err and answers the
-/// process exit code (0 success, 1 a file that cannot be used, 2 a wrong command line).
+/// The `korvel` command-line tool: inspects, takes apart and makes packages without a display.
+/// Run() finds the command named by the first argument in the command table and runs it on the
+/// rest; the help text is written from the same table.
 class KorvelTool {
 public:
+    /// Answers the process exit code (CommandArguments.h: kExitOk, kExitBadFile, kExitUsage).
     int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-private:
-    int Inspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-    int InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err);
-    int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    /// The command table, in the order of the help text.
+    static std::span<const ToolCommand> Commands();
+
+    /// The help text's lines for the command @p name (all its forms); empty for an unknown name.
+    static std::string CommandHelp(std::string_view name);
 };
 
 /// The usage text that `korvel --help` prints.

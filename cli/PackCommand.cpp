@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/CommandArguments.h"
+#include "cli/CommandFiles.h"
 #include "editor/GestureAssembler.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
@@ -15,31 +16,32 @@
 
 namespace korvel {
 
-std::string PackCommandUsage() {
-    return "  pack --button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb\n"
-           "                              make a gesture package as the editor does: the picture\n"
-           "                              is drawn on the preview button and captured as the\n"
-           "                              16 x 16 button image\n";
-}
-
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {"--button", "--animation", "--sound", "--tag"});
+    const CommandArguments arguments(args, {.values = {"--button", "--animation", "--sound", "--tag"}});
     if (!arguments.ok()) {
         return UsageError(err, "pack: " + arguments.error());
     }
     if (arguments.Positional().size() > 1) {
         return UsageError(err, "pack: takes one output file");
     }
-    const std::optional<std::string> output =
-        arguments.Positional().empty() ? std::nullopt : std::optional<std::string>(arguments.Positional()[0]);
+    const std::optional<std::string> output = arguments.Operand(0);
     const std::optional<std::string> options[] = {arguments.Value("--button"), arguments.Value("--animation"),
                                                   arguments.Value("--sound"), arguments.Value("--tag")};
     if (!output) {
         return UsageError(err, "pack: needs the package to write (OUT.zrb)");
     }
+    // The parts are read, and the package written, by name: the editor's steps work on files.
+    if (CommandArguments::IsStandardStream(*output)) {
+        return UsageError(err, "pack: " + NamedFileNeeded("OUT.zrb"));
+    }
+    for (const char* part : {"--button", "--animation", "--sound"}) {
+        if (const auto path = arguments.Value(part); path && CommandArguments::IsStandardStream(*path)) {
+            return UsageError(err, "pack: " + NamedFileNeeded(std::string(part) + "'s file"));
+        }
+    }
     if (!HasGestureExtension(*output)) {
         err << *output << ": a gesture package's name must end in .zrb\n";
-        return 1;
+        return kExitBadFile;
     }
 
     // Each part as the editor takes it: every file read first, then made into its part. An empty
@@ -56,7 +58,7 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         files[i] = PickedFile::Read(*options[i]);
         if (!files[i]) {
             err << files[i].problem->Line() << "\n";
-            return 1;
+            return kExitBadFile;
         }
     }
     std::vector<std::uint8_t> button;
@@ -68,7 +70,7 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         files[1] = assembler.MakePart(GesturePart::Animation, std::move(files[1]));
         if (!files[1]) {
             err << files[1].problem->Line() << "\n";
-            return 1;
+            return kExitBadFile;
         }
     }
     std::string tagLine;
@@ -78,12 +80,12 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (!encoded) {
             err << "The tag line has characters that the package text encoding (" << codec.name()
                 << ") cannot hold.\n";
-            return 1;
+            return kExitBadFile;
         }
         if (encoded->size() > kMaxTagLineBytes) {
             err << "The tag line is " << encoded->size() << " bytes long; a package holds at most "
                 << kMaxTagLineBytes << ".\n";
-            return 1;
+            return kExitBadFile;
         }
         tagLine = *encoded;
     }
@@ -91,14 +93,14 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
                                  std::move(tagLine)};
     if (const auto message = SaveCheckMessage(GestureParts::Of(package))) {
         err << *message << "\n";
-        return 1;
+        return kExitBadFile;
     }
     if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
         err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
-        return 1;
+        return kExitBadFile;
     }
     out << "wrote " << *output << "\n";
-    return 0;
+    return kExitOk;
 }
 
 } // namespace korvel

@@ -12,7 +12,4 @@ namespace korvel {
 /// checks it, the save check with its messages, and the atomic write.
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-/// The command's lines in the tool's help text.
-std::string PackCommandUsage();
-
 } // namespace korvel

@@ -1,37 +1,36 @@
 #include "cli/PlayCommand.h"
-#include "cli/CommandArguments.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
+#include "cli/CommandArguments.h"
+#include "cli/CommandFiles.h"
 #include "gesture/GesturePackage.h"
-#include "gesture/GesturePackageFile.h"
-#include "platform/RegularFileReader.h"
 #include "platform/SoundPlayer.h"
 
 namespace korvel {
 
 namespace {
 
-// The bytes to play: the whole file, or a package's sound block. Prints why when there are none.
+// The bytes to play: the whole file (or standard input), or a package's sound block. Prints why
+// when there are none.
 std::optional<std::vector<std::uint8_t>> ReadSound(const std::string& path, bool isPackage,
                                                    std::ostream& err) {
     if (isPackage) {
-        PackageFileReadResult read = ReadGesturePackageFile(path);
-        if (!read.ok()) {
-            err << kPackageErrorMessage << "\n" << path << ": " << read.Reason() << "\n";
+        std::optional<PackageFileReadResult> read = OpenPackage(path, err);
+        if (!read) {
             return std::nullopt;
         }
-        if (read.parse.package->sound.empty()) {
+        if (read->parse.package->sound.empty()) {
             err << path << ": the package holds no sound\n";
             return std::nullopt;
         }
-        return std::move(read.parse.package->sound);
+        return std::move(read->parse.package->sound);
     }
-    FileReadResult read = ReadRegularFile(path, kMaxPartFileSize);
+    FileReadResult read = ReadCommandInput(path, kMaxPartFileSize);
     if (!read.status) {
-        err << "Could not read " << path << ": " << read.status.reason() << "\n";
+        err << "Could not read " << InputName(path) << ": " << read.status.reason() << "\n";
         return std::nullopt;
     }
     return std::move(read.bytes);
@@ -39,23 +38,17 @@ std::optional<std::vector<std::uint8_t>> ReadSound(const std::string& path, bool
 
 } // namespace
 
-std::string PlayCommandUsage() {
-    return "  play FILE                   play a WAV file, or the sound of a gesture package\n";
-}
-
 int RunPlayCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
-    std::optional<std::string> path;
-    for (const std::string& arg : args) {
-        if (!arg.empty() && arg[0] == '-') {
-            return UsageError(err, "play: unknown option '" + arg + "'");
-        }
-        if (path) {
-            return UsageError(err, "play takes one file");
-        }
-        path = arg;
+    const CommandArguments arguments(args);
+    if (!arguments.ok()) {
+        return UsageError(err, "play: " + arguments.error());
     }
+    const std::optional<std::string> path = arguments.Operand(0);
     if (!path) {
         return UsageError(err, "play needs a file");
+    }
+    if (arguments.Positional().size() > 1) {
+        return UsageError(err, "play takes one file");
     }
     const bool isPackage = HasGestureExtension(*path);
     const auto sound = ReadSound(*path, isPackage, err);
@@ -66,7 +59,7 @@ int RunPlayCommand(const std::vector<std::string>& args, std::ostream& /*out*/, 
     SoundPlayer& player = SoundPlayer::Instance();
     const SoundStart start = player.Start(*sound);
     if (!start.ok()) {
-        err << *path << ": cannot play" << (isPackage ? " the package's sound" : "") << ": "
+        err << InputName(*path) << ": cannot play" << (isPackage ? " the package's sound" : "") << ": "
             << SoundResultText(start.result);
         if (!start.detail.empty()) {
             err << " (" << start.detail << ")";
@@ -79,7 +72,7 @@ int RunPlayCommand(const std::vector<std::string>& args, std::ostream& /*out*/, 
     const auto timeout = start.duration + start.duration / 10 + std::chrono::seconds(5);
     if (!player.WaitUntilFinished(timeout)) {
         player.Stop();
-        err << *path << ": the audio device stopped playing\n";
+        err << InputName(*path) << ": the audio device stopped playing\n";
         return kExitBadFile;
     }
     return kExitOk;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/KorvelTool.h"
+#include "platform/ProgramSettings.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ int main(int argc, char** argv) {
     // The tool never opens a window: Qt's offscreen platform lets it decode and draw without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvel"));
-    QApplication::setApplicationName(QStringLiteral("Korvel"));
+    korvel::SetProgramNames();
     std::vector<std::string> args(argv + 1, argv + argc);
     return korvel::KorvelTool().Run(args, std::cout, std::cerr);
 }

@@ -9,6 +9,7 @@
 #include "editor/PropertyTexts.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/TextFit.h"
 
 namespace korvel {
 
@@ -86,6 +87,7 @@ CPropertiesDialog::CPropertiesDialog(const PropertyTexts& texts, QWidget* parent
             break;
         }
     }
+    TextFit::GrowDialog(this);
 }
 
 } // namespace korvel

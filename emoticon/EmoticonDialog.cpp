@@ -19,6 +19,7 @@
 #include "resources/DialogUnits.h"
 #include "resources/StringTable.h"
 #include "widgets/PackageTextValidator.h"
+#include "widgets/TextFit.h"
 
 namespace korvel {
 
@@ -75,6 +76,9 @@ CEmoticonDialog::CEmoticonDialog(QWidget* parent)
             break;
         }
     }
+    // The image button is captured as the emoticon's picture: its size stays the template's.
+    TextFit::KeepSize(&m_btnImage);
+    TextFit::GrowDialog(this);
     // No default push button: Enter in the text box closes the Creator without compiling.
     for (QPushButton* button : {static_cast<QPushButton*>(&m_btnImage), m_pCompile, m_pCancel}) {
         button->setAutoDefault(false);

@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,6 +20,7 @@
 #include <QTimer>
 
 #include "platform/ByteOrder.h"
+#include "platform/ErrnoText.h"
 #include "platform/FileName.h"
 #include "platform/UniqueFd.h"
 
@@ -81,13 +81,14 @@ std::optional<std::uint32_t> PayloadSize(const QByteArray& header) {
     return size;
 }
 
+// The system's words for an errno value, as the channel's problems quote them.
+QString ErrnoReason(int error) {
+    return QString::fromStdString(ErrnoText(error));
+}
+
 // A folder only we can enter: a real directory (not a link), ours, mode 0700.
 bool IsPrivateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
-}
-
-QString ErrnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The socket's path in @p folder, or empty when it would not fit into a socket address.
@@ -117,7 +118,7 @@ QString RuntimeFolderSocket() {
 // The user's cache folder: $XDG_CACHE_HOME when it is absolute (a relative one is to be
 // ignored), else .cache in the home folder; empty when there is no home to be found.
 QByteArray CacheFolder() {
-    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
     if (cache.startsWith('/')) {
         return cache;
     }
@@ -187,15 +188,16 @@ QString FallbackFolderSocket(QString* problem) {
     const QByteArray folder = cache + "/zandro-korvel-" + QFile::encodeName(HostName());
     const QString shown = QFile::decodeName(folder);
     if (!MakeFolders(cache)) {
+        const int error = errno; // before the name's conversion can touch it
         if (problem) {
-            *problem = QStringLiteral("cannot make %1: %2").arg(QFile::decodeName(cache), ErrnoText(errno));
+            *problem = QStringLiteral("cannot make %1: %2").arg(QFile::decodeName(cache), ErrnoReason(error));
         }
         return {};
     }
     const bool created = ::mkdir(folder.constData(), 0700) == 0;
     if (!created && errno != EEXIST) {
         if (problem) {
-            *problem = QStringLiteral("cannot make %1: %2").arg(shown, ErrnoText(errno));
+            *problem = QStringLiteral("cannot make %1: %2").arg(shown, ErrnoReason(errno));
         }
         return {};
     }
@@ -280,7 +282,7 @@ InstanceChannel::Claim InstanceChannel::ClaimChannel() {
     UniqueFd lock(
         ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock.valid()) {
-        m_strError = QStringLiteral("cannot open %1: %2").arg(lockPath, ErrnoText(errno));
+        m_strError = QStringLiteral("cannot open %1: %2").arg(lockPath, ErrnoReason(errno));
         return Claim::Unavailable;
     }
     int locked = 0;
@@ -291,7 +293,7 @@ InstanceChannel::Claim InstanceChannel::ClaimChannel() {
         if (errno == EWOULDBLOCK) {
             return Claim::Taken;
         }
-        m_strError = QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrnoText(errno));
+        m_strError = QStringLiteral("cannot lock %1: %2").arg(lockPath, ErrnoReason(errno));
         return Claim::Unavailable;
     }
     // Holding the lock, any socket at the path is one left behind, unless a program that does

@@ -9,4 +9,9 @@ namespace korvel {
 /// or writes a setting opens them here.
 QSettings ProgramSettings();
 
+/// Gives the application object the same organisation and application name, "Korvel", so what
+/// Qt files under the program's name (settings opened without names, cache and data folders)
+/// lands beside these settings. Every executable calls it once after making its application.
+void SetProgramNames();
+
 } // namespace korvel

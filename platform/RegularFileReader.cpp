@@ -1,5 +1,6 @@
 #include "platform/RegularFileReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,37 @@ FileReadResult ReadOpenedFile(const OpenedFile& file, std::uint64_t maxBytes) {
         result.bytes.clear();
     }
     return result;
+}
+
+FileReadResult ReadWholeStream(int fd, std::uint64_t maxBytes) {
+    FileReadResult result;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    for (;;) {
+        const std::size_t done = result.bytes.size();
+        if (done > maxBytes) {
+            result.bytes.clear();
+            result.status = IoStatus::Failed(SizeLimitText(maxBytes));
+            return result;
+        }
+        // One byte past the limit is enough to know the input is too large.
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, maxBytes - done + 1));
+        result.bytes.resize(done + room);
+        const ssize_t n = ::read(fd, result.bytes.data() + done, room);
+        if (n < 0) {
+            if (errno == EINTR) {
+                result.bytes.resize(done);
+                continue;
+            }
+            result.status = IoStatus::Failed(ErrnoText(errno));
+            result.bytes.clear();
+            return result;
+        }
+        result.bytes.resize(done + static_cast<std::size_t>(n));
+        if (n == 0) {
+            return result;
+        }
+    }
 }
 
 IoStatus ReadFileRange(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -39,6 +39,10 @@ FileReadResult ReadRegularFile(const std::filesystem::path& path,
 FileReadResult ReadOpenedFile(const OpenedFile& file,
                               std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
+/// Reads @p fd (a pipe, a terminal or a file: the tool's standard input) from where it stands to
+/// its end. More than @p maxBytes is refused, with the same reason ReadRegularFile gives.
+FileReadResult ReadWholeStream(int fd, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
 /// Reads exactly out.size() bytes of @p fd from @p offset on, through interrupted and partial
 /// reads. Callers ask only for bytes the file held when they measured it, so an end of file
 /// before the last byte means the file shrank meanwhile: that fails, never yields fewer bytes.

@@ -33,6 +33,9 @@ public:
         return rc;
     }
 
+    /// Gives up ownership: the caller (or a C handle such as a DIR*) now closes the descriptor.
+    int release() { return std::exchange(m_fd, -1); }
+
     void reset(int fd = -1) {
         if (m_fd >= 0) {
             ::close(m_fd);

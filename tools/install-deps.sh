@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-14-dev clang-tidy
     desktop-file-utils shared-mime-info libxml2-utils
     xvfb xdotool x11-utils imagemagick
+    fonts-dejavu-core fonts-noto-core
+    qt6-wayland weston
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libwebp-dev libimagequant-dev ffmpeg
 )

@@ -70,10 +70,9 @@ std::vector<std::uint8_t> ButtonBitmap::BitmapToDibBlock(std::span<const std::ui
     WriteLe32(block, 16, 0);
     WriteLe32(block, 20, kImageSize);
     const auto& palette = Palette();
+    // Each colour as blue, green, red and a zero byte: 0x00RRGGBB least significant byte first.
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        block[kHeaderSize + i * 4 + 0] = static_cast<std::uint8_t>(palette[i]);
-        block[kHeaderSize + i * 4 + 1] = static_cast<std::uint8_t>(palette[i] >> 8);
-        block[kHeaderSize + i * 4 + 2] = static_cast<std::uint8_t>(palette[i] >> 16);
+        WriteLe32(block, kHeaderSize + i * 4, palette[i] & 0xFFFFFF);
     }
     const std::size_t rows = kHeaderSize + kColourTableSize;
     for (int y = 0; y < kSize; ++y) {

@@ -6,6 +6,7 @@
 #include "cli/KorvelTool.h"
 #include "emoticon/EmoticonPackage.h"
 #include "gesture/GesturePackageFile.h"
+#include "support/StdinFrom.h"
 #include "support/TempDir.h"
 
 namespace korvel {
@@ -161,6 +162,124 @@ TEST(KorvelToolEmoticon, InspectReadsEmoticonPackages) {
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("not an emoticon package: the emote text at offset 1 claims 9 bytes"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The help text is written from the command table; it reads exactly as the README shows it.
+TEST(KorvelToolCommands, TheHelpIsWrittenFromTheTable) {
+    EXPECT_EQ(KorvelUsage(),
+              "Usage: korvel COMMAND [ARGUMENTS]\n"
+              "\n"
+              "Commands:\n"
+              "  inspect FILE.zrb [--json]   show the identifier text, the sizes of the button image,\n"
+              "                              animation and sound, and the tag line\n"
+              "  inspect FILE.zrk [--json]   show an emoticon's text and image size\n"
+              "  extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]\n"
+              "                              write the stored parts out exactly as stored\n"
+              "  frames GIF [OUTDIR] [--json] load a picture or animation as the player does; with\n"
+              "                              OUTDIR write the canvas after each frame of the first\n"
+              "                              pass as OUTDIR/frame-000.png, ...; --json describes each\n"
+              "                              frame's rectangle, disposal and wait in milliseconds\n"
+              "  play FILE                   play a WAV file, or the sound of a gesture package\n"
+              "  pack --button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb\n"
+              "                              make a gesture package as the editor does: the picture\n"
+              "                              is drawn on the preview button and captured as the\n"
+              "                              16 x 16 button image\n"
+              "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
+              "                              make an emoticon package as the Emoticon Creator does\n"
+              "  --help                      show this text\n"
+              "\n"
+              "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n");
+    EXPECT_EQ(KorvelTool::CommandHelp("inspect"),
+              "  inspect FILE.zrb [--json]   show the identifier text, the sizes of the button image,\n"
+              "                              animation and sound, and the tag line\n"
+              "  inspect FILE.zrk [--json]   show an emoticon's text and image size\n");
+    EXPECT_EQ(KorvelTool::CommandHelp("frobnicate"), "");
+    for (const char* alias : {"--help", "-h", "help"}) {
+        const auto run = RunTool({alias});
+        EXPECT_EQ(run.code, 0) << alias;
+        EXPECT_EQ(run.out, KorvelUsage()) << alias;
+    }
+}
+
+// Every row of the table is reached by its name, and every command reads its options the same way.
+TEST(KorvelToolCommands, EveryCommandIsDispatchedAndReadsItsArgumentsAlike) {
+    for (const ToolCommand& command : KorvelTool::Commands()) {
+        ASSERT_NE(command.run, nullptr) << command.name;
+        EXPECT_NE(KorvelUsage().find(KorvelTool::CommandHelp(command.name)), std::string::npos);
+        if (command.name == "--help") {
+            continue;
+        }
+        const std::string name(command.name);
+        const auto run = RunTool({name, "--no-such-option"});
+        EXPECT_EQ(run.code, 2) << name;
+        EXPECT_EQ(run.err, "korvel: " + name + ": unknown option '--no-such-option'\nTry 'korvel --help'.\n");
+    }
+}
+
+// "-" means a standard stream wherever a command reads or writes a stream, and is refused, with one
+// message, where a command works on named files.
+TEST_F(KorvelToolTest, DashIsAStandardStreamOrRefused) {
+    const auto sound = RunTool({"extract", m_package, "--sound", "-", "--button", m_dir / "b.bmp"});
+    EXPECT_EQ(sound.code, 0) << sound.err;
+    EXPECT_EQ(sound.out, std::string(999, '\x52')) << "only the part's bytes reach standard output";
+    EXPECT_EQ(sound.err, "wrote button image (1334 bytes) to " + (m_dir / "b.bmp").string() +
+                             "\nwrote sound (999 bytes) to standard output\n");
+    EXPECT_EQ(ReadBytes(m_dir / "b.bmp"), SamplePackage().button);
+
+    const std::string gif = test::FixturePath("animations/offsets.gif").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"inspect", "-"}, "inspect: the package must be a named file, not '-'"},
+        {{"extract", "-", "--sound", "s.wav"}, "extract: the package must be a named file, not '-'"},
+        {{"extract", m_package, "--sound", "-", "--button", "-"},
+         "extract: only one part can go to standard output"},
+        {{"frames", gif, "-"}, "frames: OUTDIR (a folder) must be a named file, not '-'"},
+        {{"pack", "--button", gif, "--animation", gif, "--sound", gif, "--tag", "t", "-"},
+         "pack: OUT.zrb must be a named file, not '-'"},
+        {{"pack", "--button", "-", "--animation", gif, "--sound", gif, "--tag", "t", m_dir / "o.zrb"},
+         "pack: --button's file must be a named file, not '-'"},
+        {{"emoticon", "--image", gif, "--text", "t", "-"}, "emoticon: OUT.zrk must be a named file, not '-'"},
+        {{"emoticon", "--image", "-", "--text", "t", m_dir / "o.zrk"},
+         "emoticon: --image's file must be a named file, not '-'"},
+    };
+    for (const auto& c : refused) {
+        const auto run = RunTool(c.args);
+        EXPECT_EQ(run.code, 2) << c.message;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "korvel: " + c.message + "\nTry 'korvel --help'.\n");
+    }
+
+    // "--" ends the options: a file whose name starts with '-' can be inspected.
+    std::filesystem::copy_file(m_package, m_dir / "-odd.zrb");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.path());
+    const auto odd = RunTool({"inspect", "--", "-odd.zrb"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(odd.code, 0) << odd.err;
+    EXPECT_NE(odd.out.find("tagline:"), std::string::npos);
+}
+
+TEST(KorvelToolStreams, FramesReadsStandardInput) {
+    {
+        test::StdinFrom input(test::FixturePath("animations/offsets.gif"));
+        const auto run = RunTool({"frames", "-"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, "standard input: animation of 4 frames, 60 x 40\n");
+    }
+    test::TempDir dir;
+    test::WriteBytes(dir / "empty", {});
+    test::StdinFrom empty(dir / "empty");
+    const auto run = RunTool({"frames", "-"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "standard input: not an animation or picture that can be shown\n");
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/KorvelTool.h"
 #include "cli/PlayCommand.h"
 #include "gesture/GesturePackageFile.h"
 #include "platform/SoundPlayer.h"
 #include "support/DiskAudio.h"
+#include "support/StdinFrom.h"
 #include "support/TempDir.h"
 
 namespace korvel {
@@ -83,6 +85,15 @@ TEST(PlayCommand, PlaysAWavFileOrAPackagesSoundAndReturnsWhenItHasPlayed) {
         // The device is closed at once: what has not reached the output by now never will.
         EXPECT_TRUE(HoldsTheWholeSound(disk.Finish(), wav));
     }
+}
+
+TEST(PlayCommand, PlaysAWavFromStandardInput) {
+    const Bytes wav = Fixture("sounds/pcm16-stereo-48000.wav");
+    DiskAudio disk;
+    test::StdinFrom input(FixturePath("sounds/pcm16-stereo-48000.wav"));
+    const auto run = RunPlay({"-"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(HoldsTheWholeSound(disk.Finish(), wav));
 }
 
 TEST(PlayCommand, WhatCannotBePlayedIsAFileErrorNamingTheFile) {
@@ -173,7 +184,7 @@ TEST(PlayCommand, AWrongCommandLineIsAUsageError) {
 }
 
 TEST(PlayCommand, UsageLineLinesUpWithTheOtherCommands) {
-    const std::string usage = PlayCommandUsage();
+    const std::string usage = KorvelTool::CommandHelp("play");
     EXPECT_EQ(usage, "  play FILE                   play a WAV file, or the sound of a gesture package\n");
     EXPECT_EQ(usage.find("play a"), std::string("  inspect FILE.zrb [--json]   ").size());
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 #include "platform/FileByteSource.h"
 #include "platform/RegularFileReader.h"
@@ -94,6 +96,47 @@ TEST(RegularFileReader, AFileThatShrinksWhileItIsReadIsAnError) {
                 reader.read(dir / "f", [&] { std::filesystem::resize_file(dir / "f", keep); });
             EXPECT_FALSE(status);
             EXPECT_EQ(status.reason(), "the file shrank while it was read");
+        }
+    }
+}
+
+// A stream (the tool's standard input) is read to its end through many reads; its limit holds to
+// the byte, and a stream above it is refused with the file reader's reason.
+TEST(RegularFileReader, ReadsAStreamToItsEndWithinItsLimit) {
+    std::vector<std::uint8_t> bytes(200 * 1024 + 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 31);
+    }
+    const struct {
+        std::uint64_t limit;
+        bool ok;
+    } cases[] = {{bytes.size(), true}, {bytes.size() - 1, false}, {kMaxPartFileSize, true}, {0, false}};
+    for (const auto& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        UniqueFd readEnd(ends[0]);
+        std::thread writer([&, fd = ends[1]] {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        const FileReadResult read = ReadWholeStream(readEnd.get(), c.limit);
+        char rest[4096];
+        while (::read(readEnd.get(), rest, sizeof rest) > 0) {
+        }
+        writer.join();
+        EXPECT_EQ(bool(read.status), c.ok) << c.limit;
+        if (c.ok) {
+            EXPECT_EQ(read.bytes, bytes);
+        } else {
+            EXPECT_TRUE(read.bytes.empty());
+            EXPECT_EQ(read.status.reason(), "the file is larger than " + std::to_string(c.limit) + " bytes");
         }
     }
 }

@@ -1,0 +1,103 @@
+#include "widgets/TextFit.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace korvel {
+
+QSize TextFit::Needed(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty() || label->wordWrap()) {
+            return {};
+        }
+        return label->sizeHint();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (button->text().isEmpty()) {
+            return {};
+        }
+        return button->sizeHint();
+    }
+    return {};
+}
+
+namespace {
+
+constexpr const char* kKeepsSizeProperty = "korvelKeepsItsSize";
+
+} // namespace
+
+void TextFit::KeepSize(QWidget* widget) {
+    widget->setProperty(kKeepsSizeProperty, true);
+}
+
+bool TextFit::KeepsSize(const QWidget* widget) {
+    return widget->property(kKeepsSizeProperty).toBool();
+}
+
+void TextFit::GrowDialog(QWidget* dialog) {
+    const QList<QWidget*> children = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // The margins the layout left on the right and at the bottom, kept when the dialog grows.
+    int reachRight = 0;
+    int reachBottom = 0;
+    for (const QWidget* child : children) {
+        reachRight = std::max(reachRight, child->geometry().right());
+        reachBottom = std::max(reachBottom, child->geometry().bottom());
+    }
+    const int marginRight = std::max(0, dialog->width() - 1 - reachRight);
+    const int marginBottom = std::max(0, dialog->height() - 1 - reachBottom);
+
+    // Left to right, so that a control moved aside by one that grew is then checked at its new
+    // place. A control that grows pushes those to its right in its row along with it.
+    QList<QWidget*> order = children;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    bool grew = false;
+    for (QWidget* child : order) {
+        if (KeepsSize(child)) {
+            continue;
+        }
+        const QSize needed = Needed(child);
+        if (!needed.isValid()) {
+            continue;
+        }
+        QRect rect = child->geometry();
+        const int wider = needed.width() - rect.width();
+        if (wider > 0) {
+            for (QWidget* other : children) {
+                const QRect at = other->geometry();
+                const bool sameRow = at.top() <= rect.bottom() && at.bottom() >= rect.top();
+                if (other != child && sameRow && at.left() > rect.right() - wider / 2) {
+                    other->move(at.x() + wider, at.y());
+                }
+            }
+            rect.setWidth(needed.width());
+            grew = true;
+        }
+        if (needed.height() > rect.height()) {
+            rect.setHeight(needed.height());
+            grew = true;
+        }
+        child->setGeometry(rect);
+    }
+    if (!grew) {
+        return;
+    }
+    int right = 0;
+    int bottom = 0;
+    for (const QWidget* child : children) {
+        right = std::max(right, child->geometry().right());
+        bottom = std::max(bottom, child->geometry().bottom());
+    }
+    const QSize size(std::max(dialog->width(), right + 1 + marginRight),
+                     std::max(dialog->height(), bottom + 1 + marginBottom));
+    if (size != dialog->size()) {
+        dialog->setFixedSize(size);
+    }
+}
+
+} // namespace korvel
