@@ -15,7 +15,7 @@ WERROR := -DKORVEL_WERROR=ON
 TIDY   := -DKORVEL_CLANG_TIDY=ON
 endif
 
-.PHONY: all deps build run korvel test test-normal test-asan bench bench-kill fuzz format clean
+.PHONY: all deps build run korvel package test test-normal test-asan bench bench-kill fuzz format clean
 
 all: build
 
@@ -34,6 +34,11 @@ run: build
 korvel: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS) --target korvel
+
+# The Debian package of the build, made by CPack: build/package/zandro-korvel_VERSION_ARCH.deb.
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	@echo "Install it with: sudo apt-get install $(abspath $(BUILD))/package/zandro-korvel_$$(sed -n 's/^project(ZandroKorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb"
 
 test: deps test-normal test-asan
 

@@ -18,6 +18,7 @@
 #include "app/MyDialog.h"
 #include "app/RecentFileList.h"
 #include "app/SplashWindow.h"
+#include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
@@ -28,8 +29,6 @@
 namespace korvel {
 
 namespace {
-
-const QString kPackageFilter = QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||");
 
 // Ends a wait at the first mouse-button press anywhere; lets the press through.
 class MousePressWatcher : public QObject {
@@ -62,7 +61,7 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     CSplashWindow::Enable(info.showSplash);
     std::setlocale(LC_ALL, "");
     SetProgramNames();
-    QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.zandro.Korvel"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
@@ -188,7 +187,7 @@ void CKorvel1App::OnAppAbout() {
 }
 
 void CKorvel1App::OnFileOpen() {
-    CMyDialog dialog(m_pMainFrame.get(), kPackageFilter, QStringLiteral("zrb"));
+    CMyDialog dialog(m_pMainFrame.get(), GestureFileType::Filter(), GestureFileType::Suffix());
     if (UserPrompts::Current().RunDialog(dialog) == QDialog::Accepted && !dialog.GetPathName().isEmpty()) {
         OpenDocumentFile(dialog.GetPathName());
     }

@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include <string_view>
+
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -100,18 +102,18 @@ std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
     const auto& table =
         menuId == IDR_MAINFRAME ? CommandTables::MainFrameMenu() : CommandTables::GestureMenu();
     for (const MenuSpec& entry : table) {
-        const QString title = QString::fromUtf8(entry.title);
-        auto* menu = new QMenu(title, this);
+        const std::string_view title = entry.title;
+        auto* menu = new QMenu(tr(entry.title), this);
         for (const MenuItemSpec& item : entry.items) {
             if (item.id == 0) {
                 menu->addSeparator();
             } else {
-                menu->addAction(m_pRouter->Action(item.id, QString::fromUtf8(item.text)));
+                menu->addAction(m_pRouter->Action(item.id, tr(item.text)));
             }
         }
-        if (title == QStringLiteral("&File")) {
+        if (title == "&File") {
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { RebuildRecentFiles(menu); });
-        } else if (title == QStringLiteral("&Window")) {
+        } else if (title == "&Window") {
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { RebuildWindowList(menu); });
         }
         m_pRouter->WatchMenu(menu);
@@ -125,7 +127,7 @@ std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
 void CMainFrame::BuildToolBar() {
     m_pToolBar = new QToolBar(this);
     m_pToolBar->setObjectName(QStringLiteral("toolbar"));
-    m_pToolBar->setWindowTitle(QStringLiteral("Toolbar"));
+    m_pToolBar->setWindowTitle(tr("Toolbar"));
     m_pToolBar->setMovable(true);
     m_pToolBar->setFloatable(true);
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -204,7 +206,7 @@ void CMainFrame::RebuildRecentFiles(QMenu* fileMenu) {
     }
     const QStringList& paths = m_recentFiles.Paths();
     if (paths.isEmpty()) {
-        placeholder->setText(QStringLiteral("Recent File"));
+        placeholder->setText(tr("Recent File"));
         placeholder->setVisible(true);
         return;
     }

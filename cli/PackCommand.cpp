@@ -5,16 +5,14 @@
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
+#include "editor/GestureAssembler.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
-#include "resources/DialogTemplates.h"
-#include "resources/DialogUnits.h"
-#include "widgets/ButtonCapture.h"
+#include "widgets/PickedFile.h"
 
 namespace korvel {
 
@@ -46,32 +44,32 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitBadFile;
     }
 
-    // Each part as the editor's pickers read it: a regular file under 4 GiB, read whole.
-    std::array<std::vector<std::uint8_t>, 3> parts;
+    // Each part as the editor takes it: every file read first, then made into its part. An empty
+    // file is a part not chosen, which the save check reports.
+    CPictureButton preview;
+    preview.resize(GestureAssembler::PreviewButtonSize());
+    CAnimatedPicture animation;
+    GestureAssembler assembler(preview, animation, ButtonCapture::Route::InMemory);
+    std::array<PickedFile, 3> files;
     for (std::size_t i = 0; i < 3; ++i) {
         if (!options[i]) {
             continue;
         }
-        FileReadResult read = ReadRegularFile(*options[i], kMaxPartFileSize);
-        if (!read.status) {
-            err << "The file " << *options[i] << " could not be read: " << read.status.reason() << "\n";
+        files[i] = PickedFile::Read(*options[i]);
+        if (!files[i]) {
+            err << files[i].problem->Line() << "\n";
             return kExitBadFile;
         }
-        parts[i] = std::move(read.bytes);
     }
     std::vector<std::uint8_t> button;
-    if (!parts[0].empty()) {
-        const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
-        CPictureButton preview;
-        preview.resize(DialogUnits::Rect(control->x, control->y, control->width, control->height).size());
-        preview.SetPicture(MakeMemoryStream(parts[0].data(), static_cast<std::uint32_t>(parts[0].size())));
-        button = ButtonCapture::CaptureToBmp(&preview);
+    if (!files[0].bytes.empty()) {
+        assembler.MakePart(GesturePart::Button, std::move(files[0]));
+        button = assembler.CaptureButtonImage();
     }
-    if (!parts[1].empty()) {
-        CAnimatedPicture control;
-        const auto size = static_cast<std::uint32_t>(parts[1].size());
-        if (!control.LoadFromMemory(MakeMemoryBlock(parts[1].data(), size), size)) {
-            err << "The file " << *options[1] << " is not an animation or picture that can be shown.\n";
+    if (!files[1].bytes.empty()) {
+        files[1] = assembler.MakePart(GesturePart::Animation, std::move(files[1]));
+        if (!files[1]) {
+            err << files[1].problem->Line() << "\n";
             return kExitBadFile;
         }
     }
@@ -91,15 +89,12 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         tagLine = *encoded;
     }
-    const GestureParts check{static_cast<std::uint32_t>(button.size()),
-                             static_cast<std::uint32_t>(parts[1].size()),
-                             static_cast<std::uint32_t>(parts[2].size()), tagLine.empty()};
-    if (const auto message = SaveCheckMessage(check)) {
+    const GesturePackage package{std::move(button), std::move(files[1].bytes), std::move(files[2].bytes),
+                                 std::move(tagLine)};
+    if (const auto message = SaveCheckMessage(GestureParts::Of(package))) {
         err << *message << "\n";
         return kExitBadFile;
     }
-    const GesturePackage package{std::move(button), std::move(parts[1]), std::move(parts[2]),
-                                 std::move(tagLine)};
     if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
         err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
         return kExitBadFile;

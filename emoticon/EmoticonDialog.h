@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "emoticon/EmoticonAssembler.h"
 #include "picture/PictureButton.h"
 
 class QLineEdit;
@@ -49,6 +50,7 @@ private:
     QPushButton* m_pCompile = nullptr;
     QPushButton* m_pCancel = nullptr;
     QTimer m_captureTimer;
+    EmoticonAssembler m_assembler; ///< takes the picked picture onto m_btnImage
 };
 
 } // namespace korvel

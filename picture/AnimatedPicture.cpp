@@ -10,7 +10,6 @@
 #include "picture/GifFormat.h"
 #include "picture/GifStream.h"
 #include "picture/PictureDecoder.h"
-#include "platform/SoundPlayer.h"
 
 namespace korvel {
 
@@ -239,8 +238,6 @@ void CAnimatedPicture::RequestRepaint(std::uint64_t generation) {
 }
 
 void CAnimatedPicture::StopPlayback() {
-    // Stopping the animation silences whatever sound the program plays, as the editor expects.
-    SoundPlayer::Instance().Stop();
     m_bStopRequested = true;
     {
         const std::lock_guard lock(m_wakeLock);

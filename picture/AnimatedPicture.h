@@ -47,7 +47,8 @@ public:
     /// Starts the worker for an animation, or draws a still picture once. A playing animation is
     /// stopped first and starts again from its first frame.
     int Play();
-    /// Stops any sound and the worker; returns when the worker has ended.
+    /// Stops the worker; returns when it has ended. Sound is left alone: stopping it is the
+    /// caller's decision.
     void StopPlayback();
     /// Stops, then releases pictures, frames and canvas. The display size is kept.
     void Clear();

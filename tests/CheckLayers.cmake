@@ -22,14 +22,6 @@ set(KORVEL_LAYER_app platform resources picture widgets gesture media menus edit
 set(KORVEL_LAYER_cli platform resources picture widgets gesture media editor emoticon)
 set(KORVEL_LAYERS platform resources picture media gesture widgets menus emoticon editor app cli)
 
-# Includes that still cross a layer upwards while the code is reshaped ("file -> header").
-set(KORVEL_LAYER_EXCEPTIONS
-    "gesture/Korvel1Doc.cpp -> editor/Korvel1View.h"
-    "gesture/Korvel1Doc.cpp -> emoticon/EmoticonDialog.h"
-    "gesture/Korvel1Doc.cpp -> picture/MemoryStream.h"
-    "editor/Korvel1View.cpp -> app/ChildFrame.h"
-)
-
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -48,9 +40,6 @@ foreach(layer IN LISTS KORVEL_LAYERS)
                 continue()
             endif()
             if(target IN_LIST KORVEL_LAYER_${layer})
-                continue()
-            endif()
-            if("${file} -> ${header}" IN_LIST KORVEL_LAYER_EXCEPTIONS)
                 continue()
             endif()
             list(APPEND violations "${file} includes ${header}: ${layer}/ may include only ${layer}/ and [${KORVEL_LAYER_${layer}}]")

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-tidy
     desktop-file-utils shared-mime-info libxml2-utils
+    dpkg-dev lintian appstream file man-db bash-completion
     xvfb xdotool x11-utils imagemagick
     fonts-dejavu-core fonts-noto-core
     qt6-wayland weston

@@ -192,6 +192,9 @@ TEST(KorvelToolCommands, TheHelpIsWrittenFromTheTable) {
               "                              16 x 16 button image\n"
               "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
               "                              make an emoticon package as the Emoticon Creator does\n"
+              "  thumbnail [-s SIZE] INPUT OUTPUT.png\n"
+              "                              draw a package's button image (or an emoticon's image)\n"
+              "                              as a PNG of at most SIZE x SIZE pixels (default 128)\n"
               "  --help                      show this text\n"
               "\n"
               "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n");

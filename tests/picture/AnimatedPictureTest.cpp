@@ -297,16 +297,22 @@ TEST(AnimatedPicturePlayback, StoppingDuringALongDelayReturnsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 }
 
-TEST(AnimatedPicturePlayback, StoppingSilencesSoundEvenWithoutAnAnimation) {
+TEST(AnimatedPicturePlayback, StoppingLeavesTheSoundToWhoeverPlaysIt) {
+    // The gesture form stops the preview's sound with the animation; the control itself does not
+    // reach into the process's sound player.
     test::DiskAudio disk;
     std::vector<std::int16_t> tone(48000 * 2);
     for (std::size_t i = 0; i < tone.size(); ++i) {
         tone[i] = static_cast<std::int16_t>(i % 2 ? 8000 : -8000);
     }
     ASSERT_TRUE(SoundPlayer::Instance().Play(test::MakeWav(48000, 2, tone)));
-    CAnimatedPicture control; // nothing loaded
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, TwoFrameGif(5)));
+    control.Play();
     control.StopPlayback();
-    EXPECT_FALSE(SoundPlayer::Instance().IsPlaying());
+    control.Clear();
+    EXPECT_TRUE(SoundPlayer::Instance().IsPlaying());
+    SoundPlayer::Instance().Stop();
 }
 
 TEST(AnimatedPicturePlayback, DestroyingAPlayingControlEndsItsWorker) {
