@@ -406,6 +406,9 @@ TEST(SoundPlayer, ARequestDuringAConversionGoesAheadAndWins) {
         std::thread starter([&] {
             first = Player().Start(longSound);
             firstReturned = Clock::now();
+            // SDL keeps state (its error text) for each thread that calls it, and frees it by
+            // itself only for the threads it starts.
+            SDL_TLSCleanup();
         });
         // The device is open before the conversion begins.
         const auto deadline = Clock::now() + 5s;
