@@ -1,0 +1,139 @@
+# What the end-to-end cases share (sourced by run-e2e.sh): an X server of the case's own, the
+# program started on it, its windows found, and waiting on what it shows or says. A helper that
+# gives up says why on standard error and returns 1; a case then ends with `|| fail`.
+
+# Every program a case starts is an X11 client of the case's own X server, whatever session the
+# tests run in.
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+work=
+case_dir=
+xvfb_pid=
+app_pid=
+
+# Ends the case as failed, saying why when given a reason.
+fail() {
+    [ $# -eq 0 ] || echo "  $*" >&2
+    exit 1
+}
+
+now_ms() {
+    local now=${EPOCHREALTIME//[.,]/}
+    echo $((now / 1000))
+}
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds. After SECONDS it
+# says what it was waiting for and returns 1.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$(($(now_ms) + seconds * 1000))
+    until "$@"; do
+        if [ "$(now_ms)" -ge "$deadline" ]; then
+            echo "  waited ${seconds} s for $what in vain" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# A fresh user for the case: its own settings, runtime folder and trace of message boxes.
+fresh_user() {
+    work=$(mktemp -d)
+    case_dir=$work/case
+    mkdir -p "$case_dir" && mkdir -m 0700 "$case_dir/run"
+    export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config" KORVEL_PROMPT_TRACE="$case_dir/trace"
+    : >"$KORVEL_PROMPT_TRACE"
+}
+
+# Starts an X server on a display number it picks itself (-displayfd), so that cases running side
+# by side never share one, and points DISPLAY at it.
+start_x() {
+    local number_file=$case_dir/display
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >"$case_dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 10 "the X server's display number" test -s "$number_file" || return 1
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    wait_for 10 "the X server on $DISPLAY" xdotool getdisplaygeometry
+}
+
+start_app() {
+    "$app" "$@" >>"$case_dir/app.log" 2>&1 &
+    app_pid=$!
+}
+
+app_ended() {
+    ! kill -0 "$app_pid" 2>/dev/null
+}
+
+stop_programs() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    app_pid=
+    xvfb_pid=
+}
+
+# program_windows TEST...: the ids of the program's visible windows (its main window, dialogs,
+# message boxes, menus and splash) for which TEST holds, called with the id added at the end.
+program_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
+        "$@" "$id" && echo "$id"
+    done
+}
+
+# Tests for program_windows.
+any_window() { true; }
+titled() { [ "$(xdotool getwindowname "$2" 2>/dev/null)" = "$1" ]; }
+titled_from() { case "$(xdotool getwindowname "$2" 2>/dev/null)" in "$1"*) true ;; *) false ;; esac }
+window_is() { [ "$2" = "$1" ]; }
+other_than() { [ "$2" != "$1" ]; }
+splash_window() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_SPLASH'; }
+
+found_window=
+window_found() {
+    found_window=$(program_windows "$@" | head -n 1)
+    [ -n "$found_window" ]
+}
+window_gone() {
+    ! window_found window_is "$1"
+}
+
+# wait_window SECONDS WHAT TEST...: waits for one of the program's windows for which TEST holds,
+# and prints its id.
+wait_window() {
+    local seconds=$1 what=$2
+    shift 2
+    wait_for "$seconds" "$what" window_found "$@" && echo "$found_window"
+}
+
+# wait_gone SECONDS WHAT ID: waits until the window ID is no longer shown.
+wait_gone() {
+    wait_for "$1" "$2" window_gone "$3"
+}
+
+trace_has() {
+    grep -qxF "$1" "$KORVEL_PROMPT_TRACE"
+}
+
+# wait_trace SECONDS LINE: waits for the line "title<TAB>text" of a message box in the trace.
+wait_trace() {
+    wait_for "$1" "the message \"$2\"" trace_has "$2"
+}
+
+# keys_to ID KEY...: gives the window ID the keyboard and presses the keys. Without a window
+# manager no window gets the keyboard by itself, not even a dialog that has just opened.
+keys_to() {
+    local id=$1
+    shift
+    xdotool windowfocus --sync "$id" key "$@"
+}
+
+# open_file_menu MAIN: opens the File menu of the main window MAIN from the keyboard and prints
+# the menu's id once it is shown (keys pressed then go to the menu).
+open_file_menu() {
+    keys_to "$1" alt+f
+    wait_window 5 "the File menu" other_than "$1"
+}
