@@ -55,7 +55,11 @@ start_x() {
     xvfb_pid=$!
     wait_for 10 "the X server's display number" test -s "$number_file" || return 1
     export DISPLAY=":$(head -n 1 "$number_file")"
-    wait_for 10 "the X server on $DISPLAY" xdotool getdisplaygeometry
+    wait_for 10 "the X server on $DISPLAY" x_answers
+}
+
+x_answers() {
+    xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 start_app() {
