@@ -51,11 +51,15 @@ fresh_user() {
 # by side never share one, and points DISPLAY at it.
 start_x() {
     local number_file=$case_dir/display
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >"$case_dir/xvfb.log" 2>&1 &
+    # What it prints is its search for a free display, shown only when it does not start.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >"$case_dir/xvfb.out" 2>&1 &
     xvfb_pid=$!
-    wait_for 10 "the X server's display number" test -s "$number_file" || return 1
-    export DISPLAY=":$(head -n 1 "$number_file")"
-    wait_for 10 "the X server on $DISPLAY" x_answers
+    if wait_for 10 "the X server's display number" test -s "$number_file"; then
+        export DISPLAY=":$(head -n 1 "$number_file")"
+        wait_for 10 "the X server on $DISPLAY" x_answers && return 0
+    fi
+    sed 's/^/  xvfb: /' "$case_dir/xvfb.out" >&2
+    return 1
 }
 
 x_answers() {
