@@ -84,19 +84,28 @@ stop_programs() {
 }
 
 # program_windows TEST...: the ids of the program's visible windows (its main window, dialogs,
-# message boxes, menus and splash) for which TEST holds, called with the id added at the end.
+# message boxes, menus and splash) for which TEST holds, called with the id added at the end. A
+# search that a window closing under it breaks off (an X error) is made again.
 program_windows() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
+    local id ids attempt
+    for attempt in 1 2 3 4 5; do
+        ids=$(xdotool search --onlyvisible --classname zandro-korvel 2>"$case_dir/search.err")
+        grep -q 'X Error' "$case_dir/search.err" || break
+    done
+    for id in $ids; do
         "$@" "$id" && echo "$id"
     done
+}
+
+# Whether the window ID is shown (a closed one no longer is, and one destroyed no longer exists).
+window_shown() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 # Tests for program_windows.
 any_window() { true; }
 titled() { [ "$(xdotool getwindowname "$2" 2>/dev/null)" = "$1" ]; }
 titled_from() { case "$(xdotool getwindowname "$2" 2>/dev/null)" in "$1"*) true ;; *) false ;; esac }
-window_is() { [ "$2" = "$1" ]; }
 other_than() { [ "$2" != "$1" ]; }
 splash_window() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_SPLASH'; }
 
@@ -106,7 +115,7 @@ window_found() {
     [ -n "$found_window" ]
 }
 window_gone() {
-    ! window_found window_is "$1"
+    ! window_shown "$1"
 }
 
 # wait_window SECONDS WHAT TEST...: waits for one of the program's windows for which TEST holds,

@@ -106,15 +106,25 @@ no_display() {
         fail "said: $out"
 }
 
-# Types PATH into the file dialog that has just opened over the main window MAIN, confirms it,
-# and gives MAIN the keyboard back once the dialog has closed.
+# Types PATH into the file dialog titled TITLE that has just opened over the main window MAIN,
+# confirms it, and gives MAIN the keyboard back once the dialog has closed. The dialog's completer
+# can take the path while it is typed, when the folder's listing arrives meanwhile (a completion
+# chosen, a folder entered, a name doubled and "File not found" said): then the path is typed
+# again, after the message, if any, is dismissed.
 answer_file_dialog() {
-    local main=$1 path=$2 dialog
-    dialog=$(wait_window 5 "a file dialog" other_than "$main") || return 1
-    keys_to "$dialog" ctrl+a
-    xdotool type --delay 5 "$path"
-    xdotool key Return
-    wait_gone 5 "the file dialog to take $path" "$dialog" || return 1
+    local main=$1 title=$2 path=$3 dialog box attempt
+    dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
+    for attempt in 1 2 3; do
+        keys_to "$dialog" ctrl+a
+        xdotool type --delay 5 "$path"
+        xdotool key Return
+        wait_for 3 "the $title dialog to take $path" window_gone "$dialog" 2>/dev/null && break
+        for box in $(program_windows titled "$title"); do
+            [ "$box" = "$dialog" ] || keys_to "$box" Return
+        done
+        window_shown "$dialog" || break
+    done
+    window_gone "$dialog" || { echo "  the $title dialog did not take $path" >&2; return 1; }
     xdotool windowfocus --sync "$main"
 }
 
@@ -126,15 +136,15 @@ author_a_gesture() {
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
     keys_to "$main" space
-    answer_file_dialog "$main" "$picture" || fail
+    answer_file_dialog "$main" Open "$picture" || fail
     keys_to "$main" Tab space
-    answer_file_dialog "$main" "$gif" || fail
+    answer_file_dialog "$main" Open "$gif" || fail
     keys_to "$main" Tab space
-    answer_file_dialog "$main" "$wav" || fail
+    answer_file_dialog "$main" Open "$wav" || fail
     keys_to "$main" Tab
     xdotool type "Hello e2e"
     keys_to "$main" ctrl+s
-    answer_file_dialog "$main" "$package" || fail
+    answer_file_dialog "$main" "Save As" "$package" || fail
     wait_for 5 "the package at $package" test -f "$package" || fail
     "$tool" extract "$package" --button "$case_dir/b.bmp" --animation "$case_dir/a.gif" --sound "$case_dir/s.wav" \
         >/dev/null || fail "korvel extract failed"
