@@ -135,6 +135,14 @@ trace_has() {
     grep -qxF "$1" "$KORVEL_PROMPT_TRACE"
 }
 
+# Whether the trace's last line is LINE, or begins with TEXT.
+trace_last() {
+    [ "$(tail -n 1 "$KORVEL_PROMPT_TRACE")" = "$1" ]
+}
+trace_last_from() {
+    case "$(tail -n 1 "$KORVEL_PROMPT_TRACE")" in "$1"*) true ;; *) false ;; esac
+}
+
 # wait_trace SECONDS LINE: waits for the line "title<TAB>text" of a message box in the trace.
 wait_trace() {
     wait_for "$1" "the message \"$2\"" trace_has "$2"
@@ -149,8 +157,26 @@ keys_to() {
 }
 
 # open_file_menu MAIN: opens the File menu of the main window MAIN from the keyboard and prints
-# the menu's id once it is shown (keys pressed then go to the menu).
+# the menu's id once it is shown (keys pressed then go to the menu). Keys pressed just as a dialog
+# of the program closes can be lost while its main window takes the keyboard back: then Alt+F is
+# pressed again.
 open_file_menu() {
-    keys_to "$1" alt+f
-    wait_window 5 "the File menu" other_than "$1"
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        keys_to "$1" alt+f
+        wait_window 2 "the File menu" other_than "$1" 2>/dev/null && return 0
+    done
+    echo "  the File menu did not open" >&2
+    return 1
+}
+
+# main_takes_keys MAIN: gives the main window MAIN the keyboard and returns once the program takes
+# keys there again (its File menu opens and closes), its keyboard focus where it was.
+main_takes_keys() {
+    local menu
+    menu=$(open_file_menu "$1") || return 1
+    xdotool key Escape
+    wait_gone 5 "the File menu to close" "$menu" || return 1
+    # The first Escape closes the menu, the second leaves the menu bar.
+    xdotool key Escape
 }

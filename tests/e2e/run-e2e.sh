@@ -106,46 +106,69 @@ no_display() {
         fail "said: $out"
 }
 
-# Types PATH into the file dialog titled TITLE that has just opened over the main window MAIN,
-# confirms it, and gives MAIN the keyboard back once the dialog has closed. The dialog's completer
-# can take the path while it is typed, when the folder's listing arrives meanwhile (a completion
-# chosen, a folder entered, a name doubled and "File not found" said): then the path is typed
-# again, after the message, if any, is dismissed.
+# open_file_dialog MAIN TITLE TYPES KEY...: presses the keys in the main window MAIN to open the
+# file dialog titled TITLE for the file types TYPES, and prints its id. Should the keys go astray
+# all the same, a dialog for other types is cancelled and the keys pressed again, from the button
+# that opened it.
+open_file_dialog() {
+    local main=$1 title=$2 types=$3 attempt dialog shown
+    shift 3
+    for attempt in 1 2 3 4; do
+        keys_to "$main" "$@"
+        wait_for 10 "a file dialog" trace_last_from "$title	file types " || return 1
+        dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
+        shown=$(tail -n 1 "$KORVEL_PROMPT_TRACE")
+        [ "$shown" = "$title	file types $types" ] && { echo "$dialog"; return 0; }
+        echo "  a dialog for ${shown#*file types } opened instead of $types: pressing the keys again" >&2
+        keys_to "$dialog" Escape
+        wait_for 5 "the dialog to be cancelled" trace_last "$title	chose " || return 1
+        wait_gone 5 "the dialog to close" "$dialog" || return 1
+        main_takes_keys "$main" || return 1
+    done
+    echo "  no dialog for $types" >&2
+    return 1
+}
+
+# answer_file_dialog MAIN TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE
+# over the main window MAIN, confirms it, waits until the program has it, and returns once MAIN
+# takes keys again after the dialog has closed. The dialog's completer can take the path while it is
+# typed, when the folder's listing arrives meanwhile (a completion chosen, a folder entered, a
+# name doubled and "File not found" said): then the path is typed again, after the message, if
+# any, is dismissed.
 answer_file_dialog() {
-    local main=$1 title=$2 path=$3 dialog box attempt
-    dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
+    local main=$1 title=$2 dialog=$3 path=$4 box attempt
     for attempt in 1 2 3; do
         keys_to "$dialog" ctrl+a
         xdotool type --delay 5 "$path"
         xdotool key Return
-        wait_for 3 "the $title dialog to take $path" window_gone "$dialog" 2>/dev/null && break
+        wait_for 3 "the $title dialog to take $path" trace_last_from "$title	chose " 2>/dev/null && break
         for box in $(program_windows titled "$title"); do
             [ "$box" = "$dialog" ] || keys_to "$box" Return
         done
-        window_shown "$dialog" || break
     done
-    window_gone "$dialog" || { echo "  the $title dialog did not take $path" >&2; return 1; }
-    xdotool windowfocus --sync "$main"
+    trace_last "$title	chose $path" || { echo "  the $title dialog did not take $path" >&2; return 1; }
+    wait_gone 5 "the $title dialog to close" "$dialog" || return 1
+    main_takes_keys "$main"
 }
 
 # The whole authoring flow: a new gesture, a picture, a GIF and a WAV picked in their dialogs, a
 # tag line typed, saved, closed and opened again.
 author_a_gesture() {
     local picture=$fixtures/pictures/bmp-24bit.bmp gif=$fixtures/animations/transparent.gif
-    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main
+    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
-    keys_to "$main" space
-    answer_file_dialog "$main" Open "$picture" || fail
-    keys_to "$main" Tab space
-    answer_file_dialog "$main" Open "$gif" || fail
-    keys_to "$main" Tab space
-    answer_file_dialog "$main" Open "$wav" || fail
+    dialog=$(open_file_dialog "$main" Open "Button File (*.bmp;*.jpg;*.gif)" space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$picture" || fail
+    dialog=$(open_file_dialog "$main" Open "Animation File (*.gif)" Tab space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$gif" || fail
+    dialog=$(open_file_dialog "$main" Open "WAV File (*.wav)" Tab space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$wav" || fail
     keys_to "$main" Tab
     xdotool type "Hello e2e"
-    keys_to "$main" ctrl+s
-    answer_file_dialog "$main" "Save As" "$package" || fail
-    wait_for 5 "the package at $package" test -f "$package" || fail
+    dialog=$(open_file_dialog "$main" "Save As" "Zandro Gesture (*.zrb)" ctrl+s) || fail
+    answer_file_dialog "$main" "Save As" "$dialog" "$package" || fail
+    [ -f "$package" ] || fail "nothing saved at $package"
     "$tool" extract "$package" --button "$case_dir/b.bmp" --animation "$case_dir/a.gif" --sound "$case_dir/s.wav" \
         >/dev/null || fail "korvel extract failed"
     cmp -s "$case_dir/a.gif" "$gif" || fail "the animation differs"
