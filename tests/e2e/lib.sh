@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the end-to-end cases share (sourced by run-e2e.sh): an X server of the case's own, the
 # program started on it, its windows found, and waiting on what it shows or says. A helper that
 # gives up says why on standard error and returns 1; a case then ends with `|| fail`.
@@ -87,8 +88,8 @@ stop_programs() {
 # message boxes, menus and splash) for which TEST holds, called with the id added at the end. A
 # search that a window closing under it breaks off (an X error) is made again.
 program_windows() {
-    local id ids attempt
-    for attempt in 1 2 3 4 5; do
+    local id ids
+    for _ in 1 2 3 4 5; do
         ids=$(xdotool search --onlyvisible --classname zandro-korvel 2>"$case_dir/search.err")
         grep -q 'X Error' "$case_dir/search.err" || break
     done
@@ -103,7 +104,6 @@ window_shown() {
 }
 
 # Tests for program_windows.
-any_window() { true; }
 titled() { [ "$(xdotool getwindowname "$2" 2>/dev/null)" = "$1" ]; }
 titled_from() { case "$(xdotool getwindowname "$2" 2>/dev/null)" in "$1"*) true ;; *) false ;; esac }
 other_than() { [ "$2" != "$1" ]; }
@@ -161,8 +161,8 @@ keys_to() {
 # of the program closes can be lost while its main window takes the keyboard back: then Alt+F is
 # pressed again.
 open_file_menu() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
+
+    for _ in 1 2 3 4 5; do
         keys_to "$1" alt+f
         wait_window 2 "the File menu" other_than "$1" 2>/dev/null && return 0
     done

@@ -111,9 +111,9 @@ no_display() {
 # all the same, a dialog for other types is cancelled and the keys pressed again, from the button
 # that opened it.
 open_file_dialog() {
-    local main=$1 title=$2 types=$3 attempt dialog shown
+    local main=$1 title=$2 types=$3 dialog shown
     shift 3
-    for attempt in 1 2 3 4; do
+    for _ in 1 2 3 4; do
         keys_to "$main" "$@"
         wait_for 10 "a file dialog" trace_last_from "$title	file types " || return 1
         dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
@@ -136,8 +136,8 @@ open_file_dialog() {
 # name doubled and "File not found" said): then the path is typed again, after the message, if
 # any, is dismissed.
 answer_file_dialog() {
-    local main=$1 title=$2 dialog=$3 path=$4 box attempt
-    for attempt in 1 2 3; do
+    local main=$1 title=$2 dialog=$3 path=$4 box
+    for _ in 1 2 3; do
         keys_to "$dialog" ctrl+a
         xdotool type --delay 5 "$path"
         xdotool key Return
@@ -217,7 +217,7 @@ flat_menu_shown() {
 
 flat_file_menu() {
     command -v import >/dev/null && command -v convert >/dev/null || fail "ImageMagick is missing"
-    local highlight= selected_fill= image_column= text_area= colours main popup
+    local highlight='' selected_fill='' image_column='' text_area='' colours main popup
     colours=$("$menu_colours") || fail "the menu colours could not be read"
     eval "$colours"
     [ -n "$highlight" ] && [ -n "$selected_fill" ] && [ -n "$image_column" ] && [ -n "$text_area" ] ||
