@@ -42,9 +42,9 @@ void Trace(const QString& title, const QString& text) {
 QString ChosenFile(QFileDialog& dialog) {
     Trace(dialog.windowTitle(),
           QStringLiteral("file types ") + dialog.nameFilters().join(QStringLiteral(";;")));
-    const QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                               ? dialog.selectedFiles().first()
-                               : QString();
+    QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                         ? dialog.selectedFiles().first()
+                         : QString();
     Trace(dialog.windowTitle(), QStringLiteral("chose ") + chosen);
     return chosen;
 }
