@@ -173,6 +173,7 @@ author_a_gesture() {
         >/dev/null || fail "korvel extract failed"
     cmp -s "$case_dir/a.gif" "$gif" || fail "the animation differs"
     cmp -s "$case_dir/s.wav" "$wav" || fail "the sound differs"
+    [ "$(stat -c %s "$case_dir/b.bmp")" -eq 1334 ] || fail "the button image is not 1334 bytes"
     # The program's capture and the tool's, of the same picture, are the same bytes.
     "$tool" pack --button "$picture" --animation "$gif" --sound "$wav" --tag x "$case_dir/tool.zrb" >/dev/null ||
         fail "korvel pack failed"
