@@ -180,3 +180,31 @@ main_takes_keys() {
     # The first Escape closes the menu, the second leaves the menu bar.
     xdotool key Escape
 }
+
+# end_app: ends the program, when it still runs, the way a user does (File > Exit; a gesture with
+# changes not saved), and returns 1 unless it ends with status 0: in the sanitizer build a leak
+# or any other report of the sanitizers changes that status.
+end_app() {
+    [ -n "$app_pid" ] && ! app_ended || return 0
+    local main box code
+    main=$(wait_window 5 "the main window" titled_from "Zandro Korvel") || return 1
+    trace_lines_before=$(wc -l <"$KORVEL_PROMPT_TRACE")
+    open_file_menu "$main" >/dev/null || return 1
+    xdotool key x
+    wait_for 20 "the program to end" ended_or_asks || return 1
+    if ! app_ended; then
+        box=$(wait_window 5 "the question" titled "Korvel") || return 1
+        keys_to "$box" alt+n
+        wait_for 20 "the program to end" app_ended || return 1
+    fi
+    wait "$app_pid"
+    code=$?
+    app_pid=
+    [ "$code" -eq 0 ] || { echo "  the program ended with status $code" >&2; return 1; }
+}
+
+trace_lines_before=0
+ended_or_asks() {
+    app_ended && return 0
+    [ "$(wc -l <"$KORVEL_PROMPT_TRACE")" -gt "$trace_lines_before" ] && trace_last_from "Korvel	Save changes to "
+}

@@ -275,3 +275,4 @@ done
 fresh_user
 start_x || fail "no X server"
 "$case_name"
+end_app || fail
