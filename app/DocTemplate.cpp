@@ -5,12 +5,17 @@
 #include <QFileInfo>
 #include <QMdiArea>
 
+#include <filesystem>
 #include <memory>
+#include <new>
 
 #include "app/ChildFrame.h"
 #include "editor/Korvel1View.h"
 #include "emoticon/EmoticonDialog.h"
+#include "gesture/GestureFileType.h"
+#include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "platform/TraceFile.h"
 #include "platform/UserPrompts.h"
 
@@ -24,11 +29,12 @@ void RunEmoticonCreator() {
     UserPrompts::Current().RunDialog(creator);
 }
 
-// Two spellings of one file are the same document.
+// Two spellings of one file are the same document. Resolved by its bytes: Qt's own resolution
+// loses a name that is not UTF-8.
 QString Canonical(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(FileNameToPath(path), error);
+    return error ? QFileInfo(path).absoluteFilePath() : FileNameFromBytes(canonical.native());
 }
 
 } // namespace
@@ -57,6 +63,30 @@ CChildFrame* CDocTemplate::FindFrame(const QString& path) const {
 }
 
 CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
+    // Every open comes through here (the command line, File > Open, the recent files, a drop, a
+    // file handed over by a later start): running out of memory on the way is a message, and the
+    // gestures already open, with their unsaved work, stay.
+    QPointer<CChildFrame> added;
+    try {
+        return OpenOrMake(path, added);
+    } catch (const std::bad_alloc&) {
+        if (added) {
+            added->deleteLater(); // the half-made window goes, without its close prompt
+        }
+        if (path.isEmpty()) {
+            UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                                               tr("There is not enough memory for a new gesture."));
+        } else {
+            UserPrompts::Current().ShowMessage(
+                UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                tr(std::string(kPackageErrorMessage).c_str()),
+                tr("%1: there is not enough memory to open it").arg(QFileInfo(path).fileName()));
+        }
+        return nullptr;
+    }
+}
+
+CKorvel1Doc* CDocTemplate::OpenOrMake(const QString& path, QPointer<CChildFrame>& added) {
     if (!path.isEmpty()) {
         if (CChildFrame* open = FindFrame(path)) {
             if (open->isMinimized()) {
@@ -81,6 +111,7 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
         return nullptr; // the frame goes, with its view and document
     }
     m_pArea->addSubWindow(owner.release());
+    added = frame;
     frame->show();
     m_pArea->setActiveSubWindow(frame);
     view->OnInitialUpdate();

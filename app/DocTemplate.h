@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,9 @@ public:
     void SetRecentFileSink(std::function<void(const QString&)> sink) { m_recentFileSink = std::move(sink); }
 
 private:
+    // The open itself; @p added is set once the area holds the new window.
+    CKorvel1Doc* OpenOrMake(const QString& path, QPointer<CChildFrame>& added);
+
     QMdiArea* m_pArea;
     int m_nUntitledCount = 0;
     std::function<void(const QString&)> m_recentFileSink;

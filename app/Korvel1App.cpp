@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -153,7 +154,8 @@ void CKorvel1App::WaitForMouseOrTimeout(int ms) {
 
 CKorvel1Doc* CKorvel1App::OpenDocumentFile(const QString& path) {
     CKorvel1Doc* document = m_pTemplate->OpenDocumentFile(path);
-    if (!document && !path.isEmpty() && !QFileInfo::exists(path)) {
+    std::error_code error;
+    if (!document && !path.isEmpty() && !std::filesystem::exists(FileNameToPath(path), error)) {
         m_pRecentFiles->Remove(QFileInfo(path).absoluteFilePath());
     }
     return document;

@@ -1,5 +1,7 @@
 #include "app/MyDialog.h"
 
+#include <new>
+
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -75,8 +77,17 @@ QString CMyDialog::GetPathName() const {
 }
 
 // Reads only the button image and the tag line, from regular files only, and never allocates
-// beyond what the file holds; never shows a message.
+// beyond what the file holds; never shows a message. Without the memory for it there is no
+// preview, and the dialog goes on.
 void CMyDialog::OnFileNameChange(const QString& path) {
+    try {
+        ShowPreview(path);
+    } catch (const std::bad_alloc&) {
+        // The strip stays as it was.
+    }
+}
+
+void CMyDialog::ShowPreview(const QString& path) {
     const PackageFileReadResult read =
         PreviewGesturePackageFile(FileNameToPath(path), PackageLimitsFromSettings());
     if (!read.file) {

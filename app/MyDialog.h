@@ -31,6 +31,8 @@ public:
     QWidget* Strip() const { return m_pStrip; }
 
 private:
+    void ShowPreview(const QString& path);
+
     QWidget* m_pStrip = nullptr;
     CPictureButton* m_pPreview = nullptr;
     QLineEdit* m_pTagLine = nullptr;

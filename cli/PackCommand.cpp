@@ -49,7 +49,8 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     CPictureButton preview;
     preview.resize(GestureAssembler::PreviewButtonSize());
     CAnimatedPicture animation;
-    GestureAssembler assembler(preview, animation, ButtonCapture::Route::InMemory);
+    GestureAssembler assembler(preview, animation, ButtonCapture::Route::InMemory,
+                               GestureAssembler::UndecodedButton::Refuse);
     std::array<PickedFile, 3> files;
     for (std::size_t i = 0; i < 3; ++i) {
         if (!options[i]) {
@@ -63,7 +64,11 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     std::vector<std::uint8_t> button;
     if (!files[0].bytes.empty()) {
-        assembler.MakePart(GesturePart::Button, std::move(files[0]));
+        files[0] = assembler.MakePart(GesturePart::Button, std::move(files[0]));
+        if (!files[0]) {
+            err << files[0].problem->Line() << "\n";
+            return kExitBadFile;
+        }
         button = assembler.CaptureButtonImage();
     }
     if (!files[1].bytes.empty()) {

@@ -1,5 +1,7 @@
 #include "editor/GestureAssembler.h"
 
+#include <new>
+
 #include "picture/AnimatedPicture.h"
 #include "picture/MemoryStream.h"
 #include "picture/PictureButton.h"
@@ -18,8 +20,8 @@ std::uint32_t Length(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 GestureAssembler::GestureAssembler(CPictureButton& preview, CAnimatedPicture& animation,
-                                   ButtonCapture::Route capture)
-    : m_preview(preview), m_animation(animation), m_capture(capture) {}
+                                   ButtonCapture::Route capture, UndecodedButton undecoded)
+    : m_preview(preview), m_animation(animation), m_capture(capture), m_undecoded(undecoded) {}
 
 QSize GestureAssembler::PreviewButtonSize() {
     const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
@@ -35,25 +37,32 @@ PickedFile GestureAssembler::Take(GesturePart part, const std::string& path) {
 }
 
 PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
-    switch (part) {
-    case GesturePart::Button:
-        // The part is the capture of the button showing it, taken when the caller chooses.
-        ShowOnPreviewButton(file.bytes);
-        break;
-    case GesturePart::Animation:
-        if (!LoadAnimation(file.bytes)) {
-            file.Refuse("is not an animation or picture that can be shown.");
+    try {
+        switch (part) {
+        case GesturePart::Button:
+            // The part is the capture of the button showing it, taken when the caller chooses.
+            if (!ShowOnPreviewButton(file.bytes) && m_undecoded == UndecodedButton::Refuse) {
+                file.Refuse("is not a picture that can be shown.");
+            }
+            break;
+        case GesturePart::Animation:
+            if (!LoadAnimation(file.bytes)) {
+                file.Refuse("is not an animation or picture that can be shown.");
+            }
+            break;
+        case GesturePart::Sound:
+            break;
         }
-        break;
-    case GesturePart::Sound:
-        break;
+    } catch (const std::bad_alloc&) {
+        file.Refuse("cannot be taken: there is not enough memory for it.");
     }
     return file;
 }
 
-void GestureAssembler::ShowOnPreviewButton(std::span<const std::uint8_t> picture) {
-    m_preview.SetPicture(MakeMemoryStream(picture.data(), Length(picture)));
+bool GestureAssembler::ShowOnPreviewButton(std::span<const std::uint8_t> picture) {
+    const bool decoded = m_preview.SetPicture(MakeMemoryStream(picture.data(), Length(picture)));
     m_preview.update();
+    return decoded;
 }
 
 std::vector<std::uint8_t> GestureAssembler::CaptureButtonImage() const {

@@ -24,16 +24,23 @@ enum class GesturePart { Button, Animation, Sound };
 /// A picked file becomes a part in two steps, which Take runs one after the other: it is read
 /// whole (PickedFile::Read), then made into the part (MakePart):
 /// - a button picture is shown on the preview button; the part is the button's capture
-///   (CaptureButtonImage), the 16 x 16 BMP of the button as it is drawn;
+///   (CaptureButtonImage), the 16 x 16 BMP of the button as it is drawn. A picture that does not
+///   decode is taken by the form (its button shows blank, as the form always has) and refused by
+///   the tool, which would otherwise store a blank capture without a word (UndecodedButton);
 /// - an animation is loaded into the animation control, and refused when the control cannot
 ///   show it (a package holding it would not open again);
 /// - a sound is taken as it is.
+/// A file there is not the memory to make into its part is refused, whatever the part.
 class GestureAssembler {
 public:
+    /// What MakePart does with a button picture that does not decode.
+    enum class UndecodedButton { Take, Refuse };
+
     /// Shows the parts on @p preview and @p animation: the form's own controls, or controls that
     /// the tool makes and never shows. Both must outlive the assembler. @p capture is how the
     /// preview button is captured.
-    GestureAssembler(CPictureButton& preview, CAnimatedPicture& animation, ButtonCapture::Route capture);
+    GestureAssembler(CPictureButton& preview, CAnimatedPicture& animation, ButtonCapture::Route capture,
+                     UndecodedButton undecoded = UndecodedButton::Take);
 
     /// The size of the form's preview button, for a preview button made without the form.
     static QSize PreviewButtonSize();
@@ -44,8 +51,9 @@ public:
     /// part's bytes; for the button those are the picture as picked).
     PickedFile MakePart(GesturePart part, PickedFile file);
 
-    /// Shows @p picture (a picked picture, or a stored button image) on the preview button.
-    void ShowOnPreviewButton(std::span<const std::uint8_t> picture);
+    /// Shows @p picture (a picked picture, or a stored button image) on the preview button;
+    /// answers whether it decoded (the button is blank when not).
+    bool ShowOnPreviewButton(std::span<const std::uint8_t> picture);
     /// The preview button as it is drawn now, as the 16 x 16 button image (1334 bytes); empty
     /// when it could not be captured.
     std::vector<std::uint8_t> CaptureButtonImage() const;
@@ -57,6 +65,7 @@ private:
     CPictureButton& m_preview;
     CAnimatedPicture& m_animation;
     ButtonCapture::Route m_capture;
+    UndecodedButton m_undecoded;
 };
 
 } // namespace korvel

@@ -24,6 +24,7 @@
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserPrompts.h"
@@ -213,14 +214,26 @@ void CKorvel1View::UpdateData(bool saveAndValidate) {
 }
 
 void CKorvel1View::OnDocumentLoaded() {
-    // What an opened package shows: its parts are inside it, not in files of their own.
-    m_strButtonFile = tr("<Internal Button File>");
+    // What an opened package shows: its parts are inside it, not in files of their own. A part
+    // the program cannot use opens all the same, and its field says so.
+    const bool buttonShown = m_assembler.ShowOnPreviewButton(m_pDocument->Button());
+    const bool soundPlays = SoundPlayer::Check(m_pDocument->Sound()).ok();
+    m_strButtonFile = buttonShown ? tr("<Internal Button File>") : tr("<Cannot Be Shown>");
     m_strAnimationFile = tr("<Internal Animation File>");
-    m_strSoundFile = tr("<Internal Sound File>");
-    m_assembler.ShowOnPreviewButton(m_pDocument->Button());
+    m_strSoundFile = soundPlays ? tr("<Internal Sound File>") : tr("<Cannot Be Played>");
+    m_pButtonFile->setToolTip(buttonShown ? QString() : UnusableButtonText());
+    m_pSoundFile->setToolTip(soundPlays ? QString() : UnusableSoundText());
     // The animation is in the control already: TakeOpenedAnimation loaded it.
     m_strTagLine = QString::fromStdString(PackageTextCodec().Decode(m_pDocument->TagLine()));
     UpdateData(false);
+}
+
+QString CKorvel1View::UnusableButtonText() {
+    return tr("The button image of this gesture cannot be shown.");
+}
+
+QString CKorvel1View::UnusableSoundText() {
+    return tr("The sound of this gesture cannot be played.");
 }
 
 bool CKorvel1View::TakeOpenedAnimation(std::span<const std::uint8_t> animation) {
@@ -276,7 +289,7 @@ void CKorvel1View::OnChangeTagLine() {
 }
 
 PickedFile CKorvel1View::Take(GesturePart part, const QString& path) {
-    PickedFile picked = m_assembler.Take(part, path.toStdString());
+    PickedFile picked = m_assembler.Take(part, FileNameToPath(path).native());
     if (picked.problem) {
         ShowProblem(*picked.problem);
     }
@@ -322,6 +335,7 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
         return false;
     }
     m_strButtonFile = QFileInfo(path).fileName();
+    m_pButtonFile->setToolTip(QString());
     UpdateData(false);
     m_captureTimer.start(); // a second pick within 500 ms replaces the first: one capture
     return true;
@@ -329,7 +343,7 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
 
 bool CKorvel1View::PickAnimationFile(const QString& path) {
     const WaitCursor wait;
-    PickedFile picked = m_assembler.Take(GesturePart::Animation, path.toStdString());
+    PickedFile picked = m_assembler.Take(GesturePart::Animation, FileNameToPath(path).native());
     if (!picked) {
         // A refused file was loaded and emptied the control: show the previous animation again.
         if (picked.problem->kind == PickProblem::Kind::Refused && m_pDocument &&
@@ -359,6 +373,7 @@ bool CKorvel1View::PickSoundFile(const QString& path) {
         return false;
     }
     m_strSoundFile = QFileInfo(path).fileName();
+    m_pSoundFile->setToolTip(QString());
     UpdateData(false);
     if (m_pDocument) {
         m_pDocument->SetSound(std::move(picked.bytes));

@@ -77,6 +77,11 @@ public:
     /// Takes a picked sound into the document.
     bool PickSoundFile(const QString& path);
 
+    /// What the form says of an opened package's button image that does not decode, and of its
+    /// sound that does not play: the field shows a short mark, its tip the sentence.
+    static QString UnusableButtonText();
+    static QString UnusableSoundText();
+
     /// Plays the animation from its first frame and the document's sound.
     void OnPreview();
     /// A click on the animation stops it and any sound.

@@ -11,6 +11,7 @@
 
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
+#include "platform/FileName.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
@@ -117,7 +118,7 @@ void CEmoticonDialog::OnLoadImage() {
 bool CEmoticonDialog::LoadImageFile(const QString& path) {
     const WaitCursor wait;
     // From now on the button shows the picture, at the size of the captured image.
-    const PickedFile picked = m_assembler.TakePicture(path.toStdString());
+    const PickedFile picked = m_assembler.TakePicture(FileNameToPath(path).native());
     if (!picked) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
                                            QString::fromStdString(picked.problem->message),
@@ -152,7 +153,7 @@ void CEmoticonDialog::OnCompile() {
     // The box admits only what the package encoding holds, within 255 bytes.
     const auto text = PackageTextCodec().Encode(m_strEmoteText.toStdString());
     const IoStatus written =
-        text ? WriteEmoticonPackageFile(path.toStdString(), EmoticonPackage{*text, m_pImage})
+        text ? WriteEmoticonPackageFile(FileNameToPath(path), EmoticonPackage{*text, m_pImage})
              : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
     if (!written) {
         prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),

@@ -11,6 +11,7 @@ template <typename Walk> PackageFileReadResult ReadFile(const std::filesystem::p
     // Each block is read straight into the buffer that keeps it: no copy of the whole file.
     const auto source = FileByteSource::Open(path, result.file);
     if (source) {
+        result.identity = source->Identity();
         result.parse = walk(*source);
     }
     return result;
@@ -31,15 +32,33 @@ PackageFileReadResult SummarizeGesturePackageFile(const std::filesystem::path& p
     return ReadFile(path, [](ByteSource& source) { return SummarizeGesturePackage(source); });
 }
 
-IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
-                                 const Guid& guid, const FileWriteOps& ops) {
+namespace {
+
+template <typename Write>
+IoStatus WritePackage(const GesturePackage& package, const Guid& guid, Write write) {
     const auto layout = LayOutGesturePackage(package, guid);
     if (!layout) {
         return IoStatus::Failed(package.tagLine.size() > kMaxTagLineBytes
                                     ? "the tag line is longer than 65535 bytes"
                                     : "a part is 4 GiB or larger");
     }
-    return WriteFileAtomically(path, layout->pieces, ops);
+    return write(layout->pieces);
+}
+
+} // namespace
+
+IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
+                                 const Guid& guid, const FileWriteOps& ops) {
+    return WritePackage(package, guid, [&](std::span<const std::span<const std::uint8_t>> pieces) {
+        return WriteFileAtomically(path, pieces, ops);
+    });
+}
+
+IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
+                                 const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops) {
+    return WritePackage(package, guid, [&](std::span<const std::span<const std::uint8_t>> pieces) {
+        return WriteFileAtomically(path, pieces, identity, ops);
+    });
 }
 
 } // namespace korvel

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "gesture/GesturePackage.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileIdentity.h"
 #include "platform/IoStatus.h"
 
 namespace korvel {
@@ -11,6 +13,9 @@ namespace korvel {
 struct PackageFileReadResult {
     IoStatus file = IoStatus::Ok(); ///< whether the file could be read at all
     PackageParseResult parse;       ///< what its bytes hold, when it could
+    /// The file that was read as it was when it was opened, for a later save to tell whether
+    /// another program has changed it since.
+    std::optional<FileIdentity> identity;
 
     bool ok() const { return file.ok() && parse.package.has_value(); }
     /// Why the file is not a package: the file error or the layout error, in one sentence.
@@ -36,5 +41,10 @@ PackageFileReadResult SummarizeGesturePackageFile(const std::filesystem::path& p
 /// byte-identical unless the whole new package reached the disk.
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
                                  const Guid& guid, const FileWriteOps& ops = {});
+
+/// The same, refusing with IoStatus::ChangedOnDisk() to replace a file that is no longer
+/// @p identity's expected one, and recording the saved file's identity there on success.
+IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
+                                 const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops = {});
 
 } // namespace korvel

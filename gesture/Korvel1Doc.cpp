@@ -4,12 +4,15 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <new>
 
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileName.h"
+#include "platform/PackageLimitSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
 
@@ -73,24 +76,32 @@ bool CKorvel1Doc::OnNewDocument() {
 }
 
 bool CKorvel1Doc::OnOpenDocument(const QString& path) {
-    if (!HasGestureExtension(path.toStdString())) {
+    const std::filesystem::path file = FileNameToPath(path);
+    if (!HasGestureExtension(file.native())) {
         return false;
     }
-    PackageFileReadResult read = ReadGesturePackageFile(path.toStdString());
     const auto fail = [&](const QString& reason) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                            tr(std::string(kPackageErrorMessage).c_str()),
                                            QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
         return false;
     };
+    // Nothing of the document changes until the package has been read and checked, so running
+    // out of memory on the way leaves it, and every other open gesture, as it was.
+    PackageFileReadResult read;
+    try {
+        read = ReadGesturePackageFile(file, PackageLimitsFromSettings());
+        if (read.ok() && m_animationCheck && !m_animationCheck(read.parse.package->animation)) {
+            // A package whose animation cannot be shown is not a gesture the program can edit.
+            return fail(tr("its animation is not a picture or GIF that can be shown"));
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(tr("there is not enough memory to open it"));
+    }
     if (!read.ok()) {
         return fail(QString::fromStdString(read.Reason()));
     }
     GesturePackage& package = *read.parse.package;
-    // A package whose animation cannot be shown is not a gesture the program can edit.
-    if (m_animationCheck && !m_animationCheck(package.animation)) {
-        return fail(tr("its animation is not a picture or GIF that can be shown"));
-    }
     Store(m_pButton, m_nButtonLength, std::move(package.button));
     Store(m_pAnimation, m_nAnimationLength, std::move(package.animation));
     Store(m_pSound, m_nSoundLength, std::move(package.sound));
@@ -99,6 +110,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     }
     m_bLoaded = true;
     m_strPathName = QFileInfo(path).absoluteFilePath();
+    m_diskFile = {m_strPathName, read.identity};
     SetTitle(QFileInfo(path).fileName());
     SetModifiedFlag(false);
     if (m_recentFileSink) {
@@ -110,13 +122,31 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
 
 bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     GesturePackage package{m_pButton, m_pAnimation, m_pSound, m_strTagLine};
-    const IoStatus written = WriteGesturePackageFile(path.toStdString(), package, NewPackageGuid());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // Only the file this document read or wrote is expected to be as it left it; another file the
+    // user chose to replace in the save dialog.
+    SaveIdentity identity;
+    if (absolute == m_diskFile.path) {
+        identity.expected = m_diskFile.identity;
+    }
+    IoStatus written = WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity);
+    if (written.changedOnDisk()) {
+        if (!UserPrompts::Current().AskYesNo(
+                GestureFileType::MessageTitle(),
+                tr("The file %1 has changed on disk since it was opened. Replace it with this gesture?")
+                    .arg(QFileInfo(path).fileName()))) {
+            return false; // the disk's file stays, and the gesture stays modified
+        }
+        identity.expected.reset();
+        written = WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity);
+    }
     if (!written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                            tr("The gesture could not be saved to %1.").arg(path),
                                            QString::fromStdString(written.reason()));
         return false;
     }
+    m_diskFile = {absolute, identity.saved};
     SetModifiedFlag(false);
     return true;
 }
@@ -202,7 +232,7 @@ void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString
         return;
     }
     // Written atomically like packages: a failure leaves an existing file as it was, and says why.
-    if (const IoStatus written = WriteFileAtomically(path.toStdString(), block); !written) {
+    if (const IoStatus written = WriteFileAtomically(FileNameToPath(path), block); !written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                            tr("The file %1 could not be written.").arg(path),
                                            QString::fromStdString(written.reason()));
@@ -226,7 +256,7 @@ void CKorvel1Doc::OnFileDeleteGesture() {
         return;
     }
     std::error_code error;
-    if (!std::filesystem::remove(m_strPathName.toStdString(), error) || error) {
+    if (!std::filesystem::remove(FileNameToPath(m_strPathName), error) || error) {
         // The window closes all the same; the user learns that the file is still there.
         UserPrompts::Current().ShowMessage(
             UserPrompts::Icon::Error, GestureFileType::MessageTitle(),

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/FileIdentity.h"
 #include "resources/CmdTarget.h"
 
 namespace korvel {
@@ -55,12 +57,15 @@ public:
 
     /// A new gesture: no path, not modified, not loaded.
     bool OnNewDocument();
-    /// Reads the package at @p path into this document. A name that does not end in .zrb fails
-    /// silently; any other failure (the animation check included) shows the package error
-    /// message and leaves the document as it was. Emits Loaded on success.
+    /// Reads the package at @p path into this document, within the package limits of the
+    /// settings. A name that does not end in .zrb fails silently; any other failure (the
+    /// animation check and running out of memory included) shows the package error message and
+    /// leaves the document as it was. Emits Loaded on success.
     bool OnOpenDocument(const QString& path);
     /// Writes the gesture as a package to @p path, atomically; a failure is shown with the file's
-    /// name and the reason, and leaves the document modified.
+    /// name and the reason, and leaves the document modified. When @p path is the file this
+    /// document last read or wrote and another program has changed it since, the user is asked
+    /// first; No keeps the file on disk and the document modified.
     bool OnSaveDocument(const QString& path);
     /// Saves to @p path and, when that worked, takes it as the path name and title.
     bool DoSave(const QString& path);
@@ -125,6 +130,12 @@ private:
     std::string m_strTagLine;
 
     QString m_strPathName;
+    // The file this document last read or wrote, as it left it.
+    struct DiskFile {
+        QString path;
+        std::optional<FileIdentity> identity;
+    };
+    DiskFile m_diskFile;
     QString m_strTitle;
     bool m_bModified = false;
     bool m_bClosingWithoutPrompt = false;

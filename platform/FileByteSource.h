@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/ByteSource.h"
+#include "platform/FileIdentity.h"
 #include "platform/UniqueFd.h"
 
 namespace korvel {
@@ -15,7 +17,11 @@ public:
     /// Opens @p path for reading; only regular files are opened (see OpenRegularFile).
     static std::unique_ptr<FileByteSource> Open(const std::filesystem::path& path, IoStatus& status);
 
-    FileByteSource(UniqueFd fd, std::uint64_t size) : m_fd(std::move(fd)), m_nSize(size) {}
+    FileByteSource(UniqueFd fd, std::uint64_t size)
+        : m_fd(std::move(fd)), m_nSize(size), m_identity(FileIdentity::OfOpenFile(m_fd.get())) {}
+
+    /// Which file was opened, and which version of it: the identity it had when it was opened.
+    const std::optional<FileIdentity>& Identity() const { return m_identity; }
 
     std::uint64_t left() const override { return m_nSize - m_nOffset; }
     IoStatus Read(std::span<std::uint8_t> out) override;
@@ -25,6 +31,7 @@ private:
     UniqueFd m_fd;
     std::uint64_t m_nSize;
     std::uint64_t m_nOffset = 0;
+    std::optional<FileIdentity> m_identity;
 };
 
 } // namespace korvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ std::string SizeLimitText(std::uint64_t maxBytes) {
     }
     return "the file is larger than " + std::to_string(maxBytes) + " bytes";
 }
+
+const char* const kNoMemoryText = "there is not enough memory to read it";
 
 } // namespace
 
@@ -74,7 +77,15 @@ FileReadResult ReadOpenedFile(const OpenedFile& file, std::uint64_t maxBytes) {
         result.status = IoStatus::Failed(SizeLimitText(maxBytes));
         return result;
     }
-    result.bytes.resize(static_cast<std::size_t>(file.size));
+    // A file may be as large as the limit allows, and more than there is memory for: that is a
+    // reason like any other, not the end of the program.
+    try {
+        result.bytes.resize(static_cast<std::size_t>(file.size));
+    } catch (const std::bad_alloc&) {
+        result.bytes = {};
+        result.status = IoStatus::Failed(kNoMemoryText);
+        return result;
+    }
     result.status = ReadFileRange(file.fd.get(), 0, result.bytes);
     if (!result.status) {
         result.bytes.clear();
@@ -95,7 +106,13 @@ FileReadResult ReadWholeStream(int fd, std::uint64_t maxBytes) {
         // One byte past the limit is enough to know the input is too large.
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, maxBytes - done + 1));
-        result.bytes.resize(done + room);
+        try {
+            result.bytes.resize(done + room);
+        } catch (const std::bad_alloc&) {
+            result.bytes = {};
+            result.status = IoStatus::Failed(kNoMemoryText);
+            return result;
+        }
         const ssize_t n = ::read(fd, result.bytes.data() + done, room);
         if (n < 0) {
             if (errno == EINTR) {

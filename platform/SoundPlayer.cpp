@@ -78,6 +78,52 @@ std::string SdlError() {
     return SDL_GetError();
 }
 
+// A WAV file image decoded by SDL: its format and its samples.
+struct DecodedWav {
+    SDL_AudioSpec spec{};
+    std::unique_ptr<Uint8, WavFree> samples;
+    Uint32 length = 0;
+};
+
+// Decodes @p wavFile as Start plays it; on failure, nothing, with the result and why in @p start.
+std::optional<DecodedWav> DecodeWav(std::span<const std::uint8_t> wavFile, SoundStart& start) {
+    if (wavFile.empty()) {
+        start.detail = "the data is empty";
+        return std::nullopt;
+    }
+    if (wavFile.size() > std::size_t(INT_MAX)) { // SDL's memory reader takes an int
+        start.result = SoundResult::TooLong;
+        return std::nullopt;
+    }
+    DecodedWav wav;
+    Uint8* samples = nullptr;
+    SDL_RWops* source = SDL_RWFromConstMem(wavFile.data(), int(wavFile.size()));
+    if (source == nullptr || SDL_LoadWAV_RW(source, 1, &wav.spec, &samples, &wav.length) == nullptr) {
+        start.detail = SdlError();
+        return std::nullopt;
+    }
+    wav.samples.reset(samples);
+    if (wav.spec.freq < kMinWavRate || wav.spec.freq > kMaxWavRate) {
+        start.detail = "a sample rate of " + std::to_string(wav.spec.freq) + " Hz is not supported";
+        return std::nullopt;
+    }
+    if (wav.spec.channels < 1 || wav.spec.channels > kMaxWavChannels) {
+        start.detail = std::to_string(wav.spec.channels) + " channels are not supported";
+        return std::nullopt;
+    }
+    return wav;
+}
+
+// Bytes per sample frame of a decoded sound; 0 for a format SDL cannot size.
+Uint32 FrameBytes(const SDL_AudioSpec& spec) {
+    return Uint32(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+}
+
+// Whether a decoded sound of @p frames frames plays no longer than a sound may.
+bool PlaysWithinLimit(const SDL_AudioSpec& spec, Uint32 frames) {
+    return double(frames) / spec.freq <= kMaxPlaySeconds;
+}
+
 } // namespace
 
 std::string_view SoundResultText(SoundResult result) {
@@ -107,39 +153,34 @@ SoundPlayer::~SoundPlayer() {
     Shutdown();
 }
 
+SoundStart SoundPlayer::Check(std::span<const std::uint8_t> wavFile) {
+    SoundStart check;
+    const std::optional<DecodedWav> wav = DecodeWav(wavFile, check);
+    if (!wav) {
+        return check;
+    }
+    const Uint32 frameBytes = FrameBytes(wav->spec);
+    if (frameBytes == 0 || !PlaysWithinLimit(wav->spec, wav->length / frameBytes)) {
+        check.result = SoundResult::TooLong;
+        return check;
+    }
+    check.result = SoundResult::Playing;
+    check.duration = std::chrono::milliseconds(std::uint64_t(wav->length / frameBytes) * 1000 /
+                                               std::uint64_t(wav->spec.freq));
+    return check;
+}
+
 SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
     // Decoding needs neither the device nor the lock; data that is not a WAV never starts SDL.
     SoundStart start;
-    if (wavFile.empty()) {
+    std::optional<DecodedWav> decodedWav = DecodeWav(wavFile, start);
+    if (!decodedWav) {
         Stop();
-        start.detail = "the data is empty";
         return start;
     }
-    if (wavFile.size() > std::size_t(INT_MAX)) { // SDL's memory reader takes an int
-        Stop();
-        start.result = SoundResult::TooLong;
-        return start;
-    }
-    SDL_AudioSpec wav{};
-    Uint8* samples = nullptr;
-    Uint32 length = 0;
-    SDL_RWops* source = SDL_RWFromConstMem(wavFile.data(), int(wavFile.size()));
-    if (source == nullptr || SDL_LoadWAV_RW(source, 1, &wav, &samples, &length) == nullptr) {
-        Stop();
-        start.detail = SdlError();
-        return start;
-    }
-    const std::unique_ptr<Uint8, WavFree> decoded(samples);
-    if (wav.freq < kMinWavRate || wav.freq > kMaxWavRate) {
-        Stop();
-        start.detail = "a sample rate of " + std::to_string(wav.freq) + " Hz is not supported";
-        return start;
-    }
-    if (wav.channels < 1 || wav.channels > kMaxWavChannels) {
-        Stop();
-        start.detail = std::to_string(wav.channels) + " channels are not supported";
-        return start;
-    }
+    const SDL_AudioSpec& wav = decodedWav->spec;
+    const Uint8* const samples = decodedWav->samples.get();
+    const Uint32 length = decodedWav->length;
 
     // The device is opened and the request numbered under the lock; the conversion, which takes
     // a while for a long sound, runs without it, so that Stop never waits for it. Each converted
@@ -157,11 +198,11 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
         }
         format = m_format;
     }
-    const Uint32 frameBytes = Uint32(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+    const Uint32 frameBytes = FrameBytes(wav);
     const Uint32 deviceFrameBytes = kDeviceSampleBytes * Uint32(format.channels);
     const double ratio = double(format.rate) / wav.freq;
     const Uint32 frames = frameBytes == 0 ? 0 : length / frameBytes; // whole frames only
-    if (frameBytes == 0 || double(frames) / wav.freq > kMaxPlaySeconds) {
+    if (frameBytes == 0 || !PlaysWithinLimit(wav, frames)) {
         start.result = SoundResult::TooLong;
         return start;
     }

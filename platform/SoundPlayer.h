@@ -65,6 +65,11 @@ public:
     /// and the answer is as though it had started and been stopped at once.
     SoundStart Start(std::span<const std::uint8_t> wavFile);
 
+    /// Whether @p wavFile is a sound that Start would play (given a device): Playing, or why not
+    /// (NotWav, TooLong) with SDL's explanation. Decodes it and drops the result; neither opens
+    /// the device nor touches what plays now.
+    static SoundStart Check(std::span<const std::uint8_t> wavFile);
+
     /// Start without the reasons: whether the sound plays.
     bool Play(std::span<const std::uint8_t> wavFile) { return Start(wavFile).ok(); }
 

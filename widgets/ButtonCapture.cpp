@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QWidget>
 
+#include "platform/FileName.h"
 #include "platform/RegularFileReader.h"
 #include "widgets/ButtonBitmap.h"
 
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> ButtonCapture::CaptureThroughTemporaryFile(QWidget* wi
     if (!CaptureWindowToBitmapFile(file.fileName(), window)) {
         return {};
     }
-    FileReadResult read = ReadRegularFile(file.fileName().toStdString(), kMaxPartFileSize);
+    FileReadResult read = ReadRegularFile(FileNameToPath(file.fileName()), kMaxPartFileSize);
     return read.status ? std::move(read.bytes) : std::vector<std::uint8_t>{};
 }
 

@@ -20,7 +20,16 @@ inline std::vector<std::uint8_t> BmpBytes() {
     return std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes));
 }
 
-/// A complete gesture: a small BMP, a two-frame GIF of the given size, a WAV header and the tag
+/// A WAV file of eight silent 8-bit samples at 8000 Hz, mono: the smallest sound that plays.
+inline std::vector<std::uint8_t> WavBytes() {
+    static const std::uint8_t bytes[52] = {
+        'R', 'I', 'F', 'F', 44, 0, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ', 16, 0,
+        0,   0,   1,   0,   1,  0, 0x40, 0x1F, 0,    0,    0x40, 0x1F, 0,    0,    1,    0,   8,  0,
+        'd', 'a', 't', 'a', 8,  0, 0,    0,    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    return std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes));
+}
+
+/// A complete gesture: a small BMP, a two-frame GIF of the given size, a small WAV and the tag
 /// line (8-bit bytes).
 inline GesturePackage SamplePackage(const std::string& tagLine = "Hello", int gifWidth = 40,
                                     int gifHeight = 30) {
@@ -29,7 +38,7 @@ inline GesturePackage SamplePackage(const std::string& tagLine = "Hello", int gi
     package.animation = EncodeGif(gifWidth, gifHeight,
                                   {{.width = gifWidth, .height = gifHeight, .rgb = 0xFF0000},
                                    {.width = gifWidth, .height = gifHeight, .rgb = 0x00FF00}});
-    package.sound = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    package.sound = WavBytes();
     package.tagLine = tagLine;
     return package;
 }
