@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <new>
+
 #include <QSignalSpy>
 
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "resources/CommandIds.h"
 #include "support/DocumentFixtures.h"
 #include "support/FakePrompts.h"
@@ -246,6 +251,123 @@ TEST(Korvel1Doc, TheEmoticonCreatorRunsThroughWhatTheProgramSet) {
     EXPECT_TRUE(h.doc.OnCommand(ID_TOOLS_EMOTICONCREATOR));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(h.doc.IsModified()) << "the gesture is not touched";
+}
+
+// What the file holds now: its tag line, or "" when it is not a package.
+std::string StoredTagLine(const std::filesystem::path& path) {
+    const PackageFileReadResult read = ReadGesturePackageFile(path);
+    return read.ok() ? read.parse.package->tagLine : std::string();
+}
+
+TEST(Korvel1Doc, SavingOverAFileChangedOnDiskAsksFirst) {
+    enum class Change { None, Rewritten, Replaced, Removed };
+    const struct {
+        const char* what;
+        Change change;
+        bool replace; // the answer to the question, when there is one
+        bool asked;
+        bool saved;
+    } cases[] = {
+        {"unchanged", Change::None, false, false, true},
+        {"rewritten in place, No", Change::Rewritten, false, true, false},
+        {"rewritten in place, Yes", Change::Rewritten, true, true, true},
+        {"replaced by another file, No", Change::Replaced, false, true, false},
+        {"removed: nothing on disk to lose", Change::Removed, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoneDocument h;
+        const std::filesystem::path file = h.dir / "g.zrb";
+        test::WriteSamplePackage(file, "theirs before");
+        ASSERT_TRUE(h.doc.OnOpenDocument(h.Path("g.zrb")));
+        h.doc.SetTagLine("mine");
+        const GesturePackage other = test::SamplePackage("theirs, changed meanwhile");
+        switch (c.change) {
+        case Change::None:
+            break;
+        case Change::Rewritten:
+            test::WriteBytes(file, *SerializeGesturePackage(other, Guid{}));
+            break;
+        case Change::Replaced:
+            WriteGesturePackageFile(h.dir / "new.zrb", other, Guid{});
+            std::filesystem::rename(h.dir / "new.zrb", file);
+            break;
+        case Change::Removed:
+            std::filesystem::remove(file);
+            break;
+        }
+        h.prompts.yesNo = {c.replace};
+        EXPECT_EQ(h.doc.OnFileSave(), c.saved);
+        EXPECT_EQ(h.prompts.questions,
+                  c.asked ? QStringList{"The file g.zrb has changed on disk since it was opened. Replace it "
+                                        "with this gesture?"}
+                          : QStringList{});
+        EXPECT_TRUE(h.prompts.messages.empty());
+        EXPECT_EQ(StoredTagLine(file), c.saved ? "mine" : "theirs, changed meanwhile");
+        EXPECT_EQ(h.doc.IsModified(), !c.saved);
+        if (c.saved) {
+            // The document now expects what it wrote: the next save asks nothing.
+            h.doc.SetTagLine("mine again");
+            EXPECT_TRUE(h.doc.OnFileSave());
+            EXPECT_EQ(h.prompts.questions.size(), c.asked ? 1 : 0);
+            EXPECT_EQ(StoredTagLine(file), "mine again");
+        }
+    }
+}
+
+// Only the file the document read or wrote is expected to stay as it was; the one Save As
+// names was chosen in the dialog, which asks before replacing a file.
+TEST(Korvel1Doc, SaveAsElsewhereIsNotAskedAboutTheFileItLeft) {
+    LoneDocument h;
+    test::WriteSamplePackage(h.dir / "g.zrb", "first");
+    test::WriteSamplePackage(h.dir / "other.zrb", "someone else's");
+    ASSERT_TRUE(h.doc.OnOpenDocument(h.Path("g.zrb")));
+    test::WriteSamplePackage(h.dir / "g.zrb", "changed meanwhile");
+    h.prompts.files = {h.Path("other.zrb")};
+    EXPECT_TRUE(h.doc.OnFileSaveAs());
+    EXPECT_TRUE(h.prompts.questions.isEmpty());
+    EXPECT_EQ(StoredTagLine(h.dir / "other.zrb"), "first");
+    EXPECT_EQ(StoredTagLine(h.dir / "g.zrb"), "changed meanwhile");
+    // Now other.zrb is the document's file: a change there is asked about.
+    test::WriteSamplePackage(h.dir / "other.zrb", "changed again, and longer");
+    h.doc.SetTagLine("mine");
+    EXPECT_FALSE(h.doc.OnFileSave());
+    EXPECT_EQ(h.prompts.questions.size(), 1);
+}
+
+TEST(Korvel1Doc, APackageWithALatin1NameOpensAndSavesUnderThatName) {
+    LoneDocument h;
+    const std::string bytes = (h.dir / "caf\xE9 \xFF.zrb").native();
+    test::WriteSamplePackage(bytes, "before");
+    const QString name = FileNameFromBytes(bytes);
+    ASSERT_TRUE(h.doc.OnOpenDocument(name)) << h.prompts.Texts().join('\n').toStdString();
+    EXPECT_EQ(FileNameToPath(h.doc.GetPathName()).native(), bytes);
+    EXPECT_EQ(h.doc.GetTitle(), FileNameFromBytes("caf\xE9 \xFF.zrb"));
+    h.doc.SetTagLine("after");
+    EXPECT_TRUE(h.doc.OnFileSave());
+    EXPECT_TRUE(h.prompts.messages.empty());
+    EXPECT_EQ(StoredTagLine(bytes), "after");
+    // Written to that very file, not to a mangled name beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 1);
+}
+
+// Running out of memory half way through an open (here in the animation check, which decodes
+// every frame) is the package message; the document keeps what it held, unsaved work included.
+TEST(Korvel1Doc, RunningOutOfMemoryWhileOpeningIsAMessageAndCostsNothing) {
+    LoneDocument h;
+    const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
+    test::FillDocument(h.doc, true, true, true, true);
+    const std::vector<std::uint8_t> button = h.doc.Button();
+    h.doc.SetAnimationCheck([](std::span<const std::uint8_t>) -> bool { throw std::bad_alloc(); });
+    EXPECT_FALSE(h.doc.OnOpenDocument(path));
+    ASSERT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+    EXPECT_EQ(h.prompts.messages[0].details, "g.zrb: there is not enough memory to open it");
+    EXPECT_TRUE(h.doc.IsModified());
+    EXPECT_FALSE(h.doc.IsLoaded());
+    EXPECT_EQ(h.doc.Button(), button);
+    EXPECT_EQ(h.doc.TagLine(), "tag");
+    EXPECT_EQ(h.doc.GetTitle(), "Gest1");
 }
 
 } // namespace
