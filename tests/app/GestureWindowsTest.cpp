@@ -9,6 +9,8 @@
 #include "app/RecentFileList.h"
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/PackageLimitSettings.h"
+#include "platform/ProgramSettings.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
 #include "support/DocumentFixtures.h"
@@ -106,6 +108,48 @@ TEST(GestureWindows, PackagesThatDoNotOpen) {
     EXPECT_FALSE(open("good.gif")); // refused by its name, silently
     EXPECT_TRUE(h.prompts.messages.empty());
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u) << "only Gest1 remains";
+}
+
+// The limits of the settings hold for opening: a part above them is refused before it is read,
+// and the gesture with unsaved work stays as it was.
+TEST(GestureWindows, APackageBeyondTheSetLimitsIsRefusedAndTheWorkOpenStays) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CKorvel1Doc* work = h.app().MainFrame()->CurrentFrame()->Document();
+    work->SetTagLine("unsaved");
+    const QString path = QString::fromStdString(h.MakePackage("big.zrb"));
+    const struct {
+        QString key;
+        const char* reason; // empty: the package opens
+    } cases[] = {
+        {kMaxImageBytesKey, "big.zrb: the button image at offset 43 is too large: it claims 70 bytes, more "
+                            "than the 16 bytes a package may hold there"},
+        {kMaxMediaBytesKey, "big.zrb: the animation at offset "},
+        {QString(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        h.prompts.messages.clear();
+        ProgramSettings().clear();
+        if (!c.key.isEmpty()) {
+            ProgramSettings().setValue(c.key, 16);
+        }
+        CKorvel1Doc* opened = h.app().OpenDocumentFile(path);
+        if (!*c.reason) {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(h.prompts.messages.empty());
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(h.prompts.messages.size(), 1u);
+        EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+        EXPECT_TRUE(h.prompts.messages[0].details.startsWith(c.reason))
+            << h.prompts.messages[0].details.toStdString();
+        EXPECT_TRUE(h.prompts.messages[0].details.contains("too large"));
+        EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u);
+        EXPECT_TRUE(work->IsModified());
+        EXPECT_EQ(work->TagLine(), "unsaved");
+    }
 }
 
 TEST(GestureWindows, OpeningAnOpenPackageAgainBringsItsWindowForward) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "support/AppHarness.h"
 
@@ -76,6 +78,28 @@ TEST(Korvel1AppStart, AStartThatEndsLetsTheChannelGo) {
     EXPECT_FALSE(harness.Start({QString::fromStdString(broken.string())}));
     InstanceChannel next;
     EXPECT_TRUE(next.Listen());
+}
+
+// Names from old archives are often Latin-1: the command line and a later start's hand-over open
+// such packages by their bytes, and opening one again finds its window.
+TEST(Korvel1AppStart, PackagesWithLatin1NamesOpenByTheirBytes) {
+    test::AppHarness harness;
+    const QString first = FileNameFromBytes(harness.MakePackage("caf\xE9.zrb"));
+    const QString second = FileNameFromBytes(harness.MakePackage("bad\xFF\xFEname.zrb"));
+    ASSERT_TRUE(harness.Start({first}));
+    EXPECT_TRUE(harness.prompts.messages.empty()) << harness.prompts.Texts().join('\n').toStdString();
+    EXPECT_TRUE(ServeInNestedLoop(
+        std::async(std::launch::async, [&] { return InstanceChannel::HandOver({second}, 5000); })));
+    CDocTemplate& templ = *harness.app().DocTemplate();
+    for (int i = 0; i < 500 && templ.Frames().size() < 2; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(OpenPaths(templ), (QStringList{first, second}));
+    EXPECT_TRUE(harness.prompts.messages.empty());
+    CKorvel1Doc* again = harness.app().OpenDocumentFile(second);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetPathName(), second);
+    EXPECT_EQ(templ.Frames().size(), 2u);
 }
 
 } // namespace
