@@ -285,5 +285,28 @@ TEST(KorvelToolStreams, FramesReadsStandardInput) {
     EXPECT_EQ(run.err, "standard input: not an animation or picture that can be shown\n");
 }
 
+// A button picture that does not decode would be stored as a blank capture: pack refuses it,
+// naming the file, and writes nothing.
+TEST_F(KorvelToolTest, PackRefusesAButtonPictureThatDoesNotDecode) {
+    const std::string gif = test::FixturePath("animations/offsets.gif").string();
+    const std::string wav = test::FixturePath("sounds/pcm8-mono-8000.wav").string();
+    const std::string bmp = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    test::WriteBytes(m_dir / "broken.bmp", {'B', 'M', 'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    const std::string broken = (m_dir / "broken.bmp").string();
+    const std::string out = (m_dir / "out.zrb").string();
+
+    const auto refused =
+        RunTool({"pack", "--button", broken, "--animation", gif, "--sound", wav, "--tag", "t", out});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "The file " + broken + " is not a picture that can be shown.\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const auto packed =
+        RunTool({"pack", "--button", bmp, "--animation", gif, "--sound", wav, "--tag", "t", out});
+    EXPECT_EQ(packed.code, 0) << packed.err;
+    EXPECT_TRUE(ReadGesturePackageFile(out).ok());
+}
+
 } // namespace
 } // namespace korvel

@@ -82,5 +82,43 @@ TEST(GestureAssembler, LoadingAnAnimationAnswersWhetherTheControlShowsIt) {
     }
 }
 
+// The form takes a button picture that does not decode, as it always has (its button shows
+// blank); the tool, which stores what it captures without showing it, refuses one.
+TEST(GestureAssembler, AButtonPictureThatDoesNotDecodeIsTakenByTheFormAndRefusedByTheTool) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "text.bmp", {'n', 'o', 'p', 'e'});
+    const std::string text = (dir / "text.bmp").string();
+    const std::string bmp = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    using Undecoded = GestureAssembler::UndecodedButton;
+    const struct {
+        Undecoded undecoded;
+        std::string path;
+        bool taken;
+    } cases[] = {
+        {Undecoded::Take, text, true},
+        {Undecoded::Take, bmp, true},
+        {Undecoded::Refuse, text, false},
+        {Undecoded::Refuse, bmp, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.undecoded == Undecoded::Refuse ? " (tool)" : " (form)"));
+        CPictureButton preview;
+        CAnimatedPicture animation;
+        GestureAssembler assembler(preview, animation, ButtonCapture::Route::InMemory, c.undecoded);
+        const PickedFile file = assembler.Take(GesturePart::Button, c.path);
+        EXPECT_EQ(bool(file), c.taken);
+        EXPECT_TRUE(preview.HasPicture());
+        if (!c.taken) {
+            EXPECT_EQ(file.problem->kind, Kind::Refused);
+            EXPECT_EQ(file.problem->message, "The file " + text + " is not a picture that can be shown.");
+        }
+    }
+    // Showing answers whether the picture decoded.
+    Assembler a;
+    EXPECT_TRUE(a.assembler.ShowOnPreviewButton(test::ReadBytes(bmp)));
+    EXPECT_FALSE(a.assembler.ShowOnPreviewButton(test::ReadBytes(text)));
+    EXPECT_FALSE(a.assembler.ShowOnPreviewButton({}));
+}
+
 } // namespace
 } // namespace korvel

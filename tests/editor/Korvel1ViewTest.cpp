@@ -97,5 +97,52 @@ TEST(Korvel1View, TheToolsPreviewButtonIsTheFormsSize) {
     EXPECT_EQ(GestureAssembler::PreviewButtonSize(), view.PreviewButton().size());
 }
 
+// A package opens whatever its button image and sound hold; the form says which of them cannot
+// be used, in the part's field (its tip has the sentence), until a file is picked for it.
+TEST(Korvel1View, AnOpenedPackageSaysWhichOfItsPartsCannotBeUsed) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    const std::vector<std::uint8_t> notAPicture{'n', 'o', 'p', 'e'};
+    const std::vector<std::uint8_t> notASound{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const struct {
+        bool buttonShown, soundPlays;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.buttonShown ? "button shown" : "button broken") +
+                     (c.soundPlays ? ", sound plays" : ", sound broken"));
+        GesturePackage package = test::SamplePackage();
+        if (!c.buttonShown) {
+            package.button = notAPicture;
+        }
+        if (!c.soundPlays) {
+            package.sound = notASound;
+        }
+        WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
+        CKorvel1Doc doc;
+        CKorvel1View view(&doc);
+        ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
+        view.OnInitialUpdate();
+        EXPECT_TRUE(prompts.messages.empty());
+        QLineEdit* button = view.FileNameEdit(IDC_BUTTON_FILE);
+        QLineEdit* sound = view.FileNameEdit(IDC_SOUND_FILE);
+        EXPECT_EQ(button->text(), c.buttonShown ? "<Internal Button File>" : "<Cannot Be Shown>");
+        EXPECT_EQ(button->toolTip(),
+                  c.buttonShown ? QString() : "The button image of this gesture cannot be shown.");
+        EXPECT_EQ(sound->text(), c.soundPlays ? "<Internal Sound File>" : "<Cannot Be Played>");
+        EXPECT_EQ(sound->toolTip(), c.soundPlays ? QString() : "The sound of this gesture cannot be played.");
+        EXPECT_EQ(view.FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
+        EXPECT_FALSE(doc.IsModified());
+
+        // A picked file replaces the part, and the mark goes with it.
+        ASSERT_TRUE(view.PickButtonFile(QString::fromStdString(test::FixturePath("pictures/bmp-24bit.bmp"))));
+        ASSERT_TRUE(
+            view.PickSoundFile(QString::fromStdString(test::FixturePath("sounds/pcm8-mono-8000.wav"))));
+        EXPECT_EQ(button->text(), "bmp-24bit.bmp");
+        EXPECT_EQ(button->toolTip(), QString());
+        EXPECT_EQ(sound->text(), "pcm8-mono-8000.wav");
+        EXPECT_EQ(sound->toolTip(), QString());
+    }
+}
+
 } // namespace
 } // namespace korvel

@@ -323,6 +323,31 @@ TEST(SoundPlayer, DataThatIsNotAPlayableWavIsRefusedQuietly) {
     }
 }
 
+// Check answers what Start would, without a device and without stopping what plays.
+TEST(SoundPlayer, CheckTellsASoundThatPlaysFromOneThatDoesNot) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        SoundResult result;
+    } cases[] = {
+        {"16-bit stereo", MakeWav(kRate, 2, std::vector<std::int16_t>(960, 500)), SoundResult::Playing},
+        {"IMA ADPCM", test::Fixture("sounds/ima-adpcm-mono-22050.wav"), SoundResult::Playing},
+        {"nothing", {}, SoundResult::NotWav},
+        {"a WAV header alone", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, SoundResult::NotWav},
+        {"nine channels", WavWithFormat(1, 9, 44100, 16, 9 * 2 * 8), SoundResult::NotWav},
+        {"eleven minutes", WavWithFormat(1, 1, 1000, 8, 1000 * 660), SoundResult::TooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskAudio disk;
+        const SoundStart check = SoundPlayer::Check(c.bytes);
+        EXPECT_EQ(check.result, c.result) << check.detail;
+        EXPECT_FALSE(Player().OutputFormat()) << "no device was opened";
+        EXPECT_FALSE(std::filesystem::exists(disk.file()));
+    }
+    EXPECT_EQ(SoundPlayer::Check(MakeWav(8000, 1, std::vector<std::int16_t>(4000))).duration.count(), 500);
+}
+
 // An 8-bit 1 kHz WAV grows 192 times on its way to 48 kHz stereo: a 5.5 MB one would queue a
 // gigabyte. What a sound may queue is bounded by how long it plays, ten minutes.
 TEST(SoundPlayer, ASoundLongerThanTenMinutesIsRefusedBeforeItIsConverted) {
