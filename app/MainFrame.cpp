@@ -26,6 +26,7 @@
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
 #include "menus/FlatMenu.h"
+#include "platform/FileName.h"
 #include "platform/KeyboardLocks.h"
 #include "platform/ProgramSettings.h"
 #include "resources/CommandIds.h"
@@ -344,7 +345,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : urls) {
         if (url.isLocalFile()) {
-            paths << url.toLocalFile();
+            paths << FileNameFromUrl(url);
         }
     }
     QTimer::singleShot(0, this, [this, paths] {

@@ -515,7 +515,7 @@ void CKorvel1View::dragEnterEvent(QDragEnterEvent* event) {
 void CKorvel1View::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        paths << url.toLocalFile();
+        paths << FileNameFromUrl(url);
     }
     event->acceptProposedAction();
     QTimer::singleShot(0, this, [this, paths] {

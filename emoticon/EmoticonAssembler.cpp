@@ -1,5 +1,7 @@
 #include "emoticon/EmoticonAssembler.h"
 
+#include <new>
+
 #include "picture/MemoryStream.h"
 #include "picture/PictureButton.h"
 #include "widgets/ButtonBitmap.h"
@@ -17,7 +19,11 @@ PickedFile EmoticonAssembler::TakePicture(const std::string& path) {
     m_button.SetOwnerDraw(true);
     m_button.setGeometry(
         QRect(m_button.geometry().topLeft(), QSize(ButtonBitmap::kSize, ButtonBitmap::kSize)));
-    ShowOnButton(file.bytes);
+    try {
+        ShowOnButton(file.bytes);
+    } catch (const std::bad_alloc&) {
+        file.Refuse("cannot be taken: there is not enough memory for it.");
+    }
     return file;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <QUrl>
+
 namespace korvel {
 
 namespace {
@@ -99,6 +101,15 @@ std::filesystem::path FileNameToPath(const QString& name) {
         }
     }
     return std::filesystem::path(std::move(bytes));
+}
+
+QString FileNameFromUrl(const QUrl& url) {
+    const QString host = url.host();
+    if (!url.isLocalFile() || (!host.isEmpty() && host != QStringLiteral("localhost"))) {
+        return url.toLocalFile(); // another machine's file: Qt's own spelling of it
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return FileNameFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 } // namespace korvel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 #include <filesystem>
 #include <string_view>
 
@@ -17,5 +19,9 @@ QString FileNameFromBytes(std::string_view bytes);
 /// The bytes of a name made by FileNameFromBytes (or typed, or from Qt), as a path for the file
 /// system calls.
 std::filesystem::path FileNameToPath(const QString& name);
+
+/// The name of the local file @p url stands for (a dropped file), from the bytes its
+/// percent-encoding carries: QUrl::toLocalFile decodes them as UTF-8 and loses any other name.
+QString FileNameFromUrl(const QUrl& url);
 
 } // namespace korvel

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string>
 
+#include <QUrl>
+
 #include "platform/FileName.h"
 #include "support/TempDir.h"
 
@@ -39,6 +41,24 @@ TEST(FileName, AFileWithALatin1NameIsFoundAgain) {
     const std::string bytes = (dir / "bad\xFF\xFEname.zrb").native();
     std::ofstream(bytes) << "x";
     EXPECT_TRUE(std::filesystem::exists(FileNameToPath(FileNameFromBytes(bytes))));
+}
+
+// A dropped file arrives as a URL; its percent-encoding keeps the name's bytes.
+TEST(FileName, ADroppedFileIsNamedByTheBytesOfItsUrl) {
+    const struct {
+        const char* url;
+        std::string bytes;
+    } cases[] = {
+        {"file:///tmp/caf%E9%20x.zrb", "/tmp/caf\xE9 x.zrb"},
+        {"file:///tmp/caf%C3%A9.zrb", "/tmp/caf\xC3\xA9.zrb"},
+        {"file://localhost/tmp/bad%FF%FEname.zrb", "/tmp/bad\xFF\xFEname.zrb"},
+        {"file:///tmp/100%25.zrb", "/tmp/100%.zrb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNameToPath(FileNameFromUrl(QUrl::fromEncoded(c.url))).native(), c.bytes) << c.url;
+    }
+    const QUrl typed = QUrl::fromLocalFile(QStringLiteral("/tmp/typed \u00E9.zrb"));
+    EXPECT_EQ(FileNameFromUrl(typed), typed.toLocalFile());
 }
 
 } // namespace
