@@ -72,8 +72,9 @@ CMyDialog::CMyDialog(QWidget* parent, const QString& filter, const QString& defa
 CMyDialog::~CMyDialog() = default;
 
 QString CMyDialog::GetPathName() const {
+    // Qt spells a name that is not UTF-8 lossily: the file's own bytes are found again.
     const QStringList files = selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return files.isEmpty() ? QString() : FileNameFromQt(files.first());
 }
 
 // Reads only the button image and the tag line, from regular files only, and never allocates
@@ -89,7 +90,7 @@ void CMyDialog::OnFileNameChange(const QString& path) {
 
 void CMyDialog::ShowPreview(const QString& path) {
     const PackageFileReadResult read =
-        PreviewGesturePackageFile(FileNameToPath(path), PackageLimitsFromSettings());
+        PreviewGesturePackageFile(FileNameToPath(FileNameFromQt(path)), PackageLimitsFromSettings());
     if (!read.file) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/FileName.h"
 #include "platform/TraceFile.h"
 
 namespace korvel {
@@ -34,8 +35,9 @@ void Trace(const QString& title, const QString& text) {
 QString ChosenFile(QFileDialog& dialog) {
     Trace(dialog.windowTitle(),
           QStringLiteral("file types ") + dialog.nameFilters().join(QStringLiteral(";;")));
+    // Qt's dialog spells a name that is not UTF-8 lossily: the file's own bytes are found again.
     QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                         ? dialog.selectedFiles().first()
+                         ? FileNameFromQt(dialog.selectedFiles().first())
                          : QString();
     Trace(dialog.windowTitle(), QStringLiteral("chose ") + chosen);
     return chosen;

@@ -1,7 +1,11 @@
 #include "platform/FileName.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include <QFile>
+#include <QStringList>
 #include <QUrl>
 
 namespace korvel {
@@ -101,6 +105,42 @@ std::filesystem::path FileNameToPath(const QString& name) {
         }
     }
     return std::filesystem::path(std::move(bytes));
+}
+
+QString FileNameFromQt(const QString& qtName) {
+    constexpr QChar kReplacement(0xFFFD);
+    if (!qtName.contains(kReplacement)) {
+        return qtName;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(FileNameToPath(qtName), error)) {
+        return qtName; // a name that really holds U+FFFD
+    }
+    // Part by part from the start, so that a folder whose name was lost is found too.
+    const QStringList parts = qtName.split(QLatin1Char('/'));
+    QString resolved = parts.first(); // empty for an absolute name
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        QString found = part;
+        if (part.contains(kReplacement)) {
+            const std::filesystem::path folder =
+                FileNameToPath(resolved.isEmpty() ? QStringLiteral("/") : resolved);
+            int matches = 0;
+            for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string bytes = it->path().filename().native();
+                if (QFile::decodeName(QByteArray::fromStdString(bytes)) == part) {
+                    found = FileNameFromBytes(bytes);
+                    ++matches;
+                }
+            }
+            if (matches != 1) {
+                found = part; // none, or several that Qt spells alike: which one is meant is unknown
+            }
+        }
+        resolved += QLatin1Char('/') + found;
+    }
+    return resolved;
 }
 
 QString FileNameFromUrl(const QUrl& url) {

@@ -20,6 +20,12 @@ QString FileNameFromBytes(std::string_view bytes);
 /// system calls.
 std::filesystem::path FileNameToPath(const QString& name);
 
+/// The name of the file that Qt (its file dialogs, its folder listings) spelt @p qtName. Qt
+/// decodes a name that is not UTF-8 lossily, putting U+FFFD for the bytes it could not read;
+/// each such part of the path is looked up in its folder and, when exactly one entry there reads
+/// that way, replaced by that entry's own bytes. Other names come back as they are.
+QString FileNameFromQt(const QString& qtName);
+
 /// The name of the local file @p url stands for (a dropped file), from the bytes its
 /// percent-encoding carries: QUrl::toLocalFile decodes them as UTF-8 and loses any other name.
 QString FileNameFromUrl(const QUrl& url);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include <QFile>
 #include <QUrl>
 
 #include "platform/FileName.h"
@@ -41,6 +42,30 @@ TEST(FileName, AFileWithALatin1NameIsFoundAgain) {
     const std::string bytes = (dir / "bad\xFF\xFEname.zrb").native();
     std::ofstream(bytes) << "x";
     EXPECT_TRUE(std::filesystem::exists(FileNameToPath(FileNameFromBytes(bytes))));
+}
+
+// Qt's file dialogs spell a name that is not UTF-8 lossily; the file is found again by its bytes,
+// folder by folder, unless two entries of a folder read alike.
+TEST(FileName, ANameQtSpeltLossilyIsFoundAgain) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "old\xFF");
+    const std::string nested = (dir / "old\xFF" / "caf\xE9.zrb").native();
+    std::ofstream(nested) << "x";
+    const std::string twinA = (dir / "twin\xE9.zrb").native();
+    const std::string twinB = (dir / "twin\xFF.zrb").native();
+    std::ofstream(twinA) << "a";
+    std::ofstream(twinB) << "b";
+    const std::string plain = (dir / "plain.zrb").native();
+    const auto qt = [](const std::string& bytes) {
+        return QFile::decodeName(QByteArray::fromStdString(bytes));
+    };
+    ASSERT_NE(FileNameToPath(qt(nested)).native(), nested) << "Qt's spelling loses the bytes";
+    EXPECT_EQ(FileNameToPath(FileNameFromQt(qt(nested))).native(), nested);
+    EXPECT_EQ(FileNameFromQt(qt(twinA)), qt(twinA)) << "two files read alike: left as Qt spelt it";
+    EXPECT_EQ(FileNameFromQt(qt(plain)), qt(plain));
+    // A new file's name in a folder whose name was lost: the folder is found.
+    const std::string fresh = (dir / "old\xFF" / "new.zrb").native();
+    EXPECT_EQ(FileNameToPath(FileNameFromQt(qt(fresh))).native(), fresh);
 }
 
 // A dropped file arrives as a URL; its percent-encoding keeps the name's bytes.
