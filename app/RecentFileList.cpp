@@ -1,8 +1,12 @@
 #include "app/RecentFileList.h"
 
+#include <string>
+
 #include <QDir>
 #include <QSettings>
+#include <QVariant>
 
+#include "platform/FileName.h"
 #include "platform/ProgramSettings.h"
 
 namespace korvel {
@@ -11,13 +15,31 @@ namespace {
 
 const QString kGroup = QStringLiteral("Recent File List");
 
+// A path is kept as text, as it always was; a name that is not UTF-8 cannot be text in the
+// settings file, and is kept as its bytes instead.
+QVariant StoredPath(const QString& path) {
+    const std::string bytes = FileNameToPath(path).native();
+    if (QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) == path) {
+        return path;
+    }
+    return QByteArray::fromStdString(bytes);
+}
+
+QString PathFromStore(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        return FileNameFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    return value.toString();
+}
+
 } // namespace
 
 RecentFileList::RecentFileList(int size) : m_nSize(size) {
     QSettings settings = ProgramSettings();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
-        const QString path = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        const QString path = PathFromStore(settings.value(QStringLiteral("File%1").arg(i)));
         if (!path.isEmpty() && !m_paths.contains(path)) {
             m_paths << path;
         }
@@ -55,7 +77,7 @@ void RecentFileList::Save() const {
     for (int i = 1; i <= m_nSize; ++i) {
         const QString key = QStringLiteral("File%1").arg(i);
         if (i <= m_paths.size()) {
-            settings.setValue(key, m_paths[i - 1]);
+            settings.setValue(key, StoredPath(m_paths[i - 1]));
         } else {
             settings.remove(key);
         }

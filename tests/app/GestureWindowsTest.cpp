@@ -9,6 +9,7 @@
 #include "app/RecentFileList.h"
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "platform/PackageLimitSettings.h"
 #include "platform/ProgramSettings.h"
 #include "resources/DialogTemplates.h"
@@ -199,6 +200,24 @@ TEST(RecentFileList, KeepsEightNewestFirstAcrossRuns) {
     RecentFileList reread(8);
     EXPECT_EQ(reread.Paths().first(), "/g/5.zrb");
     EXPECT_EQ(reread.MenuText(1), "&2 /g/9.zrb");
+}
+
+// A name that is not UTF-8 is listed across runs with its bytes intact, beside ordinary ones.
+TEST(RecentFileList, KeepsNamesThatAreNotUtf8) {
+    AppHarness h;
+    const QString latin1 = FileNameFromBytes("/g/caf\xE9.zrb");
+    const QString utf8 = QString::fromUtf8("/g/caf\u00E9.zrb");
+    {
+        RecentFileList list(8);
+        list.Add(latin1);
+        list.Add(utf8);
+    }
+    RecentFileList reread(8);
+    ASSERT_EQ(reread.Paths().size(), 2);
+    EXPECT_EQ(reread.Paths()[0], utf8);
+    EXPECT_EQ(FileNameToPath(reread.Paths()[1]).native(), "/g/caf\xE9.zrb");
+    EXPECT_EQ(ProgramSettings().value(QStringLiteral("Recent File List/File1")).toString(), utf8)
+        << "an ordinary name stays text";
 }
 
 } // namespace
