@@ -1,7 +1,5 @@
 #include "app/MainFrame.h"
 
-#include <string_view>
-
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -16,8 +14,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-
 #include <algorithm>
+#include <string_view>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"

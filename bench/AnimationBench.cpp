@@ -6,22 +6,20 @@
 // frames decoded on pools of 1, 2, 4, 8 threads and one per core.
 // Playback: the intervals between frames as the worker draws them (100 frames of 50 ms), and the
 // processor time the process uses while a 10-frame 100 x 100 animation plays at 50 ms a frame.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QTimer>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <thread>
+
+#include <benchmark/benchmark.h>
 
 #include "picture/AnimatedPicture.h"
 #include "platform/ThreadPool.h"

@@ -1,12 +1,11 @@
 #include "cli/FramesCommand.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <optional>
-
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSize>
-
 #include <cstdint>
 #include <span>
 #include <string>

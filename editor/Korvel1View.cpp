@@ -14,7 +14,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
-
 #include <algorithm>
 #include <span>
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
 #include <filesystem>
 
 #include "gesture/GestureFileType.h"

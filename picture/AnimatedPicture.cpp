@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <deque>
 

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QImage>
-
 #include <chrono>
 #include <cstdint>
 #include <vector>

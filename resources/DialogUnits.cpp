@@ -1,7 +1,6 @@
 #include "resources/DialogUnits.h"
 
 #include <QWidget>
-
 #include <algorithm>
 
 #include "platform/MulDiv.h"

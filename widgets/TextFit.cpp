@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QVariant>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace korvel {

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -10,11 +8,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "gesture/Korvel1Doc.h"
 #include "resources/CommandIds.h"

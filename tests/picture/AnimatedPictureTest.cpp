@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QPalette>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "picture/AnimatedPicture.h"
 #include "picture/GifStream.h"
