@@ -202,7 +202,9 @@ TEST_F(InstanceStartTest, AKilledProgramDoesNotStopTheNextStart) {
             ::_exit(1);
         }
         const char byte = 'r';
-        (void)::write(ready[1], &byte, 1);
+        if (::write(ready[1], &byte, 1) != 1) {
+            ::_exit(1); // the parent then sees no byte and fails
+        }
         for (;;) {
             ::pause();
         }
