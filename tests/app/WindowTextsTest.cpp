@@ -83,6 +83,18 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
     }
 }
 
+// The main window with a gesture open in it: its menus, toolbar, status bar and the gesture form.
+TEST_P(WindowTexts, TheMainWindowAndAGestureShowTheirWholeTexts) {
+    test::AppHarness h;
+    ASSERT_TRUE(h.Start({QString::fromStdString(h.MakePackage("g.zrb"))}));
+    CMainFrame* frame = h.app().MainFrame();
+    QApplication::processEvents();
+    ASSERT_NE(frame->CurrentFrame(), nullptr);
+    for (const std::string& text : ClippedTexts(frame)) {
+        ADD_FAILURE() << "main window: " << text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowTexts,
                          ::testing::Values(std::pair{"DejaVu Sans", 10}, std::pair{"Noto Sans", 11}),
                          [](const auto& info) {
