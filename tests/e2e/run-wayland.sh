@@ -69,8 +69,9 @@ quiet() {
     fi
 }
 
+# With the splash: Wayland cannot place it at the screen's centre, and must not complain.
 case_start() {
-    "$app" --no-splash 2>"$case_dir/app.err" &
+    "$app" 2>"$case_dir/app.err" &
     pids+=($!)
     wait_line $'\tGest1$' 20 "$KORVEL_WINDOW_TRACE" || { echo "  no gesture window"; return 1; }
     kill -0 "${pids[0]}" 2>/dev/null || { echo "  the program ended"; return 1; }
