@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program on Wayland: a headless Weston compositor per case, the program started with
-# QT_QPA_PLATFORM=wayland. Cases: an empty start, a package that does not open, a hand-over to
+# QT_QPA_PLATFORM=wayland. Cases: an empty start with the splash, a package that does not open, a hand-over to
 # the running program. What the program did comes from its window and prompt traces; it must
 # say nothing on stderr (no platform warnings).
 # Usage: run-wayland.sh PROGRAM FIXTURES_DIR
