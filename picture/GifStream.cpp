@@ -174,6 +174,14 @@ bool GifStream::SkipFrame() {
 // Single-image GIF: the source's 13 header bytes and global colour table unchanged, the frame's
 // span (control extension, anything between, rendering block), then the trailer 0x3B.
 std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& info) {
+    const std::optional<GifFrameSpan> frame = LocateFrame(info);
+    if (!frame) {
+        return std::nullopt;
+    }
+    return CutFrame(*frame);
+}
+
+std::optional<GifFrameSpan> GifStream::LocateFrame(GifFrameInfo& info) {
     info.disposal = GifDisposal::Unspecified;
     if (!FindFrameStart()) {
         return std::nullopt;
@@ -208,7 +216,16 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
         info.width = ReadLe16(m_data, rendering + 5);
         info.height = ReadLe16(m_data, rendering + 7);
     }
+    return GifFrameSpan{start, static_cast<std::size_t>(span)};
+}
+
+std::vector<std::uint8_t> GifStream::CutFrame(const GifFrameSpan& frame) const {
+    const std::size_t start = frame.start;
+    const std::size_t span = frame.length;
     const std::size_t head = kHeaderSize + m_nGlobalTableSize;
+    if (!m_bHasHeader || start < head || start > m_data.size() || span > m_data.size() - start) {
+        return {}; // not a frame of this data
+    }
     std::vector<std::uint8_t> gif;
     gif.reserve(head + span + 1);
     gif.insert(gif.end(), m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(head));
