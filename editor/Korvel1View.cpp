@@ -292,13 +292,13 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
         return false;
     }
     const auto size = static_cast<std::uint32_t>(bytes.size());
-    if (!m_ctlAnimation.LoadFromMemory(MakeMemoryBlock(bytes.data(), size), size)) {
+    const SharedBytes picked(std::move(bytes));
+    if (!m_ctlAnimation.LoadFromMemory(picked.Shared(), size)) {
         // A package whose animation cannot be shown would not open again: refuse it, and show
         // the previous animation again.
         if (m_pDocument && !m_pDocument->m_pAnimation.empty()) {
             const auto& previous = m_pDocument->m_pAnimation;
-            m_ctlAnimation.LoadFromMemory(MakeMemoryBlock(previous.data(), m_pDocument->AnimationLength()),
-                                          m_pDocument->AnimationLength());
+            m_ctlAnimation.LoadFromMemory(previous.Shared(), m_pDocument->AnimationLength());
             m_ctlAnimation.Play();
             m_ctlAnimation.StopPlayback();
         }
@@ -312,7 +312,7 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
     m_strAnimationFile = QFileInfo(path).fileName();
     UpdateData(false);
     if (m_pDocument) {
-        m_pDocument->m_pAnimation = std::move(bytes);
+        m_pDocument->m_pAnimation = picked;
     }
     PlaceAnimation();
     m_ctlAnimation.Play();

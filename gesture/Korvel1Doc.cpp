@@ -78,8 +78,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
         view->m_strAnimationFile = QStringLiteral("<Internal Animation File>");
         view->m_strSoundFile = QStringLiteral("<Internal Sound File>");
         view->m_btnPreview.SetPicture(MakeMemoryStream(m_pButton.data(), ButtonLength()));
-        const MemoryBlock animation = MakeMemoryBlock(m_pAnimation.data(), AnimationLength());
-        if (!view->m_ctlAnimation.LoadFromMemory(animation, AnimationLength())) {
+        if (!view->m_ctlAnimation.LoadFromMemory(m_pAnimation.Shared(), AnimationLength())) {
             return fail(QStringLiteral("its animation is not a picture or GIF that can be shown"));
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SharedBytes.h"
 #include "resources/CmdTarget.h"
 
 namespace korvel {
@@ -27,7 +28,7 @@ public:
     // The gesture's content; the editor view and the capture replace the blocks.
     bool m_bLoaded = false; ///< filled from a package file (enables Delete Gesture)
     std::vector<std::uint8_t> m_pButton;
-    std::vector<std::uint8_t> m_pAnimation;
+    SharedBytes m_pAnimation; ///< shared with the view's animation control, not copied
     std::vector<std::uint8_t> m_pSound;
     std::string m_strTagLine;
 
