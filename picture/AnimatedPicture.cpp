@@ -188,22 +188,30 @@ bool CAnimatedPicture::DrawSingleFrame(const std::atomic<bool>* stop) {
 void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
     FrameSequence& frames = *m_pFrames;
     const std::atomic<bool>* stop = &m_bStopRequested;
-    if (frames.WaitForDecoded(2, false, stop) < 2) {
-        if (!m_bStopRequested && DrawSingleFrame(stop)) {
-            RequestRepaint(generation);
-        }
-        return;
-    }
     int current = frames.NextDecoded(0, stop);
     AnimationFrame frame;
     if (current < 0 || frames.Acquire(current, frame, stop) != FrameSequence::Outcome::Decoded) {
         return;
+    }
+    // Whether a second frame decodes is found while the first is shown, unless the first one's
+    // disposal would make the start of a run differ from a still's single drawing; a lone frame
+    // is then left as drawn, which is how a still is drawn.
+    bool settled = false;
+    if (frame.disposal == GifDisposal::RestoreBackground || frame.disposal == GifDisposal::RestorePrevious) {
+        if (frames.WaitForDecoded(2, false, stop) < 2) {
+            if (!m_bStopRequested && DrawSingleFrame(stop)) {
+                RequestRepaint(generation);
+            }
+            return;
+        }
+        settled = true;
     }
     {
         const std::lock_guard lock(m_canvasLock);
         m_pComposer->BeginWith(frame);
     }
     int drawn = 0; // the frame's number among those that decode
+    bool decodingAhead = false;
     while (!m_bStopRequested) {
         std::chrono::milliseconds wait;
         {
@@ -218,6 +226,16 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
             }
         }
         RequestRepaint(generation);
+        if (!decodingAhead) {
+            frames.DecodeAhead(); // the first frame is up: now the rest
+            decodingAhead = true;
+        }
+        if (!settled) {
+            if (frames.WaitForDecoded(2, false, stop) < 2) {
+                return;
+            }
+            settled = true;
+        }
         if (m_bStopRequested) {
             break;
         }

@@ -38,15 +38,23 @@ void FrameSequence::Start() {
     if (m_slots.empty()) {
         return;
     }
+    // The first frame is queued alone: the loading thread, which waits for it, decodes it at
+    // once itself (HelpOne) unless a pool thread is quicker, and nothing competes with it.
+    Queue(0);
     if (m_bKeepAll) {
-        for (std::size_t i = 0; i < m_slots.size(); ++i) {
-            m_slots[i].wanted = true;
-            Queue(i);
+        for (Slot& slot : m_slots) {
+            slot.wanted = true;
         }
         m_nTail = m_slots.size();
-        return;
+    } else {
+        Extend();
     }
-    Extend();
+}
+
+void FrameSequence::DecodeAhead() {
+    const std::lock_guard lock(m_lock);
+    m_nAheadJobs = kAheadJobs;
+    Pump();
 }
 
 void FrameSequence::Queue(std::size_t index) {
@@ -55,7 +63,18 @@ void FrameSequence::Queue(std::size_t index) {
         return;
     }
     slot.work = Work::Queued;
+    ++m_nInWork;
     m_batch.Submit([this, index] { DecodeQueued(index); });
+}
+
+// Queues the window's frames in playing order, a few at a time: playback needs about one frame
+// per delay, and a burst on every core would only hold back the rest of the program.
+void FrameSequence::Pump() {
+    m_nPumpPosition = std::max(m_nPumpPosition, m_nHead);
+    while (m_nInWork < m_nAheadJobs && m_nPumpPosition < m_nTail) {
+        Queue(static_cast<std::size_t>(m_nPumpPosition % m_slots.size()));
+        ++m_nPumpPosition;
+    }
 }
 
 // Takes frames into the window from its end while their decoded size fits the budget; a frame
@@ -72,9 +91,9 @@ void FrameSequence::Extend() {
         }
         m_nWindowBytes += cost;
         slot.wanted = true;
-        Queue(static_cast<std::size_t>(m_nTail % m_slots.size()));
         ++m_nTail;
     }
+    Pump();
 }
 
 void FrameSequence::MoveHeadTo(std::size_t index) {
@@ -108,6 +127,8 @@ void FrameSequence::DecodeQueued(std::size_t index) {
         }
         if (!slot.wanted && slot.verdict != Verdict::Unknown) {
             slot.work = Work::Idle; // left the window before its turn
+            --m_nInWork;
+            Pump();
             return;
         }
         slot.work = Work::Decoding;
@@ -126,6 +147,7 @@ QImage FrameSequence::Decode(std::size_t index) const {
 void FrameSequence::Store(std::size_t index, QImage picture) {
     Slot& slot = m_slots[index];
     slot.work = Work::Idle;
+    --m_nInWork;
     if (slot.verdict == Verdict::Unknown) {
         slot.verdict = picture.isNull() ? Verdict::Fails : Verdict::Decodes;
         ++m_nTried;
@@ -143,12 +165,13 @@ void FrameSequence::Store(std::size_t index, QImage picture) {
         slot.picture = std::move(picture);
         m_nHeldBytes += slot.bytes;
     }
+    Pump();
     m_changed.notify_all();
 }
 
-void FrameSequence::RequestVerdicts() {
-    // A few more than the pool has threads keep it busy without decoding far beyond the need.
-    const std::size_t enough = std::size_t{m_nPoolSize} + 1;
+void FrameSequence::RequestVerdicts(std::size_t needed) {
+    // As many as are needed, at most a few more than the pool has threads.
+    const std::size_t enough = std::min(needed, std::size_t{m_nPoolSize} + 1);
     std::size_t inWork = 0;
     for (std::size_t i = m_nFirstUntried; i < m_slots.size() && inWork < enough; ++i) {
         Slot& slot = m_slots[i];
@@ -160,8 +183,11 @@ void FrameSequence::RequestVerdicts() {
     }
 }
 
-bool FrameSequence::HelpOne(std::unique_lock<std::mutex>& lock) {
-    for (std::size_t i = m_nFirstUntried; i < m_slots.size(); ++i) {
+bool FrameSequence::HelpOne(std::size_t needed, std::unique_lock<std::mutex>& lock) {
+    // Only the first frames not yet tried can give the answer soonest: decoding one further on
+    // would keep this thread busy after the answer came.
+    const std::size_t end = std::min(m_slots.size(), m_nFirstUntried + needed);
+    for (std::size_t i = m_nFirstUntried; i < end; ++i) {
         Slot& slot = m_slots[i];
         if (slot.work != Work::Queued) {
             continue;
@@ -180,8 +206,8 @@ int FrameSequence::WaitForDecoded(int count, bool help, const std::atomic<bool>*
     const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
     std::unique_lock lock(m_lock);
     while (m_nDecoded < wanted && m_nTried < m_slots.size() && !IsSet(stop)) {
-        RequestVerdicts();
-        if (help && HelpOne(lock)) {
+        RequestVerdicts(wanted - m_nDecoded);
+        if (help && HelpOne(wanted - m_nDecoded, lock)) {
             continue;
         }
         m_changed.wait(lock);

@@ -48,8 +48,11 @@ public:
     FrameSequence& operator=(const FrameSequence&) = delete;
     ~FrameSequence();
 
-    /// Queues the first window (every frame, when they all fit the budget).
+    /// Queues the first frame. The window (every frame, when they all fit the budget) is decoded
+    /// once DecodeAhead() is called; frames waited for are decoded whenever they are asked for.
     void Start();
+    /// Decodes the window's frames ahead, a few at a time, from now on.
+    void DecodeAhead();
 
     int Count() const { return static_cast<int>(m_slots.size()); }
     /// The record of frame @p index (its picture is not part of it).
@@ -85,6 +88,9 @@ public:
     std::int64_t DecodesStarted() const;
 
 private:
+    /// Frames decoded ahead of playback at once.
+    static constexpr std::size_t kAheadJobs = 2;
+
     enum class Verdict : std::uint8_t { Unknown, Decodes, Fails };
     enum class Work : std::uint8_t { Idle, Queued, Decoding };
 
@@ -106,14 +112,15 @@ private:
 
     // All with m_lock held.
     void Queue(std::size_t index);
+    void Pump();
     void Extend();
     void MoveHeadTo(std::size_t index);
     void Store(std::size_t index, QImage picture);
-    // Makes sure that frames not yet tried are being decoded, the first few of them.
-    void RequestVerdicts();
-    // Decodes a queued frame on the calling thread, the lock released meanwhile; false if none is
-    // queued.
-    bool HelpOne(std::unique_lock<std::mutex>& lock);
+    // Makes sure that the first @p needed frames not yet tried are being decoded.
+    void RequestVerdicts(std::size_t needed);
+    // Decodes one of the first @p needed frames not yet tried on the calling thread, if it is still
+    // queued, the lock released meanwhile; false if none is.
+    bool HelpOne(std::size_t needed, std::unique_lock<std::mutex>& lock);
     void DecodeQueued(std::size_t index);
 
     QImage Decode(std::size_t index) const;
@@ -130,6 +137,9 @@ private:
     std::uint64_t m_nHead = 0;
     std::uint64_t m_nTail = 0;
     std::int64_t m_nWindowBytes = 0;
+    std::uint64_t m_nPumpPosition = 0; ///< the window's frames before it have been queued
+    std::size_t m_nAheadJobs = 0;      ///< frames decoded ahead at once (none before DecodeAhead)
+    std::size_t m_nInWork = 0;         ///< frames queued or decoding
     std::int64_t m_nHeldBytes = 0;
     std::size_t m_nDecoded = 0; ///< frames known to decode
     std::size_t m_nTried = 0;   ///< frames whose verdict is known

@@ -477,8 +477,9 @@ TEST(AnimatedPictureShowFirst, TheLoadAnswersWithTheFirstFrameAndPlaybackWaitsFo
     DrawnLog log;
     log.Attach(control);
     EXPECT_EQ(control.Play(), 0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count() == 1; })); // the first frame shows at once
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(log.Count(), 0u); // whether it is an animation waits for a second frame
+    EXPECT_EQ(log.Count(), 1u); // the second is waited for
 
     // Stopping a worker that waits for a frame returns at once.
     auto before = std::chrono::steady_clock::now();
@@ -486,6 +487,11 @@ TEST(AnimatedPictureShowFirst, TheLoadAnswersWithTheFirstFrameAndPlaybackWaitsFo
     EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
 
     held.Release();
+    {
+        const std::lock_guard guard(log.lock);
+        log.frames.clear();
+        log.colours.clear();
+    }
     control.Play();
     ASSERT_TRUE(WaitFor([&] { return log.Count() >= 4; }));
     control.StopPlayback();
@@ -527,7 +533,7 @@ TEST(AnimatedPictureShowFirst, FramesThatDoNotDecodeAreSettledByTheWorker) {
             ASSERT_TRUE(WaitFor([&] { return control.CanvasSnapshot().pixel(8, 8) == Rgb(0xFF0000); }));
             std::this_thread::sleep_for(100ms);
             control.StopPlayback();
-            EXPECT_EQ(log.Count(), 0u);
+            EXPECT_LE(log.Count(), 1u); // drawn once
             EXPECT_FALSE(control.IsAnimation());
             EXPECT_EQ(control.Frames().size(), 1u);
             continue;
