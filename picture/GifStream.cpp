@@ -187,7 +187,8 @@ std::optional<GifFrameSpan> GifStream::LocateFrame(GifFrameInfo& info) {
         return std::nullopt;
     }
     const std::size_t start = m_nPosition;
-    std::uint64_t span = static_cast<std::uint64_t>(BlockLength());
+    std::int64_t renderingLength = BlockLength(); // without a control extension, the frame's first block
+    std::uint64_t span = static_cast<std::uint64_t>(renderingLength);
     if (PeekBlockKind() == GifBlockKind::ControlExtension) {
         if (!SkipBlock()) {
             return std::nullopt;
@@ -202,14 +203,18 @@ std::optional<GifFrameSpan> GifStream::LocateFrame(GifFrameInfo& info) {
             return std::nullopt;
         }
         span += static_cast<std::uint64_t>(rendering);
+        renderingLength = rendering;
     } else {
         info.delay = GifFrameInfo::kNoControlExtension;
     }
+    // Past the rendering block, whose length is known: SkipBlock's checks without walking its
+    // sub-blocks again.
     const std::size_t rendering = m_nPosition;
     const bool isImage = PeekBlockKind() == GifBlockKind::Image;
-    if (!SkipBlock()) {
+    if (renderingLength <= 0 || !Fits(static_cast<std::uint64_t>(renderingLength))) {
         return std::nullopt;
     }
+    m_nPosition += static_cast<std::size_t>(renderingLength);
     if (isImage) {
         info.left = ReadLe16(m_data, rendering + 1);
         info.top = ReadLe16(m_data, rendering + 3);
