@@ -47,8 +47,12 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark: package files, GIF loading and playback (offscreen), and starting the program
+# under an X server of its own (Xvfb): main window map time and peak memory.
 bench: build
 	$(BUILD)/bench/korvel_bench
+	$(BUILD)/bench/korvel_animation_bench
+	$(BUILD)/bench/korvel_startup_bench
 
 # Builds the libFuzzer targets with clang; run one with e.g. build-fuzz/fuzz/fuzz_gesture_package.
 fuzz: deps
