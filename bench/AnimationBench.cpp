@@ -1,6 +1,7 @@
 // Animated GIF loading against Qt's own GIF reader, and playback timing and cost.
 //
-// Loading: CAnimatedPicture::LoadFromMemory (walk, cut, decode every frame) against QImageReader
+// Loading: CAnimatedPicture::LoadFromMemory and Frames() (walk, cut, decode every frame, all kept,
+// as `korvel frames` does) against QImageReader
 // decoding every frame of the same bytes, on a 150-frame 480 x 360 and a 300-frame 640 x 480
 // animation whose frames all cover the screen and on a 10-frame 100 x 100 one; ours with the
 // frames decoded on pools of 1, 2, 4, 8 threads and one per core.
@@ -77,6 +78,7 @@ void LoadOurs(benchmark::State& state, const Bytes& gif) {
     }
     for (auto _ : state) {
         korvel::CAnimatedPicture control;
+        control.SetDecodeAheadBytes(korvel::CAnimatedPicture::kMaxFrameBytes); // the whole load, kept
         if (pool) {
             control.SetDecodePool(*pool);
         }

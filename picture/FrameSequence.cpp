@@ -268,27 +268,38 @@ void FrameSequence::WakeWaiters() {
 }
 
 std::vector<AnimationFrame> FrameSequence::DecodeAll() {
-    WaitForDecoded(Count(), true);
+    std::unique_lock lock(m_lock);
+    // From now on every frame is kept: the window spans them all and is decoded on the pool as
+    // widely as the pool goes, this thread lending a hand.
+    m_bKeepAll = true;
+    for (Slot& slot : m_slots) {
+        slot.wanted = true;
+    }
+    m_nHead = 0;
+    m_nTail = m_slots.size();
+    m_nPumpPosition = 0;
+    m_nAheadJobs = std::max(m_nAheadJobs, std::size_t{m_nPoolSize} + 1);
+    Pump();
     std::vector<AnimationFrame> frames;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        QImage picture;
-        {
-            std::unique_lock lock(m_lock);
-            const Slot& slot = m_slots[i];
-            if (slot.verdict != Verdict::Decodes) {
-                continue;
+        Slot& slot = m_slots[i];
+        while (slot.verdict != Verdict::Fails && slot.picture.isNull()) {
+            Queue(i);
+            if (slot.work == Work::Queued) {
+                slot.work = Work::Decoding;
+                lock.unlock();
+                QImage picture = Decode(i);
+                lock.lock();
+                Store(i, std::move(picture));
+            } else {
+                m_changed.wait(lock);
             }
-            picture = slot.picture;
         }
-        if (picture.isNull()) {
-            picture = Decode(i); // the slot's record does not change: no lock needed
+        if (slot.verdict == Verdict::Decodes) {
+            const GifFrameInfo& info = slot.place.info;
+            frames.push_back(
+                {slot.picture, info.width, info.height, info.left, info.top, info.delay, info.disposal});
         }
-        if (picture.isNull()) {
-            continue;
-        }
-        const GifFrameInfo& info = m_slots[i].place.info;
-        frames.push_back(
-            {std::move(picture), info.width, info.height, info.left, info.top, info.delay, info.disposal});
     }
     return frames;
 }

@@ -78,8 +78,8 @@ public:
     /// Wakes the threads waiting in this sequence so that they look at their stop flag again.
     void WakeWaiters();
 
-    /// Every frame that decodes, in order, with its picture (decoded again on this thread where
-    /// the window no longer holds it): for the tool and tests, which want them all at once.
+    /// Every frame that decodes, in order, with its picture: for the tool and tests, which want
+    /// them all at once. Every frame is kept from then on.
     std::vector<AnimationFrame> DecodeAll();
 
     /// The decoded frame memory held now, each frame counted with its overhead.
