@@ -234,12 +234,6 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
             frames.DecodeAhead(); // the first frame is up: now the rest
             decodingAhead = true;
         }
-        if (!settled) {
-            if (frames.WaitForDecoded(2, false, stop) < 2) {
-                return;
-            }
-            settled = true;
-        }
         if (m_bStopRequested) {
             break;
         }
@@ -249,6 +243,12 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         }
         if (m_bStopRequested) {
             break;
+        }
+        if (!settled) {
+            if (frames.WaitForDecoded(2, false, stop) < 2) {
+                return; // a lone frame: it stays as drawn
+            }
+            settled = true;
         }
         // The next frame that decodes; past the last, the first again over a cleared canvas.
         AnimationFrame next;
