@@ -51,8 +51,10 @@ public:
     /// something displayable was loaded and the canvas is ready; 0 otherwise, with the control
     /// empty. A GIF's load answers as soon as its first frame that decodes has decoded.
     int LoadFromMemory(const MemoryBlock& block, std::uint32_t size);
-    /// Starts the worker for an animation, or draws a still picture once. A playing animation is
-    /// stopped first and starts again from its first frame.
+    /// Starts the worker for an animation (0), or draws a still picture once (1). A playing
+    /// animation is stopped first and starts again from its first frame. A GIF whose frames have
+    /// not all been tried is given to the worker, which draws it once, as a still, when only one
+    /// of them decodes.
     int Play();
     /// Stops any sound and the worker; returns when the worker has ended.
     void StopPlayback();
@@ -89,7 +91,8 @@ public:
     /// The decoded frame memory the next loads keep (kDecodeAheadBytes unless set); where a GIF's
     /// frames take more, a window of them ahead of playback is kept, decoded again on each pass.
     void SetDecodeAheadBytes(std::int64_t bytes) { m_nDecodeAheadBytes = bytes; }
-    /// The decoded frame memory held now, and the frame decodes started since the load.
+    /// The decoded frame memory held now, and the frame decodes started since the load. These
+    /// and CanvasSnapshot may also be called from the frame-drawn hook.
     std::int64_t HeldFrameBytes() const;
     std::int64_t FrameDecodesStarted() const;
 
