@@ -78,7 +78,9 @@ void FrameSequence::Pump() {
 }
 
 // Takes frames into the window from its end while their decoded size fits the budget; a frame
-// that does not decode costs nothing, and the window always holds at least one frame that may.
+// that does not decode costs nothing. The window always holds the frame shown and the next one,
+// whatever their size (so that the next decodes while the current one is up), and a frame that
+// may decode.
 void FrameSequence::Extend() {
     if (m_bKeepAll) {
         return;
@@ -86,7 +88,7 @@ void FrameSequence::Extend() {
     while (m_nTail - m_nHead < m_slots.size()) {
         Slot& slot = SlotAt(m_nTail);
         const std::int64_t cost = WindowCost(slot);
-        if (m_nWindowBytes > 0 && m_nWindowBytes + cost > m_nBudget) {
+        if (m_nTail - m_nHead >= 2 && m_nWindowBytes > 0 && m_nWindowBytes + cost > m_nBudget) {
             break;
         }
         m_nWindowBytes += cost;
