@@ -61,6 +61,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         return kExitBadFile;
     }
     CAnimatedPicture control;
+    control.SetDecodeAheadBytes(CAnimatedPicture::kMaxFrameBytes); // writes them all: keep them all
     const MemoryBlock block =
         MakeMemoryBlock(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size()));
     if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(read.bytes.size()))) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SharedBytes.h"
 #include "widgets/ButtonCapture.h"
 #include "widgets/PickedFile.h"
 
@@ -51,6 +52,8 @@ public:
     /// Loads @p animation into the animation control; false, with the control empty, when the
     /// control cannot show it.
     bool LoadAnimation(std::span<const std::uint8_t> animation);
+    /// The same for a block the control may keep, shared rather than copied.
+    bool LoadAnimation(const SharedBytes& animation);
 
 private:
     CPictureButton& m_preview;
