@@ -358,6 +358,7 @@ int main(int argc, char** argv) {
                        static_cast<std::streamsize>(bytes.size()));
         };
         write("large-150.gif", Large());
+        write("larger-300.gif", Larger());
         write("small-10.gif", Small());
         write("one-frame.gif", MakeAnimation(480, 360, 1, 5));
     }
