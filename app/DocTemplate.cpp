@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
-
 #include <filesystem>
 #include <memory>
 #include <new>

@@ -1,10 +1,9 @@
 #include "app/MyDialog.h"
 
-#include <new>
-
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <new>
 
 #include "gesture/GesturePackageFile.h"
 #include "platform/FileName.h"

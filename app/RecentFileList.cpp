@@ -1,10 +1,9 @@
 #include "app/RecentFileList.h"
 
-#include <string>
-
 #include <QDir>
 #include <QSettings>
 #include <QVariant>
+#include <string>
 
 #include "platform/FileName.h"
 #include "platform/ProgramSettings.h"

@@ -1,12 +1,11 @@
 #include "platform/FileName.h"
 
-#include <filesystem>
-#include <string>
-#include <system_error>
-
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace korvel {
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QString>
-
-class QUrl;
-
 #include <filesystem>
 #include <string_view>
+
+class QUrl;
 
 namespace korvel {
 

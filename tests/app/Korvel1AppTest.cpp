@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <future>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
+#include <future>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/DocTemplate.h"

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
+#include <QSignalSpy>
 #include <filesystem>
 #include <iterator>
 #include <new>
 
-#include <QSignalSpy>
+#include <gtest/gtest.h>
 
 #include "gesture/Korvel1Doc.h"
 #include "platform/FileName.h"
@@ -134,8 +133,8 @@ TEST(Korvel1Doc, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
     LoneDocument h;
     const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
     std::vector<std::uint8_t> checked;
-    h.doc.SetAnimationCheck([&](std::span<const std::uint8_t> animation) {
-        checked.assign(animation.begin(), animation.end());
+    h.doc.SetAnimationCheck([&](const SharedBytes& animation) {
+        checked.assign(animation.data(), animation.data() + animation.size());
         return false;
     });
     QSignalSpy loaded(&h.doc, &CKorvel1Doc::Loaded);
@@ -358,7 +357,7 @@ TEST(Korvel1Doc, RunningOutOfMemoryWhileOpeningIsAMessageAndCostsNothing) {
     const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
     test::FillDocument(h.doc, true, true, true, true);
     const std::vector<std::uint8_t> button = h.doc.Button();
-    h.doc.SetAnimationCheck([](std::span<const std::uint8_t>) -> bool { throw std::bad_alloc(); });
+    h.doc.SetAnimationCheck([](const SharedBytes&) -> bool { throw std::bad_alloc(); });
     EXPECT_FALSE(h.doc.OnOpenDocument(path));
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
+#include <QFile>
+#include <QUrl>
 #include <fstream>
 #include <string>
 
-#include <QFile>
-#include <QUrl>
+#include <gtest/gtest.h>
 
 #include "platform/FileName.h"
 #include "support/TempDir.h"
