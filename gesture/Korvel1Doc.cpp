@@ -74,6 +74,7 @@ void CKorvel1Doc::SetModifiedFlag(bool modified) {
 
 bool CKorvel1Doc::OnNewDocument() {
     m_strPathName.clear();
+    m_diskFile = {};
     SetModifiedFlag(false);
     m_bLoaded = false;
     return true;
