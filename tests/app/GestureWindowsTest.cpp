@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,26 @@ TEST(GestureWindows, APackageBeyondTheSetLimitsIsRefusedAndTheWorkOpenStays) {
         EXPECT_TRUE(work->IsModified());
         EXPECT_EQ(work->TagLine(), "unsaved");
     }
+}
+
+// Running out of memory anywhere in an open (here where the opened file is listed as recent) is
+// the package message; no half-made window stays, and the gesture with unsaved work is untouched.
+TEST(GestureWindows, RunningOutOfMemoryInAnOpenIsAMessageAndTheOpenWorkStays) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CKorvel1Doc* work = h.app().MainFrame()->CurrentFrame()->Document();
+    work->SetTagLine("unsaved");
+    const QString path = QString::fromStdString(h.MakePackage("g.zrb"));
+    h.app().DocTemplate()->SetRecentFileSink([](const QString&) { throw std::bad_alloc(); });
+    EXPECT_FALSE(h.app().OpenDocumentFile(path));
+    ASSERT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+    EXPECT_EQ(h.prompts.messages[0].details, "g.zrb: there is not enough memory to open it");
+    QApplication::processEvents();
+    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u);
+    EXPECT_EQ(h.app().MainFrame()->CurrentFrame()->Document(), work);
+    EXPECT_TRUE(work->IsModified());
+    EXPECT_EQ(work->TagLine(), "unsaved");
 }
 
 TEST(GestureWindows, OpeningAnOpenPackageAgainBringsItsWindowForward) {
