@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/CommandArguments.h"
+#include "cli/ConvertCommand.h"
 #include "cli/EmoticonCommand.h"
 #include "cli/ExtractCommand.h"
 #include "cli/FramesCommand.h"
@@ -40,8 +41,16 @@ constexpr ToolCommand kCommands[] = {
     {"pack", "--button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb",
      "make a gesture package as the editor does: the picture\n"
      "is drawn on the preview button and captured as the\n"
-     "16 x 16 button image",
+     "16 x 16 button image; a clip or animated picture as\n"
+     "the animation, a sound in another form as the sound,\n"
+     "is converted (the options of convert, --json)",
      RunPackCommand},
+    {"convert",
+     "INPUT OUTPUT.gif|OUTPUT.wav [--max-side N] [--max-seconds S] [--max-animation-bytes N] [--json]",
+     "convert a clip or animated picture to a GIF (at most\n"
+     "480 pixels a side and 10 s by default), or a sound to a\n"
+     "16-bit PCM WAV, as the editor does; print what changed",
+     RunConvertCommand},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
      "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand},
     {"thumbnail", "[-s SIZE] INPUT OUTPUT.png",
