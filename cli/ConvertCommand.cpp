@@ -47,10 +47,11 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     const std::string input = *arguments.Operand(0);
     const std::string output = *arguments.Operand(1);
-    for (const std::string& path : {input, output}) {
-        if (CommandArguments::IsStandardStream(path)) {
-            return UsageError(err, "convert: " + NamedFileNeeded(&path == &input ? "INPUT" : "OUTPUT"));
-        }
+    if (CommandArguments::IsStandardStream(input)) {
+        return UsageError(err, "convert: " + NamedFileNeeded("INPUT"));
+    }
+    if (CommandArguments::IsStandardStream(output)) {
+        return UsageError(err, "convert: " + NamedFileNeeded("OUTPUT"));
     }
     ImportSettings settings;
     if (const auto problem = ReadImportOptions(arguments, settings)) {
