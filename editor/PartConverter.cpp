@@ -84,9 +84,9 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {
     switch (info->kind) {
     case media::MediaKind::Gif:
     case media::MediaKind::StillPicture:
-        return false;
     case media::MediaKind::Wav:
-        return part == GesturePart::Sound && !media::AudioImporter::IsStoredAsIs(*source);
+        // A WAV picked as the sound is stored byte for byte, in whatever encoding it has.
+        return false;
     case media::MediaKind::Clip:
     case media::MediaKind::AnimatedPicture:
     case media::MediaKind::Sound:

@@ -29,8 +29,9 @@ struct PartConversion {
 
 /// The step that turns clips, animated pictures and sounds in other encodings into the GIF and
 /// the 16-bit PCM WAV a gesture stores. It decides by the file's content (and, for a file of no
-/// known content, by a clip's or sound's name): GIFs, still pictures and 16-bit PCM WAVs are
-/// not converted but taken as picked, as is anything else picked as the sound. Convert touches
+/// known content, by a clip's or sound's name): GIFs, still pictures and WAVs in any encoding
+/// are not converted but taken as picked, as is anything else picked as the sound (Convert
+/// itself makes a WAV of another encoding into 16-bit PCM, for `korvel convert`). Convert touches
 /// nothing of the windows, so it can run off the window thread.
 class PartConverter {
 public:
