@@ -34,17 +34,6 @@ PickedFile GestureAssembler::Take(GesturePart part, const std::string& path) {
     return MakePart(part, std::move(file));
 }
 
-PartConversion GestureAssembler::Import(GesturePart part, const std::string& path,
-                                        const ImportSettings& settings,
-                                        const PartConverter::Progress& progress) {
-    if (!PartConverter::NeedsConversion(part, path)) {
-        PartConversion taken;
-        taken.file = Take(part, path);
-        return taken;
-    }
-    return Finish(part, PartConverter::Convert(part, path, settings, progress));
-}
-
 PartConversion GestureAssembler::Finish(GesturePart part, PartConversion conversion) {
     if (!conversion.file) {
         return conversion;

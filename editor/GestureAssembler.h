@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
 #include "widgets/ButtonCapture.h"
 #include "widgets/PickedFile.h"
@@ -42,10 +41,6 @@ public:
 
     /// The file at @p path, read and made into @p part.
     PickedFile Take(GesturePart part, const std::string& path);
-    /// The file at @p path made into @p part, converted first when it is a clip, an animated
-    /// picture or a sound in another encoding (PartConverter); otherwise as Take makes it.
-    PartConversion Import(GesturePart part, const std::string& path, const ImportSettings& settings,
-                          const PartConverter::Progress& progress = {});
     /// Makes a finished conversion (made off the window thread, say) into its part: the
     /// converted GIF is loaded into the animation control; a failed one is handed back as it is.
     PartConversion Finish(GesturePart part, PartConversion conversion);
