@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
-
 #include <memory>
 
 #include "app/ChildFrame.h"

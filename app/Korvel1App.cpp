@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <clocale>
 #include <iostream>
 #include <utility>

@@ -1,7 +1,5 @@
 #include "app/MainFrame.h"
 
-#include <string_view>
-
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -16,8 +14,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-
 #include <algorithm>
+#include <string_view>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
@@ -41,6 +39,8 @@ constexpr const char* kDynamicEntry = "korvelDynamicEntry";
 // frame, which the screen's available height must also hold.
 constexpr int kToolBarSlack = 8;
 constexpr int kWindowFrameAllowance = 40;
+// What the status bar puts around each pane, and its size grip.
+constexpr int kStatusBarSlack = 12;
 const QString kDefaultWebSite = QStringLiteral("https://www.zandrochat.com/");
 
 QString WebSiteAddress() {
@@ -162,6 +162,12 @@ void CMainFrame::SizeForToolBar() {
     }
     const QRect available = screen->availableGeometry();
     QSize size(available.width() * 2 / 3, available.height() * 2 / 3);
+    // Wide enough for the status bar's texts too.
+    int statusTexts = kStatusBarSlack;
+    for (const QWidget* pane : statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        statusTexts += pane->sizeHint().width() + kStatusBarSlack;
+    }
+    size.setWidth(std::min(std::max(size.width(), statusTexts), available.width()));
     const int toolBar = menuBar()->sizeHint().height() + m_pToolBar->sizeHint().height() +
                         statusBar()->sizeHint().height() + kToolBarSlack;
     size.setHeight(std::min(std::max(size.height(), toolBar), available.height() - kWindowFrameAllowance));

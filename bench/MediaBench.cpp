@@ -2,11 +2,6 @@
 // line, on a 3 s 480 x 360 25 fps clip made here with ffmpeg: the time of each, the GIF's bytes
 // and its PSNR against the clip's own pictures (each picture against the GIF frame showing at
 // its time). Then the peak memory of importing a 10 s 1080 x 1920 phone clip, in a child process.
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,7 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"

@@ -1,14 +1,13 @@
 #include "cli/ThumbnailCommand.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdint>
-#include <optional>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 
 #include "cli/CommandArguments.h"
 #include "emoticon/EmoticonPackage.h"

@@ -68,6 +68,10 @@ std::vector<std::uint8_t> GestureAssembler::CaptureButtonImage() const {
     return ButtonCapture::Capture(&m_preview, m_capture);
 }
 
+bool GestureAssembler::LoadAnimation(const SharedBytes& animation) {
+    return m_animation.LoadFromMemory(animation.Shared(), static_cast<std::uint32_t>(animation.size())) != 0;
+}
+
 bool GestureAssembler::LoadAnimation(std::span<const std::uint8_t> animation) {
     return m_animation.LoadFromMemory(MakeMemoryBlock(animation.data(), Length(animation)),
                                       Length(animation)) != 0;

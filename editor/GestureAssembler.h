@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QSize>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "editor/PartConverter.h"
+#include "platform/SharedBytes.h"
 #include "widgets/ButtonCapture.h"
 #include "widgets/PickedFile.h"
 
@@ -56,6 +56,8 @@ public:
     /// Loads @p animation into the animation control; false, with the control empty, when the
     /// control cannot show it.
     bool LoadAnimation(std::span<const std::uint8_t> animation);
+    /// The same for a block the control may keep, shared rather than copied.
+    bool LoadAnimation(const SharedBytes& animation);
 
 private:
     CPictureButton& m_preview;

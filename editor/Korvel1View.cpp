@@ -17,7 +17,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
-
 #include <algorithm>
 #include <span>
 #include <vector>
@@ -105,10 +104,9 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
         connect(m_pDocument, &CKorvel1Doc::FlushRequested, this, &CKorvel1View::RunPendingCapture);
         // The view is its document's animation check: an opened package's animation is loaded
         // into the control once, as the document reads it.
-        m_pDocument->SetAnimationCheck(
-            [view = QPointer<CKorvel1View>(this)](std::span<const std::uint8_t> animation) {
-                return view && view->TakeOpenedAnimation(animation);
-            });
+        m_pDocument->SetAnimationCheck([view = QPointer<CKorvel1View>(this)](const SharedBytes& animation) {
+            return view && view->TakeOpenedAnimation(animation);
+        });
     }
 }
 
@@ -245,7 +243,7 @@ void CKorvel1View::OnDocumentLoaded() {
     UpdateData(false);
 }
 
-bool CKorvel1View::TakeOpenedAnimation(std::span<const std::uint8_t> animation) {
+bool CKorvel1View::TakeOpenedAnimation(const SharedBytes& animation) {
     // Loading replaces what the control played; its sound stops with it.
     StopPlayback();
     return m_assembler.LoadAnimation(animation);
@@ -360,7 +358,7 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
         // A refused file was loaded and emptied the control: show the previous animation again.
         if (picked.problem->kind == PickProblem::Kind::Refused && m_pDocument &&
             !m_pDocument->Animation().empty()) {
-            m_assembler.LoadAnimation(m_pDocument->Animation());
+            m_assembler.LoadAnimation(m_pDocument->SharedAnimation());
             m_ctlAnimation.Play();
             StopPlayback();
         }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -127,7 +126,7 @@ private:
     void OnDocumentLoaded();
     /// The document's animation check while it opens a package: loads @p animation into the
     /// control and answers whether it can be shown.
-    bool TakeOpenedAnimation(std::span<const std::uint8_t> animation);
+    bool TakeOpenedAnimation(const SharedBytes& animation);
     /// Takes the picked file at @p path as @p part; a refusal is shown in a message.
     PickedFile Take(GesturePart part, const QString& path);
     void ShowProblem(const PickProblem& problem);

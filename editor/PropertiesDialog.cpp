@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "editor/PropertyTexts.h"

@@ -1,13 +1,12 @@
 #include "emoticon/EmoticonDialog.h"
 
-#include <string>
-
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <string>
 
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QString>
 #include <QTimer>
-
 #include <cstdint>
 #include <vector>
 

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.limits.maxSide = 4096;
     options.limits.maxFrames = 100;
     options.limits.maxInMemoryBytes = 1 << 20;
-    const auto result =
-        korvel::media::AnimationImporter::Import(korvel::media::MediaSource::FromBytes(std::span(data, size)), options);
+    const auto result = korvel::media::AnimationImporter::Import(
+        korvel::media::MediaSource::FromBytes(std::span(data, size)), options);
     if (result.ok()) {
         const auto& gif = result->gif;
         if (gif.size() < 14 || gif[0] != 'G' || gif.back() != ';' || result->report.frames < 1 ||

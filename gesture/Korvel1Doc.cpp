@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
 #include <filesystem>
 
 #include "gesture/GestureFileType.h"
@@ -25,7 +24,7 @@ void CKorvel1Doc::SetButton(std::vector<std::uint8_t> button) {
 }
 
 void CKorvel1Doc::SetAnimation(std::vector<std::uint8_t> animation) {
-    Store(m_pAnimation, m_nAnimationLength, std::move(animation));
+    Store(m_pAnimation, m_nAnimationLength, SharedBytes(std::move(animation)));
     ReplacedPart();
 }
 
@@ -42,6 +41,11 @@ void CKorvel1Doc::SetTagLine(std::string tagLine) {
 void CKorvel1Doc::Store(std::vector<std::uint8_t>& block, std::uint32_t& length,
                         std::vector<std::uint8_t> bytes) {
     // Parts are under 4 GiB: the readers refuse larger files and packages.
+    block = std::move(bytes);
+    length = static_cast<std::uint32_t>(block.size());
+}
+
+void CKorvel1Doc::Store(SharedBytes& block, std::uint32_t& length, SharedBytes bytes) {
     block = std::move(bytes);
     length = static_cast<std::uint32_t>(block.size());
 }
@@ -88,11 +92,13 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     }
     GesturePackage& package = *read.parse.package;
     // A package whose animation cannot be shown is not a gesture the program can edit.
-    if (m_animationCheck && !m_animationCheck(package.animation)) {
+    // The animation becomes the block the view's control decodes from, without a copy.
+    SharedBytes animation(std::move(package.animation));
+    if (m_animationCheck && !m_animationCheck(animation)) {
         return fail(tr("its animation is not a picture or GIF that can be shown"));
     }
     Store(m_pButton, m_nButtonLength, std::move(package.button));
-    Store(m_pAnimation, m_nAnimationLength, std::move(package.animation));
+    Store(m_pAnimation, m_nAnimationLength, std::move(animation));
     Store(m_pSound, m_nSoundLength, std::move(package.sound));
     if (!package.tagLine.empty()) {
         m_strTagLine = std::move(package.tagLine);

@@ -2,13 +2,13 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/SharedBytes.h"
 #include "resources/CmdTarget.h"
 
 namespace korvel {
@@ -25,7 +25,7 @@ class CKorvel1Doc : public QObject, public CCmdTarget {
 public:
     /// Answers whether the program can show an animation (a package whose animation it cannot
     /// show is refused on opening).
-    using AnimationCheck = std::function<bool(std::span<const std::uint8_t> animation)>;
+    using AnimationCheck = std::function<bool(const SharedBytes& animation)>;
 
     explicit CKorvel1Doc(QObject* parent = nullptr);
     ~CKorvel1Doc() override;
@@ -34,6 +34,8 @@ public:
     bool IsLoaded() const { return m_bLoaded; }
     const std::vector<std::uint8_t>& Button() const { return m_pButton; }
     const std::vector<std::uint8_t>& Animation() const { return m_pAnimation; }
+    /// The animation as the block the view's control decodes from: shared, not copied.
+    const SharedBytes& SharedAnimation() const { return m_pAnimation; }
     const std::vector<std::uint8_t>& Sound() const { return m_pSound; }
     /// The tag line as stored: 8-bit text in the package text encoding.
     const std::string& TagLine() const { return m_strTagLine; }
@@ -110,6 +112,7 @@ signals:
 private:
     static void Store(std::vector<std::uint8_t>& block, std::uint32_t& length,
                       std::vector<std::uint8_t> bytes);
+    static void Store(SharedBytes& block, std::uint32_t& length, SharedBytes bytes);
     void ReplacedPart();
     bool AskAndSave(const QString& defaultName);
     void SavePart(const std::vector<std::uint8_t>& block, const QString& filter, const QString& suffix);
@@ -118,7 +121,7 @@ private:
     // Each block with its length; Store writes both, and nothing else writes either.
     std::vector<std::uint8_t> m_pButton;
     std::uint32_t m_nButtonLength = 0;
-    std::vector<std::uint8_t> m_pAnimation;
+    SharedBytes m_pAnimation; ///< shared with the view's animation control, not copied
     std::uint32_t m_nAnimationLength = 0;
     std::vector<std::uint8_t> m_pSound;
     std::uint32_t m_nSoundLength = 0;

@@ -1,10 +1,10 @@
 #include "media/FrameQuantiser.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <limits>
 #include <memory>
 
-#include <dlfcn.h>
 #include <libimagequant.h>
 
 namespace korvel::media {

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
-
 #include <array>
 #include <string_view>
 

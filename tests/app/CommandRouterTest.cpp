@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QDropEvent>
 #include <QMainWindow>
@@ -8,6 +6,8 @@
 #include <QMimeData>
 #include <QToolBar>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"

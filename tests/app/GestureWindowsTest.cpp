@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QLineEdit>
 #include <QMdiArea>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/DocTemplate.h"

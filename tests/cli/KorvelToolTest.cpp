@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "cli/KorvelTool.h"
 #include "emoticon/EmoticonPackage.h"

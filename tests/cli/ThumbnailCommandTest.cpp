@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QBuffer>
 #include <QImage>
-
 #include <algorithm>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "cli/KorvelTool.h"
 #include "emoticon/EmoticonPackage.h"

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QMenu>
-
 #include <cstdio>
 
 #include "menus/FlatColors.h"

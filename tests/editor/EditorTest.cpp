@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -9,9 +7,10 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
-
 #include <sstream>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"

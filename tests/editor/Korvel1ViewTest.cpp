@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "cli/EmoticonCommand.h"
 #include "emoticon/EmoticonDialog.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "gesture/GesturePackageFile.h"
 #include "gesture/Korvel1Doc.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "gesture/Korvel1Doc.h"
 #include "resources/CommandIds.h"
@@ -129,8 +129,8 @@ TEST(Korvel1Doc, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
     LoneDocument h;
     const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
     std::vector<std::uint8_t> checked;
-    h.doc.SetAnimationCheck([&](std::span<const std::uint8_t> animation) {
-        checked.assign(animation.begin(), animation.end());
+    h.doc.SetAnimationCheck([&](const SharedBytes& animation) {
+        checked.assign(animation.data(), animation.data() + animation.size());
         return false;
     });
     QSignalSpy loaded(&h.doc, &CKorvel1Doc::Loaded);

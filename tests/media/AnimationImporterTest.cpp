@@ -1,5 +1,3 @@
-#include "media/AnimationImporter.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -7,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GifPlayback.h"
+#include "media/AnimationImporter.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 

@@ -1,6 +1,6 @@
-#include "media/AnimationReport.h"
-
 #include <gtest/gtest.h>
+
+#include "media/AnimationReport.h"
 
 namespace korvel::media {
 namespace {

@@ -1,6 +1,6 @@
-#include "media/FrameQuantiser.h"
-
 #include <gtest/gtest.h>
+
+#include "media/FrameQuantiser.h"
 
 namespace korvel::media {
 namespace {

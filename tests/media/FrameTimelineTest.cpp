@@ -1,9 +1,9 @@
-#include "media/FrameTimeline.h"
-
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "media/FrameTimeline.h"
 
 namespace korvel::media {
 namespace {

@@ -1,8 +1,7 @@
-#include "media/GifFrameWriter.h"
-
 #include <gtest/gtest.h>
 
 #include "GifPlayback.h"
+#include "media/GifFrameWriter.h"
 
 namespace korvel::media {
 namespace {

@@ -1,7 +1,6 @@
-#include "media/MediaProbe.h"
-
 #include <gtest/gtest.h>
 
+#include "media/MediaProbe.h"
 #include "support/TestPaths.h"
 
 namespace korvel::media {

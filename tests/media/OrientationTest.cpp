@@ -1,9 +1,9 @@
-#include "media/Orientation.h"
-
 #include <cmath>
 #include <numbers>
 
 #include <gtest/gtest.h>
+
+#include "media/Orientation.h"
 
 namespace korvel::media {
 namespace {

@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,7 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <signal.h>
 #include <thread>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "platform/SoundPlayer.h"
 #include "support/DiskAudio.h"
