@@ -237,6 +237,8 @@ void CKorvel1View::OnDocumentLoaded() {
     m_strButtonFile = tr("<Internal Button File>");
     m_strAnimationFile = tr("<Internal Animation File>");
     m_strSoundFile = tr("<Internal Sound File>");
+    m_pAnimationFile->setToolTip(QString());
+    m_pSoundFile->setToolTip(QString());
     m_assembler.ShowOnPreviewButton(m_pDocument->Button());
     // The animation is in the control already: TakeOpenedAnimation loaded it.
     m_strTagLine = QString::fromStdString(PackageTextCodec().Decode(m_pDocument->TagLine()));
@@ -366,6 +368,7 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
         return false;
     }
     m_strAnimationFile = QFileInfo(path).fileName();
+    m_pAnimationFile->setToolTip(QString()); // nothing was converted
     UpdateData(false);
     if (m_pDocument) {
         m_pDocument->SetAnimation(std::move(picked.bytes));
@@ -387,6 +390,7 @@ bool CKorvel1View::PickSoundFile(const QString& path) {
         return false;
     }
     m_strSoundFile = QFileInfo(path).fileName();
+    m_pSoundFile->setToolTip(QString()); // nothing was converted
     UpdateData(false);
     if (m_pDocument) {
         m_pDocument->SetSound(std::move(picked.bytes));

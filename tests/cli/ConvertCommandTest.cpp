@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sstream>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "cli/ConversionProgress.h"
 #include "cli/KorvelTool.h"
@@ -60,6 +59,7 @@ TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
         {{}, Media("with-sound.mp4"), "track.wav", "RIFF", "sound taken from the clip"},
         {{}, Media("tone.mp3"), "mp3.wav", "RIFF", ""},
         {{}, Media("tone-s16.wav"), "copy.wav", "RIFF", ""},
+        {{}, Media("tone-u8.wav"), "s16.wav", "RIFF", ""},
         {{}, test::FixturePath("animations/offsets.gif").string(), "copy.gif", "GIF8", ""},
     };
     for (const auto& c : cases) {
@@ -82,6 +82,11 @@ TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
     // A GIF or a 16-bit PCM WAV is copied byte for byte.
     EXPECT_EQ(test::ReadBytes(dir / "copy.wav"), test::ReadBytes(Media("tone-s16.wav")));
     EXPECT_EQ(test::ReadBytes(dir / "copy.gif"), test::Fixture("animations/offsets.gif"));
+    // An 8-bit WAV asked for as a WAV becomes one of 16-bit samples, twice its sound's bytes.
+    const Bytes u8 = test::ReadBytes(Media("tone-u8.wav"));
+    const Bytes s16 = test::ReadBytes(dir / "s16.wav");
+    EXPECT_EQ(s16[34], 16) << "bits per sample";
+    EXPECT_GT(s16.size(), u8.size() * 3 / 2);
 }
 
 TEST(ConvertCommand, JsonGivesTheReportsFigures) {
