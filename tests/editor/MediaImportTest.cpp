@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -66,6 +67,8 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     EXPECT_TRUE(e.view->ConversionReport().startsWith("vfr-3s.mp4: "))
         << e.view->ConversionReport().toStdString();
     EXPECT_TRUE(e.view->ConversionReport().contains("colours per frame"));
+    EXPECT_EQ(e.h.app().MainFrame()->statusBar()->currentMessage(), e.view->ConversionReport());
+    EXPECT_TRUE(e.view->FileNameEdit(IDC_ANIMATION_FILE)->toolTip().contains("colours per frame"));
     EXPECT_TRUE(e.doc->IsModified());
     EXPECT_EQ(e.view->ConversionProgress(), nullptr) << "the dialog is gone";
 
