@@ -1,9 +1,8 @@
 #include "cli/ConversionOutput.h"
 
+#include <QJsonArray>
 #include <charconv>
 #include <cmath>
-
-#include <QJsonArray>
 
 #include "cli/CommandFiles.h"
 
@@ -74,6 +73,7 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
     object["bytes"] = static_cast<qint64>(conversion.file.bytes.size());
     object["changes"] = Changes(conversion);
     if (const auto& a = conversion.animation) {
+        object["part"] = "animation";
         object["container"] = ToQString(a->container);
         object["codec"] = ToQString(a->codec);
         object["sourceWidth"] = a->sourceWidth;
@@ -95,6 +95,7 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
         object["trials"] = a->trials;
     }
     if (const auto& s = conversion.sound) {
+        object["part"] = "sound";
         object["container"] = ToQString(s->container);
         object["codec"] = ToQString(s->codec);
         object["sourceRate"] = s->sourceRate;

@@ -188,6 +188,8 @@ TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
     ASSERT_EQ(conversions.size(), 2);
     EXPECT_LE(conversions[0].toObject()["height"].toInt(), 24);
     EXPECT_EQ(conversions[0].toObject()["turned"].toInt(), 270);
+    EXPECT_EQ(conversions[0].toObject()["part"].toString(), "animation");
+    EXPECT_EQ(conversions[1].toObject()["part"].toString(), "sound");
     EXPECT_TRUE(conversions[1].toObject()["fromClip"].toBool());
 
     // A GIF and a 16-bit WAV are packed as they are, and nothing is reported converted.
