@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/CommandArguments.h"
+#include "cli/ConvertCommand.h"
 #include "cli/EmoticonCommand.h"
 #include "cli/ExtractCommand.h"
 #include "cli/FramesCommand.h"
@@ -40,8 +41,16 @@ constexpr ToolCommand kCommands[] = {
     {"pack", "--button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb",
      "make a gesture package as the editor does: the picture\n"
      "is drawn on the preview button and captured as the\n"
-     "16 x 16 button image",
+     "16 x 16 button image; a clip, an animated picture or a\n"
+     "sound in another form is converted as convert does (its\n"
+     "options too); --json prints what was changed as JSON",
      RunPackCommand},
+    {"convert", "INPUT OUTPUT.gif|OUTPUT.wav [--json]",
+     "convert a clip or animated picture to a GIF, or a sound\n"
+     "to a 16-bit PCM WAV, as the editor does, and print what\n"
+     "was changed; --max-side N (480), --max-seconds S (10)\n"
+     "and --max-animation-bytes N bound the GIF",
+     RunConvertCommand},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
      "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand},
     {"thumbnail", "[-s SIZE] INPUT OUTPUT.png",

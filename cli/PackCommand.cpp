@@ -3,9 +3,14 @@
 #include <array>
 #include <optional>
 
+#include <QJsonArray>
+
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
+#include "cli/ConversionOutput.h"
+#include "cli/ConversionProgress.h"
 #include "editor/GestureAssembler.h"
+#include "editor/PartConverter.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
@@ -16,10 +21,36 @@
 
 namespace korvel {
 
+namespace {
+
+constexpr GesturePart kParts[] = {GesturePart::Button, GesturePart::Animation, GesturePart::Sound};
+
+std::vector<std::string> PackValueOptions() {
+    std::vector<std::string> options = {"--button", "--animation", "--sound", "--tag"};
+    options.insert(options.end(), kImportOptions.begin(), kImportOptions.end());
+    return options;
+}
+
+// Converts one part, with the progress on @p err for a conversion that takes a while.
+PartConversion ConvertPart(GesturePart part, const std::string& path, const ImportSettings& settings,
+                           std::ostream& err) {
+    ConversionProgress progress(err, ConversionProgress::StyleFor(err));
+    PartConversion conversion = PartConverter::Convert(
+        part, path, settings, [&progress](double fraction) { return progress.Report(fraction); });
+    progress.Finish();
+    return conversion;
+}
+
+} // namespace
+
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {.values = {"--button", "--animation", "--sound", "--tag"}});
+    const CommandArguments arguments(args, {.values = PackValueOptions(), .switches = {"--json"}});
     if (!arguments.ok()) {
         return UsageError(err, "pack: " + arguments.error());
+    }
+    ImportSettings settings;
+    if (const auto problem = ReadImportOptions(arguments, settings)) {
+        return UsageError(err, "pack: " + *problem);
     }
     if (arguments.Positional().size() > 1) {
         return UsageError(err, "pack: takes one output file");
@@ -52,11 +83,22 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     GestureAssembler assembler(preview, animation, ButtonCapture::Route::InMemory,
                                GestureAssembler::UndecodedButton::Refuse);
     std::array<PickedFile, 3> files;
+    std::vector<PartConversion> conversions;
     for (std::size_t i = 0; i < 3; ++i) {
         if (!options[i]) {
             continue;
         }
-        files[i] = PickedFile::Read(*options[i]);
+        // Clips, animated pictures and sounds in other forms are converted as the editor
+        // converts them; everything else is read as it is.
+        if (PartConverter::NeedsConversion(kParts[i], *options[i])) {
+            PartConversion conversion = ConvertPart(kParts[i], *options[i], settings, err);
+            files[i] = std::move(conversion.file);
+            conversion.file.path = files[i].path;
+            conversion.file.bytes = files[i].bytes;
+            conversions.push_back(std::move(conversion));
+        } else {
+            files[i] = PickedFile::Read(*options[i]);
+        }
         if (!files[i]) {
             err << files[i].problem->Line() << "\n";
             return kExitBadFile;
@@ -103,6 +145,20 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
         err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
         return kExitBadFile;
+    }
+    if (arguments.Has("--json")) {
+        QJsonArray converted;
+        for (const PartConversion& conversion : conversions) {
+            converted.append(ConversionJson(conversion));
+        }
+        QJsonObject object;
+        object["wrote"] = ToQString(*output);
+        object["conversions"] = converted;
+        PrintJson(object, out);
+        return kExitOk;
+    }
+    for (const PartConversion& conversion : conversions) {
+        PrintConversion(conversion, out);
     }
     out << "wrote " << *output << "\n";
     return kExitOk;

@@ -36,6 +36,14 @@ PickedFile GestureAssembler::Take(GesturePart part, const std::string& path) {
     return MakePart(part, std::move(file));
 }
 
+PartConversion GestureAssembler::Finish(GesturePart part, PartConversion conversion) {
+    if (!conversion.file) {
+        return conversion;
+    }
+    conversion.file = MakePart(part, std::move(conversion.file));
+    return conversion;
+}
+
 PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
     try {
         switch (part) {

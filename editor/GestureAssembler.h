@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/PartConverter.h"
 #include "platform/SharedBytes.h"
 #include "widgets/ButtonCapture.h"
 #include "widgets/PickedFile.h"
@@ -47,6 +48,9 @@ public:
 
     /// The file at @p path, read and made into @p part.
     PickedFile Take(GesturePart part, const std::string& path);
+    /// Makes a finished conversion (made off the window thread, say) into its part: the
+    /// converted GIF is loaded into the animation control; a failed one is handed back as it is.
+    PartConversion Finish(GesturePart part, PartConversion conversion);
     /// Makes @p file, already read, into @p part, and hands it back (refused, or with the
     /// part's bytes; for the button those are the picture as picked).
     PickedFile MakePart(GesturePart part, PickedFile file);

@@ -8,16 +8,22 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <span>
 #include <vector>
 
+#include "editor/ConversionTask.h"
+#include "editor/ImportSettings.h"
+#include "editor/PartConverter.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
 #include "gesture/GestureFileType.h"
@@ -52,11 +58,22 @@ QString ButtonFilter() {
     return CKorvel1View::tr("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
 }
 QString AnimationFilter() {
-    return CKorvel1View::tr("Animation File (*.gif)|*.gif||");
+    return CKorvel1View::tr("Animation File (*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png)|"
+                            "*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png|"
+                            "GIF Animation (*.gif)|*.gif||");
 }
 QString SoundFilter() {
-    return CKorvel1View::tr("WAV File (*.wav)|*.wav||");
+    return CKorvel1View::tr("Sound File (*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a)|"
+                            "*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a|"
+                            "WAV File (*.wav)|*.wav||");
 }
+// How often the progress dialog's bar follows the conversion, and how long a conversion runs
+// before its dialog shows (most end before).
+constexpr int kProgressIntervalMs = 50;
+constexpr int kProgressShowAfterMs = 400;
+constexpr int kProgressSteps = 1000;
+// How long the status bar shows what a conversion changed.
+constexpr int kReportShownMs = 15000;
 
 QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -76,6 +93,8 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(kStopDelayMs);
     connect(&m_stopTimer, &QTimer::timeout, this, &CKorvel1View::StopPlayback);
+    m_progressTimer.setInterval(kProgressIntervalMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &CKorvel1View::OnConversionProgress);
     connect(m_pButtonBrowse, &QPushButton::clicked, this, &CKorvel1View::OnButtonFileBrowse);
     connect(m_pAnimationBrowse, &QPushButton::clicked, this, &CKorvel1View::OnAnimationFileBrowse);
     connect(m_pSoundBrowse, &QPushButton::clicked, this, &CKorvel1View::OnSoundFileBrowse);
@@ -93,6 +112,9 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
 }
 
 CKorvel1View::~CKorvel1View() {
+    // A conversion under way is cancelled and its thread waited for.
+    m_queuedConversions.clear();
+    m_conversion.reset();
     // The preview's sound does not outlive the form that played it.
     SoundPlayer::Instance().Stop();
 }
@@ -220,6 +242,7 @@ void CKorvel1View::OnDocumentLoaded() {
     m_strAnimationFile = tr("<Internal Animation File>");
     m_strSoundFile = soundPlays ? tr("<Internal Sound File>") : tr("<Cannot Be Played>");
     m_pButtonFile->setToolTip(buttonShown ? QString() : UnusableButtonText());
+    m_pAnimationFile->setToolTip(QString());
     m_pSoundFile->setToolTip(soundPlays ? QString() : UnusableSoundText());
     // The animation is in the control already: TakeOpenedAnimation loaded it.
     m_strTagLine = QString::fromStdString(PackageTextCodec().Decode(m_pDocument->TagLine()));
@@ -340,6 +363,10 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
 }
 
 bool CKorvel1View::PickAnimationFile(const QString& path) {
+    if (PartConverter::NeedsConversion(GesturePart::Animation, FileNameToPath(path).native())) {
+        StartConversion(GesturePart::Animation, path);
+        return true;
+    }
     const WaitCursor wait;
     PickedFile picked = m_assembler.Take(GesturePart::Animation, FileNameToPath(path).native());
     if (!picked) {
@@ -354,6 +381,7 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
         return false;
     }
     m_strAnimationFile = QFileInfo(path).fileName();
+    m_pAnimationFile->setToolTip(QString()); // nothing was converted
     UpdateData(false);
     if (m_pDocument) {
         m_pDocument->SetAnimation(std::move(picked.bytes));
@@ -365,18 +393,126 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
 }
 
 bool CKorvel1View::PickSoundFile(const QString& path) {
+    if (PartConverter::NeedsConversion(GesturePart::Sound, FileNameToPath(path).native())) {
+        StartConversion(GesturePart::Sound, path);
+        return true;
+    }
     const WaitCursor wait;
     PickedFile picked = Take(GesturePart::Sound, path);
     if (!picked) {
         return false;
     }
     m_strSoundFile = QFileInfo(path).fileName();
-    m_pSoundFile->setToolTip(QString());
+    m_pSoundFile->setToolTip(QString()); // nothing was converted
     UpdateData(false);
     if (m_pDocument) {
         m_pDocument->SetSound(std::move(picked.bytes));
     }
     return true;
+}
+
+QProgressDialog* CKorvel1View::ConversionProgress() const {
+    return m_pProgress;
+}
+
+void CKorvel1View::StartConversion(GesturePart part, const QString& path) {
+    if (m_conversion) {
+        m_queuedConversions.emplace_back(part, path);
+        return;
+    }
+    m_conversion =
+        std::make_unique<ConversionTask>(part, FileNameToPath(path).native(), ImportSettings::Load());
+    connect(m_conversion.get(), &ConversionTask::Finished, this, &CKorvel1View::OnConversionFinished);
+    m_pProgress = new QProgressDialog(tr("Converting %1...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0,
+                                      kProgressSteps, this);
+    m_pProgress->setWindowTitle(GestureFileType::MessageTitle());
+    m_pProgress->setWindowModality(Qt::WindowModal);
+    m_pProgress->setMinimumDuration(kProgressShowAfterMs);
+    m_pProgress->setAutoClose(false);
+    m_pProgress->setAutoReset(false);
+    m_pProgress->setValue(0);
+    connect(m_pProgress, &QProgressDialog::canceled, m_conversion.get(), &ConversionTask::Cancel);
+    m_progressTimer.start();
+}
+
+void CKorvel1View::OnConversionProgress() {
+    if (m_conversion && m_pProgress && m_pProgress->wasCanceled()) {
+        m_conversion->Cancel();
+    }
+    if (m_conversion && m_pProgress && !m_conversion->IsCancelled()) {
+        m_pProgress->setValue(static_cast<int>(m_conversion->Fraction() * (kProgressSteps - 1)));
+    }
+}
+
+void CKorvel1View::OnConversionFinished() {
+    m_progressTimer.stop();
+    if (m_pProgress && m_pProgress->wasCanceled()) {
+        m_conversion->Cancel();
+    }
+    if (m_pProgress) {
+        m_pProgress->hide();
+        m_pProgress->deleteLater();
+        m_pProgress = nullptr;
+    }
+    const std::unique_ptr<ConversionTask> task = std::move(m_conversion);
+    // A conversion cancelled, even one that ended before the cancel reached it, leaves the
+    // document's part as it was.
+    if (!task->IsCancelled()) {
+        TakeConversion(task->part(), task->TakeResult());
+    }
+    if (!m_queuedConversions.empty()) {
+        const auto [part, path] = m_queuedConversions.front();
+        m_queuedConversions.pop_front();
+        StartConversion(part, path);
+    }
+}
+
+void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {
+    StopPlayback();
+    conversion = m_assembler.Finish(part, std::move(conversion));
+    if (!conversion) {
+        if (part == GesturePart::Animation && conversion.file.problem->kind == PickProblem::Kind::Refused) {
+            ShowDocumentAnimation();
+        }
+        ShowProblem(*conversion.file.problem);
+        return;
+    }
+    const QString name = QFileInfo(QString::fromStdString(conversion.file.path)).fileName();
+    QStringList changes;
+    for (const std::string& change : conversion.Changes()) {
+        changes << QString::fromStdString(change);
+    }
+    m_strConversionReport = changes.isEmpty() ? tr("%1: converted").arg(name)
+                                              : tr("%1: %2").arg(name, changes.join(QStringLiteral("; ")));
+    if (auto* main = qobject_cast<QMainWindow*>(window())) {
+        main->statusBar()->showMessage(m_strConversionReport, kReportShownMs);
+    }
+    if (part == GesturePart::Animation) {
+        m_strAnimationFile = name;
+        m_pAnimationFile->setToolTip(changes.join(QLatin1Char('\n')));
+        UpdateData(false);
+        if (m_pDocument) {
+            m_pDocument->SetAnimation(std::move(conversion.file.bytes));
+        }
+        PlaceAnimation();
+        m_ctlAnimation.Play();
+        m_stopTimer.start();
+        return;
+    }
+    m_strSoundFile = name;
+    m_pSoundFile->setToolTip(changes.join(QLatin1Char('\n')));
+    UpdateData(false);
+    if (m_pDocument) {
+        m_pDocument->SetSound(std::move(conversion.file.bytes));
+    }
+}
+
+void CKorvel1View::ShowDocumentAnimation() {
+    if (m_pDocument && !m_pDocument->Animation().empty()) {
+        m_assembler.LoadAnimation(m_pDocument->Animation());
+        m_ctlAnimation.Play();
+        StopPlayback();
+    }
 }
 
 void CKorvel1View::PlaceAnimation() {
@@ -480,10 +616,17 @@ bool CKorvel1View::OnUpdateCommand(CCmdUI& ui) {
 
 CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QStringLiteral("gif")) {
+    // The clips and animated pictures the importer converts, beside GIF; the sounds beside WAV.
+    static const QStringList animations = {
+        QStringLiteral("gif"),  QStringLiteral("mp4"), QStringLiteral("m4v"),  QStringLiteral("mov"),
+        QStringLiteral("webm"), QStringLiteral("mkv"), QStringLiteral("webp"), QStringLiteral("apng")};
+    static const QStringList sounds = {QStringLiteral("wav"), QStringLiteral("mp3"),  QStringLiteral("ogg"),
+                                       QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("flac"),
+                                       QStringLiteral("m4a"), QStringLiteral("aac")};
+    if (animations.contains(suffix)) {
         return DroppedKind::Animation;
     }
-    if (suffix == QStringLiteral("wav")) {
+    if (sounds.contains(suffix)) {
         return DroppedKind::Sound;
     }
     if (suffix == QStringLiteral("bmp") || suffix == QStringLiteral("jpg") ||

@@ -4,7 +4,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <span>
+#include <utility>
 
 #include "editor/GestureAssembler.h"
 #include "picture/AnimatedPicture.h"
@@ -14,11 +17,13 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 
 namespace korvel {
 
 class CKorvel1Doc;
+class ConversionTask;
 
 /// The gesture form: the three file pickers with the names of the files picked, the preview
 /// button showing the button image, the tag line box, and the animation control below. The view
@@ -75,6 +80,17 @@ public:
     bool PickAnimationFile(const QString& path);
     /// Takes a picked sound into the document.
     bool PickSoundFile(const QString& path);
+    // A clip, an animated picture or a sound in another form picked as the animation or the
+    // sound is converted off the window thread (Pick*File answers true once it is under way),
+    // behind a progress dialog whose Cancel keeps the document's previous part. When it is done
+    // the part is taken as a picked GIF or WAV would be, and what the conversion changed is shown
+    // in the status bar and as the field's tool tip; a file that cannot be converted is named in
+    // a message with the reason. Files picked meanwhile are converted in turn.
+    bool IsConverting() const { return m_conversion != nullptr; }
+    /// The dialog of the conversion under way; null when none is, or before it shows.
+    QProgressDialog* ConversionProgress() const;
+    /// What the last finished conversion changed, as the status bar showed it.
+    const QString& ConversionReport() const { return m_strConversionReport; }
 
     /// What the form says of an opened package's button image that does not decode, and of its
     /// sound that does not play: the field shows a short mark, its tip the sentence.
@@ -119,6 +135,14 @@ private:
     /// Takes the picked file at @p path as @p part; a refusal is shown in a message.
     PickedFile Take(GesturePart part, const QString& path);
     void ShowProblem(const PickProblem& problem);
+    /// Converts @p path for @p part now, or after the conversion under way.
+    void StartConversion(GesturePart part, const QString& path);
+    void OnConversionProgress();
+    void OnConversionFinished();
+    /// Takes a finished conversion into the document, as a picked GIF or WAV is taken.
+    void TakeConversion(GesturePart part, PartConversion conversion);
+    /// Loads the document's animation into the control again, after a refused one emptied it.
+    void ShowDocumentAnimation();
     void PlaceAnimation();
     void BuildForm();
 
@@ -139,8 +163,13 @@ private:
     QLineEdit* m_pAnimationFile = nullptr;
     QLineEdit* m_pSoundFile = nullptr;
     QLineEdit* m_pTagLine = nullptr;
-    QTimer m_captureTimer; ///< timer 1: 500 ms after a button picture was picked
-    QTimer m_stopTimer;    ///< timer 2: 50 ms after an animation was picked
+    QTimer m_captureTimer;                        ///< timer 1: 500 ms after a button picture was picked
+    QTimer m_stopTimer;                           ///< timer 2: 50 ms after an animation was picked
+    std::unique_ptr<ConversionTask> m_conversion; ///< the conversion under way
+    std::deque<std::pair<GesturePart, QString>> m_queuedConversions; ///< picked meanwhile
+    QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the view)
+    QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
+    QString m_strConversionReport;
 };
 
 } // namespace korvel

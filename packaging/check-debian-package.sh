@@ -160,19 +160,21 @@ complete() {
 }
 if [ -f /usr/share/bash-completion/bash_completion ]; then
     mkdir "$tmp/files-here"
-    touch "$tmp/files-here/"{wave.zrb,smile.zrk,picture.png,clip.gif,sound.wav}
+    touch "$tmp/files-here/"{wave.zrb,smile.zrk,picture.png,clip.gif,sound.wav,movie.mp4,song.mp3}
     check_complete() {
         local got
         got=$(complete "$1")
         [ "$got" = "$2" ] || fail "completing '$1' offers '$got', not '$2'"
     }
     check_complete "korvel th" "thumbnail "
-    check_complete "korvel " "--help emoticon extract frames inspect pack play thumbnail "
+    check_complete "korvel " "--help convert emoticon extract frames inspect pack play thumbnail "
     check_complete "korvel inspect " "smile.zrk wave.zrb "
     check_complete "korvel thumbnail -s " "1024 128 256 512 "
     check_complete "korvel thumbnail -s 256 " "smile.zrk wave.zrb "
     check_complete "korvel thumbnail wave.zrb " "picture.png "
-    check_complete "korvel pack --animation " "clip.gif "
+    check_complete "korvel pack --animation " "clip.gif movie.mp4 "
+    check_complete "korvel pack --sound " "movie.mp4 song.mp3 sound.wav "
+    check_complete "korvel convert movie.mp4 " "clip.gif sound.wav "
     check_complete "korvel play " "sound.wav wave.zrb "
 else
     fail "bash-completion is not installed (tools/install-deps.sh installs it)"

@@ -189,7 +189,14 @@ TEST(KorvelToolCommands, TheHelpIsWrittenFromTheTable) {
               "  pack --button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb\n"
               "                              make a gesture package as the editor does: the picture\n"
               "                              is drawn on the preview button and captured as the\n"
-              "                              16 x 16 button image\n"
+              "                              16 x 16 button image; a clip, an animated picture or a\n"
+              "                              sound in another form is converted as convert does (its\n"
+              "                              options too); --json prints what was changed as JSON\n"
+              "  convert INPUT OUTPUT.gif|OUTPUT.wav [--json]\n"
+              "                              convert a clip or animated picture to a GIF, or a sound\n"
+              "                              to a 16-bit PCM WAV, as the editor does, and print what\n"
+              "                              was changed; --max-side N (480), --max-seconds S (10)\n"
+              "                              and --max-animation-bytes N bound the GIF\n"
               "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
               "                              make an emoticon package as the Emoticon Creator does\n"
               "  thumbnail [-s SIZE] INPUT OUTPUT.png\n"
@@ -250,6 +257,8 @@ TEST_F(KorvelToolTest, DashIsAStandardStreamOrRefused) {
         {{"pack", "--button", "-", "--animation", gif, "--sound", gif, "--tag", "t", m_dir / "o.zrb"},
          "pack: --button's file must be a named file, not '-'"},
         {{"emoticon", "--image", gif, "--text", "t", "-"}, "emoticon: OUT.zrk must be a named file, not '-'"},
+        {{"convert", "-", m_dir / "o.gif"}, "convert: INPUT must be a named file, not '-'"},
+        {{"convert", gif, "-"}, "convert: OUTPUT must be a named file, not '-'"},
         {{"emoticon", "--image", "-", "--text", "t", m_dir / "o.zrk"},
          "emoticon: --image's file must be a named file, not '-'"},
     };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QJsonObject>
+
+#include "cli/CommandArguments.h"
+#include "editor/ImportSettings.h"
+#include "editor/PartConverter.h"
+
+namespace korvel {
+
+/// What `korvel convert` and `korvel pack` share for their conversions: the options that set
+/// them, and how they tell what each conversion changed.
+
+/// The options --max-side N, --max-seconds S and --max-animation-bytes N.
+inline const std::vector<std::string> kImportOptions = {"--max-side", "--max-seconds",
+                                                        "--max-animation-bytes"};
+
+/// The settings the options on @p arguments choose, the defaults for those not given; or what is
+/// wrong with a value ("--max-side must be a whole number above 0").
+std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, ImportSettings& settings);
+
+/// A conversion as JSON: the file, whether it was converted, the bytes made, the changes and the
+/// report's figures.
+QJsonObject ConversionJson(const PartConversion& conversion);
+
+/// A conversion as text: "converted PATH to a GIF of N bytes", then a line per change.
+void PrintConversion(const PartConversion& conversion, std::ostream& out);
+
+} // namespace korvel

@@ -1,0 +1,90 @@
+#include "cli/ConvertCommand.h"
+
+#include <cctype>
+#include <optional>
+
+#include "cli/CommandArguments.h"
+#include "cli/CommandFiles.h"
+#include "cli/ConversionOutput.h"
+#include "cli/ConversionProgress.h"
+#include "editor/GestureAssembler.h"
+#include "editor/PartConverter.h"
+#include "platform/AtomicFileWriter.h"
+
+namespace korvel {
+
+namespace {
+
+// The part an output's name asks for: a GIF is the animation, a WAV the sound.
+std::optional<GesturePart> PartOf(const std::string& output) {
+    const std::size_t dot = output.find_last_of('.');
+    if (dot == std::string::npos || output.find('/', dot) != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string suffix = output.substr(dot + 1);
+    for (char& c : suffix) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (suffix == "gif") {
+        return GesturePart::Animation;
+    }
+    if (suffix == "wav") {
+        return GesturePart::Sound;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const CommandArguments arguments(args, {.values = kImportOptions, .switches = {"--json"}});
+    if (!arguments.ok()) {
+        return UsageError(err, "convert: " + arguments.error());
+    }
+    if (arguments.Positional().size() != 2) {
+        return UsageError(
+            err, "convert: needs the file to convert and the file to write (OUTPUT.gif or OUTPUT.wav)");
+    }
+    const std::string input = *arguments.Operand(0);
+    const std::string output = *arguments.Operand(1);
+    if (CommandArguments::IsStandardStream(input)) {
+        return UsageError(err, "convert: " + NamedFileNeeded("INPUT"));
+    }
+    if (CommandArguments::IsStandardStream(output)) {
+        return UsageError(err, "convert: " + NamedFileNeeded("OUTPUT"));
+    }
+    ImportSettings settings;
+    if (const auto problem = ReadImportOptions(arguments, settings)) {
+        return UsageError(err, "convert: " + *problem);
+    }
+    const std::optional<GesturePart> part = PartOf(output);
+    if (!part) {
+        err << output << ": the converted file's name must end in .gif (an animation) or .wav (a sound)\n";
+        return kExitBadFile;
+    }
+
+    // A GIF made into a GIF, or a 16-bit PCM WAV into a WAV, is copied as it is.
+    ConversionProgress progress(err, ConversionProgress::StyleFor(err));
+    const PartConversion conversion = PartConverter::Convert(
+        *part, input, settings, [&progress](double fraction) { return progress.Report(fraction); });
+    progress.Finish();
+    if (!conversion.file) {
+        err << conversion.file.problem->Line() << "\n";
+        return kExitBadFile;
+    }
+    if (const IoStatus written = WriteFileAtomically(output, conversion.file.bytes); !written) {
+        err << "The converted file could not be saved to " << output << ": " << written.reason() << "\n";
+        return kExitBadFile;
+    }
+    if (arguments.Has("--json")) {
+        QJsonObject object = ConversionJson(conversion);
+        object["wrote"] = ToQString(output);
+        PrintJson(object, out);
+    } else {
+        PrintConversion(conversion, out);
+        out << "wrote " << output << "\n";
+    }
+    return kExitOk;
+}
+
+} // namespace korvel

@@ -1,0 +1,132 @@
+#include "editor/PartConverter.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+#include "editor/GestureAssembler.h"
+#include "media/AnimationImporter.h"
+#include "media/AudioImporter.h"
+#include "media/MediaProbe.h"
+#include "media/MediaSource.h"
+
+namespace korvel {
+
+namespace {
+
+// The names of the clips, animated pictures and sounds the importer reads. A file of no known
+// content under one of them is refused with the importer's reason rather than taken as it is.
+constexpr std::array<std::string_view, 14> kMediaSuffixes = {
+    "mp4", "m4v", "mov", "webm", "mkv", "webp", "apng", "mp3", "ogg", "oga", "opus", "flac", "m4a", "aac"};
+
+std::string Suffix(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    std::string suffix = path.substr(dot + 1);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return suffix;
+}
+
+// A GIF, or a 16-bit PCM WAV, is the part as it is.
+PartConversion AsPicked(const std::string& path) {
+    PartConversion conversion;
+    conversion.file = PickedFile::Read(path);
+    return conversion;
+}
+
+PartConversion Failed(const std::string& path, const media::MediaFailure& failure, std::string_view what) {
+    PartConversion conversion;
+    conversion.file.path = path;
+    conversion.cancelled = failure.error() == media::MediaError::Cancelled;
+    const bool unreadable = failure.error() == media::MediaError::Unreadable ||
+                            failure.error() == media::MediaError::FileTooLarge;
+    conversion.file.problem =
+        PickProblem{unreadable ? PickProblem::Kind::Unreadable : PickProblem::Kind::Refused,
+                    "The file " + path + (unreadable ? " could not be read." : std::string(what)),
+                    unreadable && !failure.detail().empty() ? failure.detail() : failure.Text()};
+    return conversion;
+}
+
+} // namespace
+
+std::vector<std::string> PartConversion::Changes() const {
+    if (animation) {
+        return animation->Changes();
+    }
+    if (sound) {
+        return sound->Changes();
+    }
+    return {};
+}
+
+bool PartConverter::HasMediaName(const std::string& path) {
+    const std::string suffix = Suffix(path);
+    return std::find(kMediaSuffixes.begin(), kMediaSuffixes.end(), suffix) != kMediaSuffixes.end();
+}
+
+bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {
+    if (part == GesturePart::Button) {
+        return false;
+    }
+    const auto source = media::MediaSource::OpenFile(path);
+    if (!source) {
+        return false;
+    }
+    const auto info = media::MediaProbe::Probe(*source);
+    if (!info) {
+        return false;
+    }
+    switch (info->kind) {
+    case media::MediaKind::Gif:
+    case media::MediaKind::StillPicture:
+    case media::MediaKind::Wav:
+        // A WAV picked as the sound is stored byte for byte, in whatever encoding it has.
+        return false;
+    case media::MediaKind::Clip:
+    case media::MediaKind::AnimatedPicture:
+    case media::MediaKind::Sound:
+        return true;
+    case media::MediaKind::Unknown:
+        return HasMediaName(path);
+    }
+    return false;
+}
+
+PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
+                                      const ImportSettings& settings, const Progress& progress) {
+    if (part == GesturePart::Animation) {
+        auto imported = media::AnimationImporter::Import(path, settings.AnimationOptions(), progress);
+        if (!imported) {
+            if (imported.failure().error() == media::MediaError::StoredAsIs) {
+                return AsPicked(path);
+            }
+            return Failed(path, imported.failure(), " could not be made into an animation.");
+        }
+        PartConversion conversion;
+        conversion.file.path = path;
+        conversion.file.bytes = std::move(imported->gif);
+        conversion.converted = true;
+        conversion.animation = std::move(imported->report);
+        return conversion;
+    }
+    auto imported = media::AudioImporter::Import(path, {}, progress);
+    if (!imported) {
+        if (imported.failure().error() == media::MediaError::StoredAsIs) {
+            return AsPicked(path);
+        }
+        return Failed(path, imported.failure(), " could not be made into a sound.");
+    }
+    PartConversion conversion;
+    conversion.file.path = path;
+    conversion.file.bytes = std::move(imported->wav);
+    conversion.converted = true;
+    conversion.sound = std::move(imported->report);
+    return conversion;
+}
+
+} // namespace korvel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/ImportSettings.h"
+#include "media/AnimationReport.h"
+#include "media/AudioReport.h"
+#include "widgets/PickedFile.h"
+
+namespace korvel {
+
+enum class GesturePart;
+
+/// A picked file converted for its part: the GIF or WAV made of it, or the reason there is none.
+struct PartConversion {
+    PickedFile file;        ///< the part's bytes, or the problem (the path is the file picked)
+    bool converted = false; ///< the bytes were made by a conversion, not taken as picked
+    bool cancelled = false; ///< the caller cancelled; the file carries a problem and no bytes
+    std::optional<media::AnimationReport> animation;
+    std::optional<media::AudioReport> sound;
+
+    explicit operator bool() const { return static_cast<bool>(file); }
+    /// What the conversion changed, one phrase a line; empty for a file taken as picked.
+    std::vector<std::string> Changes() const;
+};
+
+/// The step that turns clips, animated pictures and sounds in other encodings into the GIF and
+/// the 16-bit PCM WAV a gesture stores. It decides by the file's content (and, for a file of no
+/// known content, by a clip's or sound's name): GIFs, still pictures and WAVs in any encoding
+/// are not converted but taken as picked, as is anything else picked as the sound (Convert
+/// itself makes a WAV of another encoding into 16-bit PCM, for `korvel convert`). Convert touches
+/// nothing of the windows, so it can run off the window thread.
+class PartConverter {
+public:
+    /// Told how far a conversion is (0 to 1); answers false to cancel it.
+    using Progress = std::function<bool(double fraction)>;
+
+    /// Whether the file at @p path, picked as @p part, is converted rather than taken as it is.
+    /// A file that cannot be opened is not: reading it gives the usual message.
+    static bool NeedsConversion(GesturePart part, const std::string& path);
+    /// Converts the file at @p path for @p part (Animation or Sound). A failure names the file
+    /// and gives the importer's reason.
+    static PartConversion Convert(GesturePart part, const std::string& path, const ImportSettings& settings,
+                                  const Progress& progress = {});
+    /// Whether @p path's name is one of a clip, an animated picture or a sound.
+    static bool HasMediaName(const std::string& path);
+};
+
+} // namespace korvel

@@ -1,0 +1,269 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "cli/ConversionProgress.h"
+#include "cli/KorvelTool.h"
+#include "gesture/GesturePackageFile.h"
+#include "support/TempDir.h"
+
+namespace korvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = KorvelTool().Run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string Media(const std::string& name) {
+    return test::FixturePath("media/" + name).string();
+}
+
+bool StartsWith(const Bytes& bytes, std::string_view head) {
+    return bytes.size() >= head.size() && std::equal(head.begin(), head.end(), bytes.begin());
+}
+
+QJsonObject JsonLine(const std::string& text) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
+    test::TempDir dir;
+    const struct {
+        std::vector<std::string> args; ///< after "convert INPUT OUTPUT"
+        std::string input;
+        std::string output;
+        std::string head;   ///< the written file's first bytes
+        std::string change; ///< a line of the report ("" for a file copied as it is)
+    } cases[] = {
+        {{}, Media("vfr-3s.mp4"), "clip.gif", "GIF89a", "at most 255 colours per frame"},
+        {{}, Media("rotated.mp4"), "upright.gif", "GIF89a", "turned 270 degrees clockwise"},
+        {{}, Media("alpha.webp"), "sticker.gif", "GIF89a", "transparency"},
+        {{"--max-side", "16"}, Media("vfr-3s.mp4"), "small.gif", "GIF89a", " to 16 x "},
+        {{"--max-seconds", "1"}, Media("vfr-3s.mp4"), "short.gif", "GIF89a", "cut at 1 s"},
+        {{}, Media("truncated.mp4"), "damaged.gif", "GIF89a", "damaged: only the pictures that decode"},
+        {{}, Media("tone.opus"), "tone.wav", "RIFF", "resampled from 48000 Hz to 44100 Hz"},
+        {{}, Media("with-sound.mp4"), "track.wav", "RIFF", "sound taken from the clip"},
+        {{}, Media("tone.mp3"), "mp3.wav", "RIFF", ""},
+        {{}, Media("tone-s16.wav"), "copy.wav", "RIFF", ""},
+        {{}, Media("tone-u8.wav"), "s16.wav", "RIFF", ""},
+        {{}, test::FixturePath("animations/offsets.gif").string(), "copy.gif", "GIF8", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.output);
+        const std::string output = (dir / c.output).string();
+        std::vector<std::string> args = {"convert", c.input, output};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "") << "no progress for a conversion under a second";
+        const Bytes written = test::ReadBytes(output);
+        EXPECT_TRUE(StartsWith(written, c.head));
+        EXPECT_NE(run.out.find("wrote " + output + "\n"), std::string::npos) << run.out;
+        if (c.change.empty()) {
+            continue;
+        }
+        EXPECT_NE(run.out.find(c.change), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("converted " + c.input), std::string::npos) << run.out;
+    }
+    // A GIF or a 16-bit PCM WAV is copied byte for byte.
+    EXPECT_EQ(test::ReadBytes(dir / "copy.wav"), test::ReadBytes(Media("tone-s16.wav")));
+    EXPECT_EQ(test::ReadBytes(dir / "copy.gif"), test::Fixture("animations/offsets.gif"));
+    // An 8-bit WAV asked for as a WAV becomes one of 16-bit samples, twice its sound's bytes.
+    const Bytes u8 = test::ReadBytes(Media("tone-u8.wav"));
+    const Bytes s16 = test::ReadBytes(dir / "s16.wav");
+    EXPECT_EQ(s16[34], 16) << "bits per sample";
+    EXPECT_GT(s16.size(), u8.size() * 3 / 2);
+}
+
+TEST(ConvertCommand, JsonGivesTheReportsFigures) {
+    test::TempDir dir;
+    const ToolRun clip =
+        RunTool({"convert", Media("vfr-3s.mp4"), (dir / "a.gif").string(), "--max-side", "32", "--json"});
+    ASSERT_EQ(clip.code, 0) << clip.err;
+    const QJsonObject animation = JsonLine(clip.out);
+    EXPECT_EQ(animation["wrote"].toString().toStdString(), (dir / "a.gif").string());
+    EXPECT_TRUE(animation["converted"].toBool());
+    EXPECT_LE(std::max(animation["width"].toInt(), animation["height"].toInt()), 32);
+    EXPECT_GT(animation["frames"].toInt(), 1);
+    EXPECT_NEAR(animation["seconds"].toDouble(), 3.0, 0.1);
+    EXPECT_EQ(animation["bytes"].toInteger(), static_cast<qint64>(test::ReadBytes(dir / "a.gif").size()));
+    EXPECT_FALSE(animation["changes"].toArray().isEmpty());
+
+    const ToolRun sound = RunTool({"convert", Media("tone.opus"), (dir / "a.wav").string(), "--json"});
+    ASSERT_EQ(sound.code, 0) << sound.err;
+    const QJsonObject wav = JsonLine(sound.out);
+    EXPECT_EQ(wav["codec"].toString(), "opus");
+    EXPECT_EQ(wav["sourceRate"].toInt(), 48000);
+    EXPECT_EQ(wav["sampleRate"].toInt(), 44100);
+    EXPECT_EQ(wav["changes"].toArray().size(), 1);
+}
+
+TEST(ConvertCommand, RefusesWhatCannotBeConvertedAndWritesNothing) {
+    test::TempDir dir;
+    const std::string gif = (dir / "out.gif").string();
+    const std::string wav = (dir / "out.wav").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{Media("text.mp4"), gif},
+         1,
+         "The file " + Media("text.mp4") +
+             " could not be made into an animation: the file is not a clip, an animated picture or a sound "
+             "that can be read\n"},
+        {{Media("text.mp4"), wav}, 1, "The file " + Media("text.mp4") + " could not be made into a sound: "},
+        {{Media("no-streams.mp4"), gif}, 1, "The file " + Media("no-streams.mp4") + " could not be made"},
+        {{Media("tone.mp3"), gif}, 1, "no pictures"},
+        {{Media("alpha.webp"), wav}, 1, "alpha.webp could not be made into a sound: "},
+        {{test::FixturePath("pictures/bmp-24bit.bmp").string(), gif}, 1, "still picture"},
+        {{Media("vfr-3s.mp4"), gif, "--max-animation-bytes", "100"},
+         1,
+         "no animation fits in the size allowed"},
+        {{(dir / "gone.mp4").string(), gif},
+         1,
+         "The file " + (dir / "gone.mp4").string() + " could not be read: "},
+        {{Media("vfr-3s.mp4"), (dir / "out.png").string()}, 1, "must end in .gif (an animation) or .wav"},
+        {{Media("vfr-3s.mp4"), (dir / "no-folder" / "o.gif").string()}, 1, "could not be saved to"},
+        {{Media("vfr-3s.mp4")}, 2, "convert: needs the file to convert"},
+        {{Media("vfr-3s.mp4"), gif, "--max-side", "0"}, 2, "--max-side must be a whole number"},
+        {{Media("vfr-3s.mp4"), gif, "--max-side", "12px"}, 2, "--max-side must be a whole number"},
+        {{Media("vfr-3s.mp4"), gif, "--max-seconds", "-1"}, 2, "--max-seconds must be a number"},
+        {{Media("vfr-3s.mp4"), gif, "--max-seconds", "nan"}, 2, "--max-seconds must be a number"},
+        {{Media("vfr-3s.mp4"), gif, "--max-animation-bytes", "4294967296"},
+         2,
+         "--max-animation-bytes must be"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.code, c.code) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.message;
+    }
+}
+
+TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
+    test::TempDir dir;
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string package = (dir / "g.zrb").string();
+    ASSERT_EQ(RunTool({"convert", Media("vfr-3s.mp4"), (dir / "a.gif").string()}).code, 0);
+    ASSERT_EQ(RunTool({"convert", Media("tone.mp3"), (dir / "s.wav").string()}).code, 0);
+
+    const ToolRun text = RunTool({"pack", "--button", button, "--animation", Media("vfr-3s.mp4"), "--sound",
+                                  Media("tone.mp3"), "--tag", "t", package});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("converted " + Media("vfr-3s.mp4") + " to a GIF of "), std::string::npos);
+    EXPECT_NE(text.out.find("converted " + Media("tone.mp3") + " to a WAV of "), std::string::npos);
+    EXPECT_NE(text.out.find("wrote " + package + "\n"), std::string::npos);
+    const auto read = ReadGesturePackageFile(package);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.parse.package->animation, test::ReadBytes(dir / "a.gif"));
+    EXPECT_EQ(read.parse.package->sound, test::ReadBytes(dir / "s.wav"));
+
+    std::filesystem::remove(package);
+    const ToolRun json =
+        RunTool({"pack", "--json", "--max-side", "24", "--button", button, "--animation",
+                 Media("rotated.mp4"), "--sound", Media("with-sound.mp4"), "--tag", "t", package});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const QJsonObject object = JsonLine(json.out);
+    EXPECT_EQ(object["wrote"].toString().toStdString(), package);
+    const QJsonArray conversions = object["conversions"].toArray();
+    ASSERT_EQ(conversions.size(), 2);
+    EXPECT_LE(conversions[0].toObject()["height"].toInt(), 24);
+    EXPECT_EQ(conversions[0].toObject()["turned"].toInt(), 270);
+    EXPECT_EQ(conversions[0].toObject()["part"].toString(), "animation");
+    EXPECT_EQ(conversions[1].toObject()["part"].toString(), "sound");
+    EXPECT_TRUE(conversions[1].toObject()["fromClip"].toBool());
+
+    // A GIF and a 16-bit WAV are packed as they are, and nothing is reported converted.
+    std::filesystem::remove(package);
+    const ToolRun plain = RunTool({"pack", "--json", "--button", button, "--animation",
+                                   test::FixturePath("animations/offsets.gif"), "--sound",
+                                   Media("tone-s16.wav"), "--tag", "t", package});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_TRUE(JsonLine(plain.out)["conversions"].toArray().isEmpty());
+    EXPECT_EQ(ReadGesturePackageFile(package).parse.package->sound, test::ReadBytes(Media("tone-s16.wav")));
+}
+
+TEST(PackCommandMedia, ClipsAndSoundsThatCannotBeConvertedWriteNothing) {
+    test::TempDir dir;
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string package = (dir / "g.zrb").string();
+    const struct {
+        std::string animation;
+        std::string sound;
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {Media("text.mp4"),
+         Media("tone.mp3"),
+         {},
+         "The file " + Media("text.mp4") + " could not be made into an animation: "},
+        {Media("vfr-3s.mp4"),
+         Media("text.mp4"),
+         {},
+         "The file " + Media("text.mp4") + " could not be made into a sound: "},
+        {Media("tone.mp3"), Media("tone.mp3"), {}, "no pictures"},
+        {Media("vfr-3s.mp4"), Media("tone.mp3"), {"--max-animation-bytes", "100"}, "no animation fits"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"pack",    "--button", button,  "--animation", c.animation,
+                                         "--sound", c.sound,    "--tag", "t",           package};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.code, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(package));
+    }
+}
+
+TEST(ConversionProgress, QuietForShortConversionsThenBarOrLines) {
+    using std::chrono::milliseconds;
+    const double fractions[] = {0.0, 0.05, 0.12, 0.19, 0.5, 0.99, 1.0};
+    const struct {
+        ConversionProgress::Style style;
+        milliseconds quiet;
+        std::string shown;
+    } cases[] = {
+        {ConversionProgress::Style::Lines, milliseconds(60'000), ""},
+        {ConversionProgress::Style::Bar, milliseconds(60'000), ""},
+        {ConversionProgress::Style::Lines, milliseconds(0), "0%\n10%\n50%\n90%\n100%\n"},
+        {ConversionProgress::Style::Bar, milliseconds(0),
+         "\r[" + std::string(0, '#') + std::string(40, ' ') + "] 0%" + "\r[##" + std::string(38, ' ') +
+             "] 5%" + "\r[####" + std::string(36, ' ') + "] 12%" + "\r[#######" + std::string(33, ' ') +
+             "] 19%" + "\r[" + std::string(20, '#') + std::string(20, ' ') + "] 50%" + "\r[" +
+             std::string(39, '#') + " ] 99%" + "\r[" + std::string(40, '#') + "] 100%\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream err;
+        {
+            ConversionProgress progress(err, c.style, c.quiet);
+            for (const double fraction : fractions) {
+                EXPECT_TRUE(progress.Report(fraction));
+            }
+        }
+        EXPECT_EQ(err.str(), c.shown);
+    }
+    std::ostringstream other;
+    EXPECT_EQ(ConversionProgress::StyleFor(other), ConversionProgress::Style::Lines);
+}
+
+} // namespace
+} // namespace korvel
