@@ -1,48 +1,107 @@
 #include "cli/PackCommand.h"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <sstream>
+
+#include <QWidget>
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
-#include "picture/AnimatedPicture.h"
+#include "picture/AnimationCheck.h"
 #include "picture/PictureButton.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/RegularFileReader.h"
+#include "platform/ShellWords.h"
+#include "platform/ThreadPool.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "widgets/ButtonCapture.h"
 
 namespace korvel {
 
-int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// A batch file is a list of command lines, not data: a few megabytes hold a hundred thousand jobs.
+constexpr std::uint64_t kMaxBatchFileSize = std::uint64_t{64} << 20;
+
+// One pack's command line, read: the output and the --button, --animation, --sound and --tag
+// values. usageError says what is wrong with a command line that cannot be run.
+struct PackJob {
+    std::string output = {};
+    std::array<std::optional<std::string>, 4> options = {};
+    std::string usageError = {};
+};
+
+// Draws a picture on the preview button and captures it; only on the window thread.
+using ButtonMaker = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& picture)>;
+
+PackJob ReadPackJob(const std::vector<std::string>& args) {
+    PackJob job;
     const CommandArguments arguments(args, {.values = {"--button", "--animation", "--sound", "--tag"}});
     if (!arguments.ok()) {
-        return UsageError(err, "pack: " + arguments.error());
+        job.usageError = arguments.error();
+        return job;
     }
     if (arguments.Positional().size() > 1) {
-        return UsageError(err, "pack: takes one output file");
+        job.usageError = "takes one output file";
+        return job;
     }
     const std::optional<std::string> output = arguments.Operand(0);
-    const std::optional<std::string> options[] = {arguments.Value("--button"), arguments.Value("--animation"),
-                                                  arguments.Value("--sound"), arguments.Value("--tag")};
+    job.options = {arguments.Value("--button"), arguments.Value("--animation"), arguments.Value("--sound"),
+                   arguments.Value("--tag")};
     if (!output) {
-        return UsageError(err, "pack: needs the package to write (OUT.zrb)");
+        job.usageError = "needs the package to write (OUT.zrb)";
+        return job;
     }
     // The parts are read, and the package written, by name: the editor's steps work on files.
     if (CommandArguments::IsStandardStream(*output)) {
-        return UsageError(err, "pack: " + NamedFileNeeded("OUT.zrb"));
+        job.usageError = NamedFileNeeded("OUT.zrb");
+        return job;
     }
     for (const char* part : {"--button", "--animation", "--sound"}) {
         if (const auto path = arguments.Value(part); path && CommandArguments::IsStandardStream(*path)) {
-            return UsageError(err, "pack: " + NamedFileNeeded(std::string(part) + "'s file"));
+            job.usageError = NamedFileNeeded(std::string(part) + "'s file");
+            return job;
         }
     }
-    if (!HasGestureExtension(*output)) {
-        err << *output << ": a gesture package's name must end in .zrb\n";
+    job.output = *output;
+    return job;
+}
+
+std::vector<std::uint8_t> CaptureButton(const std::vector<std::uint8_t>& picture) {
+    const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
+    CPictureButton preview;
+    preview.resize(DialogUnits::Rect(control->x, control->y, control->width, control->height).size());
+    preview.SetPicture(MakeMemoryStream(picture.data(), static_cast<std::uint32_t>(picture.size())));
+    return ButtonCapture::CaptureToBmp(&preview);
+}
+
+// The resolution the animation control sizes a still picture for: that of a window on the screen.
+PictureResolution WindowResolution() {
+    const QWidget window;
+    return {window.logicalDpiX(), window.logicalDpiY()};
+}
+
+// Makes the package of a job that was read without a usage error. Any thread may run it; the
+// button is made through @p makeButton.
+int Pack(const PackJob& job, const ButtonMaker& makeButton, PictureResolution resolution, std::ostream& out,
+         std::ostream& err) {
+    const std::string& output = job.output;
+    const auto& options = job.options;
+    if (!HasGestureExtension(output)) {
+        err << output << ": a gesture package's name must end in .zrb\n";
         return kExitBadFile;
     }
 
@@ -61,19 +120,13 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     std::vector<std::uint8_t> button;
     if (!parts[0].empty()) {
-        const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
-        CPictureButton preview;
-        preview.resize(DialogUnits::Rect(control->x, control->y, control->width, control->height).size());
-        preview.SetPicture(MakeMemoryStream(parts[0].data(), static_cast<std::uint32_t>(parts[0].size())));
-        button = ButtonCapture::CaptureToBmp(&preview);
+        button = makeButton(parts[0]);
     }
-    if (!parts[1].empty()) {
-        CAnimatedPicture control;
-        const auto size = static_cast<std::uint32_t>(parts[1].size());
-        if (!control.LoadFromMemory(MakeMemoryBlock(parts[1].data(), size), size)) {
-            err << "The file " << *options[1] << " is not an animation or picture that can be shown.\n";
-            return kExitBadFile;
-        }
+    // The animation control's own answer, without a control: the GIF walked, its frames decoded
+    // on the shared pool.
+    if (!parts[1].empty() && !AnimationLoads(parts[1], resolution)) {
+        err << "The file " << *options[1] << " is not an animation or picture that can be shown.\n";
+        return kExitBadFile;
     }
     std::string tagLine;
     if (options[3]) {
@@ -100,12 +153,221 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const GesturePackage package{std::move(button), std::move(parts[1]), std::move(parts[2]),
                                  std::move(tagLine)};
-    if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
-        err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
+    if (const IoStatus written = WriteGesturePackageFile(output, package, NewPackageGuid()); !written) {
+        err << "The gesture could not be saved to " << output << ": " << written.reason() << "\n";
         return kExitBadFile;
     }
-    out << "wrote " << *output << "\n";
+    out << "wrote " << output << "\n";
     return kExitOk;
+}
+
+// A message as one line of a batch's summary.
+std::string OneLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    for (char& c : text) {
+        if (c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+// A batch's jobs run on the shared pool, but only the window thread may draw the buttons: the
+// jobs hand their pictures to it here and wait, while it draws them in turn and collects what
+// the jobs print.
+class BatchRun {
+public:
+    struct Result {
+        int code = kExitOk;
+        std::string out;
+        std::string err;
+        bool done = false;
+    };
+
+    explicit BatchRun(std::size_t jobs) : m_results(jobs) {}
+
+    // On a job's thread.
+    std::vector<std::uint8_t> MakeButton(const std::vector<std::uint8_t>& picture) {
+        Request request{&picture, {}, false};
+        std::unique_lock lock(m_mutex);
+        m_requests.push_back(&request);
+        m_wakeWindow.notify_one();
+        m_buttonMade.wait(lock, [&] { return request.done; });
+        return std::move(request.button);
+    }
+
+    // On a job's thread, once per job.
+    void Finish(std::size_t job, Result result) {
+        const std::lock_guard lock(m_mutex);
+        result.done = true;
+        m_results[job] = std::move(result);
+        ++m_nFinished;
+        m_wakeWindow.notify_one();
+    }
+
+    // On the window thread: draws buttons until every job has finished; @p report is called
+    // for each job in order as soon as it and those before it have finished.
+    void Serve(const std::function<void(std::size_t, const Result&)>& report) {
+        std::size_t reported = 0;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            while (!m_requests.empty()) {
+                Request* request = m_requests.front();
+                m_requests.pop_front();
+                lock.unlock();
+                std::vector<std::uint8_t> button;
+                try {
+                    button = CaptureButton(*request->picture);
+                } catch (const std::exception&) {
+                    button.clear(); // no button: the job's save check says so
+                }
+                lock.lock();
+                request->button = std::move(button);
+                request->done = true;
+                m_buttonMade.notify_all();
+            }
+            while (reported < m_results.size() && m_results[reported].done) {
+                const Result result = m_results[reported];
+                lock.unlock();
+                report(reported, result);
+                lock.lock();
+                ++reported;
+            }
+            if (m_nFinished == m_results.size() && m_requests.empty()) {
+                return;
+            }
+            m_wakeWindow.wait(lock, [&] {
+                return !m_requests.empty() || (reported < m_results.size() && m_results[reported].done);
+            });
+        }
+    }
+
+private:
+    struct Request {
+        const std::vector<std::uint8_t>* picture;
+        std::vector<std::uint8_t> button;
+        bool done;
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_wakeWindow;
+    std::condition_variable m_buttonMade;
+    std::deque<Request*> m_requests;
+    std::vector<Result> m_results;
+    std::size_t m_nFinished = 0;
+};
+
+int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) {
+    const FileReadResult read = ReadCommandInput(path, kMaxBatchFileSize);
+    if (!read.status) {
+        err << "The batch file " << InputName(path) << " could not be read: " << read.status.reason() << "\n";
+        return kExitBadFile;
+    }
+    // The jobs, one per line that has words; a line is named by its number in the file.
+    struct Line {
+        std::size_t number;
+        PackJob job;
+    };
+    std::vector<Line> lines;
+    const std::string text(read.bytes.begin(), read.bytes.end());
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        ++number;
+        start = end + 1;
+        const ShellWords split = ShellWords::Split(line);
+        if (!split.error.empty()) {
+            lines.push_back({number, PackJob{.usageError = split.error}});
+        } else if (!split.words.empty()) {
+            lines.push_back({number, ReadPackJob(split.words)});
+        }
+    }
+    // Two jobs writing one package would race for it: the later line fails instead.
+    std::map<std::filesystem::path, std::size_t> outputs;
+    for (Line& line : lines) {
+        if (!line.job.usageError.empty()) {
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::path key = std::filesystem::absolute(line.job.output, error).lexically_normal();
+        const auto [at, added] = outputs.emplace(key, line.number);
+        if (!added) {
+            line.job.usageError =
+                line.job.output + " is written by line " + std::to_string(at->second) + " already";
+        }
+    }
+
+    const std::string name = InputName(path);
+    const PictureResolution resolution = WindowResolution();
+    BatchRun run(lines.size());
+    JobBatch batch;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].job.usageError.empty()) {
+            run.Finish(i, {kExitUsage, {}, lines[i].job.usageError + "\n"});
+            continue;
+        }
+        // Submitted without waiting: this thread must stay free to draw the buttons.
+        batch.Submit([&run, &lines, i, resolution] {
+            BatchRun::Result result;
+            std::ostringstream jobOut;
+            std::ostringstream jobErr;
+            try {
+                result.code = Pack(
+                    lines[i].job,
+                    [&run](const std::vector<std::uint8_t>& picture) { return run.MakeButton(picture); },
+                    resolution, jobOut, jobErr);
+            } catch (const std::exception& e) {
+                result.code = kExitBadFile;
+                jobErr << "The gesture could not be made: " << e.what() << "\n";
+            }
+            result.out = jobOut.str();
+            result.err = jobErr.str();
+            run.Finish(i, std::move(result));
+        });
+    }
+    int worst = kExitOk;
+    std::size_t packed = 0;
+    run.Serve([&](std::size_t i, const BatchRun::Result& result) {
+        const std::string where = name + ":" + std::to_string(lines[i].number) + ": ";
+        if (result.code == kExitOk) {
+            ++packed;
+            out << where << OneLine(result.out) << "\n";
+        } else {
+            err << where << OneLine(result.err) << "\n";
+            worst = std::max(worst, result.code);
+        }
+    });
+    batch.Wait();
+    out << "packed " << packed << " of " << lines.size() << " gestures\n";
+    return worst;
+}
+
+} // namespace
+
+int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // --batch FILE stands alone: the jobs' own options are in the file.
+    const auto end = std::find(args.begin(), args.end(), "--");
+    if (const auto batch = std::find(args.begin(), end, "--batch"); batch != end) {
+        if (batch != args.begin() || args.size() != 2) {
+            return UsageError(err, args.size() < 2 ? "pack: --batch needs the file of jobs (or '-')"
+                                                   : "pack: --batch takes the file of jobs and nothing else");
+        }
+        return RunPackBatch(args[1], out, err);
+    }
+    const PackJob job = ReadPackJob(args);
+    if (!job.usageError.empty()) {
+        return UsageError(err, "pack: " + job.usageError);
+    }
+    return Pack(job, CaptureButton, WindowResolution(), out, err);
 }
 
 } // namespace korvel
