@@ -41,6 +41,10 @@ constexpr ToolCommand kCommands[] = {
      "is drawn on the preview button and captured as the\n"
      "16 x 16 button image",
      RunPackCommand},
+    {"pack", "--batch FILE|-",
+     "run one pack per line of FILE (or standard input), its\n"
+     "options as they would follow 'korvel pack', on all cores",
+     RunPackCommand},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
      "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand},
     {"--help", "", "show this text", RunHelpCommand},

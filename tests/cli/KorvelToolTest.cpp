@@ -190,6 +190,8 @@ TEST(KorvelToolCommands, TheHelpIsWrittenFromTheTable) {
               "                              make a gesture package as the editor does: the picture\n"
               "                              is drawn on the preview button and captured as the\n"
               "                              16 x 16 button image\n"
+              "  pack --batch FILE|-         run one pack per line of FILE (or standard input), its\n"
+              "                              options as they would follow 'korvel pack', on all cores\n"
               "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
               "                              make an emoticon package as the Emoticon Creator does\n"
               "  --help                      show this text\n"
