@@ -47,8 +47,12 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark but the slow kill check (bench-kill); the start benchmark runs its own Xvfb.
 bench: build
 	$(BUILD)/bench/korvel_bench
+	$(BUILD)/bench/korvel_animation_bench
+	$(BUILD)/bench/korvel_pack_batch_bench
+	$(BUILD)/bench/korvel_start_bench
 
 # Kills saves at random moments (a few minutes): no torn files, no temporaries left over.
 bench-kill: build
