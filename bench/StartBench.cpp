@@ -1,14 +1,15 @@
 // Starts the desktop program without a file, as a whole process, in an X server of its own
 // (Xvfb), and measures the time from the start of the process until its main window is mapped;
-// the same for a minimal Qt program that only shows a QMainWindow. Prints the median and the
-// fastest start of each and the ratio of the medians. The program starts without its splash
+// the same for a minimal Qt program that only shows a QMainWindow, and for one that shows a
+// main window furnished the plain Qt way with the kinds of bars and windows the program's has.
+// Prints the median and the fastest start of each and the ratios of the medians. The program starts without
+// its splash
 // (--no-splash), which would otherwise stand for a set time before the main window.
 //
 //   korvel_start_bench [--rounds N] [--program PATH] [--minimal PATH]
 //
 // Each start gets fresh runtime and settings folders, so that every start becomes the program
 // (none hands over to an earlier one) and none reads another's settings.
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     const fs::path dir = pattern;
     std::vector<double> programTimes;
     std::vector<double> minimalTimes;
+    std::vector<double> furnishedTimes;
     bool failed = false;
     // One round of each first, not counted: it brings the libraries into the page cache.
     for (int round = -1; round < rounds && !failed; ++round) {
@@ -211,13 +215,15 @@ int main(int argc, char** argv) {
             "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CACHE_HOME=" + (dir / "cache").string()};
         const auto started = TimeToWindow(x, {program, "--no-splash"}, environment);
         const auto shown = TimeToWindow(x, {minimal}, environment);
-        if (!started || !shown) {
+        const auto furnished = TimeToWindow(x, {minimal, "--furnished"}, environment);
+        if (!started || !shown || !furnished) {
             std::fprintf(stderr, "korvel_start_bench: %s showed no window\n",
                          started ? minimal.c_str() : program.c_str());
             failed = true;
         } else if (round >= 0) {
             programTimes.push_back(*started);
             minimalTimes.push_back(*shown);
+            furnishedTimes.push_back(*furnished);
         }
     }
     XCloseDisplay(x);
@@ -227,10 +233,14 @@ int main(int argc, char** argv) {
     }
     const Figures korvel = Summary(programTimes);
     const Figures qt = Summary(minimalTimes);
+    const Figures plain = Summary(furnishedTimes);
     std::printf("empty start to the main window mapped, %d rounds (median, fastest)\n", rounds);
     std::printf("  zandro-korvel --no-splash:  %6.1f ms  %6.1f ms\n", korvel.median * 1000,
                 korvel.fastest * 1000);
     std::printf("  minimal QMainWindow:        %6.1f ms  %6.1f ms\n", qt.median * 1000, qt.fastest * 1000);
-    std::printf("  ratio: %.2f x (at most 1.6 x wanted)\n", korvel.median / qt.median);
+    std::printf("  furnished QMainWindow:      %6.1f ms  %6.1f ms\n", plain.median * 1000,
+                plain.fastest * 1000);
+    std::printf("  ratio to the minimal window: %.2f x (at most 1.6 x wanted)\n", korvel.median / qt.median);
+    std::printf("  ratio to the furnished one:  %.2f x\n", korvel.median / plain.median);
     return 0;
 }
