@@ -15,7 +15,7 @@ WERROR := -DKORVEL_WERROR=ON
 TIDY   := -DKORVEL_CLANG_TIDY=ON
 endif
 
-.PHONY: all deps build run korvel test test-normal test-asan bench bench-kill fuzz format clean
+.PHONY: all deps build run korvel package test test-normal test-asan bench bench-kill fuzz format clean
 
 all: build
 
@@ -35,6 +35,11 @@ korvel: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS) --target korvel
 
+# The Debian package of the build, made by CPack: build/package/zandro-korvel_VERSION_ARCH.deb.
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	@echo "Install it with: sudo apt-get install $(abspath $(BUILD))/package/zandro-korvel_$$(sed -n 's/^project(ZandroKorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb"
+
 test: deps test-normal test-asan
 
 test-normal:
@@ -47,10 +52,14 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Every benchmark but the slow kill check (bench-kill); the start benchmark runs its own Xvfb.
+# Every benchmark but the slow kill check (bench-kill): package files, GIF loading and playback
+# (offscreen), starting the program under an X server of its own (Xvfb), the clip import, and
+# korvel pack --batch against one process per package.
 bench: build
 	$(BUILD)/bench/korvel_bench
 	$(BUILD)/bench/korvel_animation_bench
+	$(BUILD)/bench/korvel_startup_bench
+	$(BUILD)/bench/korvel_media_bench
 	$(BUILD)/bench/korvel_pack_batch_bench
 	$(BUILD)/bench/korvel_start_bench
 

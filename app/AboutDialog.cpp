@@ -12,7 +12,7 @@ namespace korvel {
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     const DialogTemplate& about = DialogTemplates::About();
-    setWindowTitle(QString::fromUtf8(about.caption));
+    setWindowTitle(tr(about.caption));
     setFixedSize(DialogUnits::X(about.width), DialogUnits::Y(about.height));
     for (const ControlSpec& c : about.controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
@@ -24,12 +24,12 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
             break;
         }
         case ControlKind::Label: {
-            auto* label = new QLabel(QString::fromUtf8(c.text), this);
+            auto* label = new QLabel(tr(c.text), this);
             label->setGeometry(rect.adjusted(0, -2, 40, 4)); // room for a font larger than the original's
             break;
         }
         case ControlKind::DefaultPushButton: {
-            auto* ok = new QPushButton(QString::fromUtf8(c.text), this);
+            auto* ok = new QPushButton(tr(c.text), this);
             ok->setGeometry(rect.adjusted(0, -2, 0, 4));
             ok->setDefault(true);
             connect(ok, &QPushButton::clicked, this, &QDialog::accept);

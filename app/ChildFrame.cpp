@@ -1,6 +1,7 @@
 #include "app/ChildFrame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "editor/Korvel1View.h"
@@ -29,6 +30,8 @@ void CChildFrame::Attach(CKorvel1View* view, CKorvel1Doc* document) {
     setWindowTitle(document->GetTitle());
     connect(document, &CKorvel1Doc::TitleChanged, this, &QWidget::setWindowTitle);
     document->SetCloseRequest([this] { close(); });
+    connect(view, &CKorvel1View::FrameSizeWanted, this, &CChildFrame::SetOuterSize);
+    connect(view, &CKorvel1View::FrameFitWanted, this, &CChildFrame::FitToView);
 }
 
 void CChildFrame::SetOuterSize(QSize outer) {
@@ -46,7 +49,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     if (m_pView) {
-        m_pView->m_ctlAnimation.StopPlayback();
+        m_pView->StopPlayback();
     }
     QMdiSubWindow::closeEvent(event);
 }
@@ -66,7 +69,8 @@ void CChildFrame::ShowPromptsOnSystemMenu() {
     for (QAction* action : menu->actions()) {
         const QString text = action->text();
         for (const auto& item : items) {
-            if (text == QString::fromUtf8(item.text)) {
+            // The subwindow's own items, in its own words.
+            if (text == QCoreApplication::translate("QMdiSubWindow", item.text)) {
                 if (item.prompt == 61184 || item.prompt == 61187) {
                     menu->removeAction(action); // the subwindow would show it again on its own
                 } else if (item.prompt) {

@@ -20,7 +20,8 @@ public:
     explicit CChildFrame(QWidget* parent = nullptr);
     ~CChildFrame() override;
 
-    /// Takes @p view as its content and @p document as what it shows (and owns).
+    /// Takes @p view as its content and @p document as what it shows (and owns); the view's size
+    /// requests size the window from then on.
     void Attach(CKorvel1View* view, CKorvel1Doc* document);
     CKorvel1View* View() const { return m_pView; }
     CKorvel1Doc* Document() const { return m_pDocument; }

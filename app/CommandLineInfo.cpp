@@ -1,5 +1,7 @@
 #include "app/CommandLineInfo.h"
 
+#include <QCoreApplication>
+
 namespace korvel {
 
 CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
@@ -13,7 +15,7 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
         } else if (options && (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
             info.showHelp = true;
         } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            info.error = QStringLiteral("unknown option '%1'").arg(argument);
+            info.error = QCoreApplication::translate("CommandLineInfo", "unknown option '%1'").arg(argument);
         } else {
             info.files << argument;
         }
@@ -22,15 +24,16 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
 }
 
 QString CommandLineInfo::Usage() {
-    return QStringLiteral("Usage: zandro-korvel [--no-splash] [FILE.zrb ...]\n"
-                          "\n"
-                          "Zandro Korvel makes gestures for Zandro Chat. Without a file it starts with a\n"
-                          "new gesture; with files it opens those gesture packages (in the program that\n"
-                          "is already running, if there is one).\n"
-                          "\n"
-                          "Options:\n"
-                          "  --no-splash   start without the splash picture\n"
-                          "  -h, --help    show this text\n");
+    return QCoreApplication::translate(
+        "CommandLineInfo", "Usage: zandro-korvel [--no-splash] [FILE.zrb ...]\n"
+                           "\n"
+                           "Zandro Korvel makes gestures for Zandro Chat. Without a file it starts with a\n"
+                           "new gesture; with files it opens those gesture packages (in the program that\n"
+                           "is already running, if there is one).\n"
+                           "\n"
+                           "Options:\n"
+                           "  --no-splash   start without the splash picture\n"
+                           "  -h, --help    show this text\n");
 }
 
 } // namespace korvel

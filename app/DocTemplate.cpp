@@ -1,19 +1,27 @@
 #include "app/DocTemplate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
-
 #include <memory>
 
 #include "app/ChildFrame.h"
 #include "editor/Korvel1View.h"
+#include "emoticon/EmoticonDialog.h"
 #include "gesture/Korvel1Doc.h"
 #include "platform/TraceFile.h"
+#include "platform/UserPrompts.h"
 
 namespace korvel {
 
 namespace {
+
+// Tools > Emoticon Creator of every gesture window: the Creator runs modally and is gone after.
+void RunEmoticonCreator() {
+    CEmoticonDialog creator(QApplication::activeWindow());
+    UserPrompts::Current().RunDialog(creator);
+}
 
 // Two spellings of one file are the same document.
 QString Canonical(const QString& path) {
@@ -62,12 +70,12 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
     CChildFrame* frame = owner.get();
     auto* document = new CKorvel1Doc(frame);
     auto* view = new CKorvel1View(document, frame);
-    document->SetView(view);
     document->SetRecentFileSink(m_recentFileSink);
+    document->SetEmoticonCreator(&RunEmoticonCreator);
     frame->Attach(view, document);
     if (path.isEmpty()) {
         document->OnNewDocument();
-        document->SetTitle(QStringLiteral("Gest%1").arg(++m_nUntitledCount));
+        document->SetTitle(tr("Gest%1").arg(++m_nUntitledCount));
     } else if (!document->OnOpenDocument(path)) {
         return nullptr; // the frame goes, with its view and document
     }

@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <clocale>
 #include <iostream>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "app/MyDialog.h"
 #include "app/RecentFileList.h"
 #include "app/SplashWindow.h"
+#include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
@@ -28,8 +28,6 @@
 namespace korvel {
 
 namespace {
-
-const QString kPackageFilter = QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||");
 
 // Ends a wait at the first mouse-button press anywhere; lets the press through.
 class MousePressWatcher : public QObject {
@@ -62,7 +60,7 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     CSplashWindow::Enable(info.showSplash);
     std::setlocale(LC_ALL, "");
     SetProgramNames();
-    QApplication::setDesktopFileName(QStringLiteral("zandro-korvel"));
+    QApplication::setDesktopFileName(QStringLiteral("org.zandro.Korvel"));
     // The icon's six sizes are read, and handed to the window system, once the event loop runs:
     // right after the main window has been shown instead of before it.
     QTimer::singleShot(0, qApp, [] {
@@ -192,7 +190,7 @@ void CKorvel1App::OnAppAbout() {
 }
 
 void CKorvel1App::OnFileOpen() {
-    CMyDialog dialog(m_pMainFrame.get(), kPackageFilter, QStringLiteral("zrb"));
+    CMyDialog dialog(m_pMainFrame.get(), GestureFileType::Filter(), GestureFileType::Suffix());
     if (UserPrompts::Current().RunDialog(dialog) == QDialog::Accepted && !dialog.GetPathName().isEmpty()) {
         OpenDocumentFile(dialog.GetPathName());
     }

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-
 #include <algorithm>
+#include <string_view>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
@@ -39,6 +39,8 @@ constexpr const char* kDynamicEntry = "korvelDynamicEntry";
 // frame, which the screen's available height must also hold.
 constexpr int kToolBarSlack = 8;
 constexpr int kWindowFrameAllowance = 40;
+// What the status bar puts around each pane, and its size grip.
+constexpr int kStatusBarSlack = 12;
 const QString kDefaultWebSite = QStringLiteral("https://www.zandrochat.com/");
 
 QString WebSiteAddress() {
@@ -100,18 +102,18 @@ std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
     const auto& table =
         menuId == IDR_MAINFRAME ? CommandTables::MainFrameMenu() : CommandTables::GestureMenu();
     for (const MenuSpec& entry : table) {
-        const QString title = QString::fromUtf8(entry.title);
-        auto* menu = new QMenu(title, this);
+        const std::string_view title = entry.title;
+        auto* menu = new QMenu(tr(entry.title), this);
         for (const MenuItemSpec& item : entry.items) {
             if (item.id == 0) {
                 menu->addSeparator();
             } else {
-                menu->addAction(m_pRouter->Action(item.id, QString::fromUtf8(item.text)));
+                menu->addAction(m_pRouter->Action(item.id, tr(item.text)));
             }
         }
-        if (title == QStringLiteral("&File")) {
+        if (title == "&File") {
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { RebuildRecentFiles(menu); });
-        } else if (title == QStringLiteral("&Window")) {
+        } else if (title == "&Window") {
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { RebuildWindowList(menu); });
         }
         m_pRouter->WatchMenu(menu);
@@ -125,7 +127,7 @@ std::vector<QMenu*> CMainFrame::BuildMenus(int menuId) {
 void CMainFrame::BuildToolBar() {
     m_pToolBar = new QToolBar(this);
     m_pToolBar->setObjectName(QStringLiteral("toolbar"));
-    m_pToolBar->setWindowTitle(QStringLiteral("Toolbar"));
+    m_pToolBar->setWindowTitle(tr("Toolbar"));
     m_pToolBar->setMovable(true);
     m_pToolBar->setFloatable(true);
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -160,6 +162,12 @@ void CMainFrame::SizeForToolBar() {
     }
     const QRect available = screen->availableGeometry();
     QSize size(available.width() * 2 / 3, available.height() * 2 / 3);
+    // Wide enough for the status bar's texts too.
+    int statusTexts = kStatusBarSlack;
+    for (const QWidget* pane : statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        statusTexts += pane->sizeHint().width() + kStatusBarSlack;
+    }
+    size.setWidth(std::min(std::max(size.width(), statusTexts), available.width()));
     const int toolBar = menuBar()->sizeHint().height() + m_pToolBar->sizeHint().height() +
                         statusBar()->sizeHint().height() + kToolBarSlack;
     size.setHeight(std::min(std::max(size.height(), toolBar), available.height() - kWindowFrameAllowance));
@@ -204,7 +212,7 @@ void CMainFrame::RebuildRecentFiles(QMenu* fileMenu) {
     }
     const QStringList& paths = m_recentFiles.Paths();
     if (paths.isEmpty()) {
-        placeholder->setText(QStringLiteral("Recent File"));
+        placeholder->setText(tr("Recent File"));
         placeholder->setVisible(true);
         return;
     }

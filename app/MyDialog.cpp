@@ -83,7 +83,7 @@ void CMyDialog::OnFileNameChange(const QString& path) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }
     if (!read.parse.package) {
-        m_pTagLine->setText(QStringLiteral("<Invalid Gesture>"));
+        m_pTagLine->setText(tr("<Invalid Gesture>"));
         return;
     }
     const GesturePackage& package = *read.parse.package;

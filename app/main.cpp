@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cstdlib>
 #include <iostream>
 #include <utility>

@@ -1,29 +1,42 @@
 // Animated GIF loading against Qt's own GIF reader, and playback timing and cost.
 //
-// Loading: CAnimatedPicture::LoadFromMemory (walk, cut, decode every frame) against QImageReader
+// Loading: CAnimatedPicture::LoadFromMemory and Frames() (walk, cut, decode every frame, all kept,
+// as `korvel frames` does) against QImageReader
 // decoding every frame of the same bytes, on a 150-frame 480 x 360 and a 300-frame 640 x 480
 // animation whose frames all cover the screen and on a 10-frame 100 x 100 one; ours with the
 // frames decoded on pools of 1, 2, 4, 8 threads and one per core.
+// Open to first frame: a 3 MB and a 30 MB package read from disk and its animation loaded and
+// played until the worker has drawn the first frame, against a QLabel playing a QMovie of the
+// same GIF read from its own file until the movie shows its first frame; both widgets are on
+// screen before the open.
 // Playback: the intervals between frames as the worker draws them (100 frames of 50 ms), and the
 // processor time the process uses while a 10-frame 100 x 100 animation plays at 50 ms a frame.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+#include <QLabel>
+#include <QMovie>
 #include <QTimer>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <thread>
 
+#include <benchmark/benchmark.h>
+
+#include "BenchPackages.h"
+#include "gesture/GesturePackageFile.h"
 #include "picture/AnimatedPicture.h"
+#include "picture/GifStream.h"
+#include "platform/SharedBytes.h"
 #include "platform/ThreadPool.h"
 #include "support/GifWriter.h"
 
@@ -63,6 +76,7 @@ void LoadOurs(benchmark::State& state, const Bytes& gif) {
     }
     for (auto _ : state) {
         korvel::CAnimatedPicture control;
+        control.SetDecodeAheadBytes(korvel::CAnimatedPicture::kMaxFrameBytes); // the whole load, kept
         if (pool) {
             control.SetDecodePool(*pool);
         }
@@ -130,6 +144,136 @@ BENCHMARK(BM_LoadOurs_300x640x480)
 BENCHMARK(BM_LoadQt_300x640x480)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadOurs_10x100x100)->ArgName("threads")->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadQt_10x100x100)->Unit(benchmark::kMicrosecond);
+
+namespace fs = std::filesystem;
+
+// The benchmark's packages and their GIFs, written once into a temporary folder.
+struct OpenInput {
+    fs::path package;
+    fs::path gif;
+};
+fs::path g_openDir;
+
+const OpenInput& OpenFiles(long megabytes) {
+    static std::map<long, OpenInput> made;
+    OpenInput& input = made[megabytes];
+    if (input.package.empty()) {
+        if (g_openDir.empty()) {
+            char dir[] = "/tmp/korvel-open-XXXXXX";
+            if (!mkdtemp(dir)) {
+                std::abort();
+            }
+            g_openDir = dir;
+        }
+        Bytes gif = korvel::bench::NoiseAnimation(static_cast<std::size_t>(megabytes) * 1000 * 1000);
+        input.gif = g_openDir / (std::to_string(megabytes) + "mb.gif");
+        std::ofstream(input.gif, std::ios::binary)
+            .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+        input.package = g_openDir / (std::to_string(megabytes) + "mb.zrb");
+        korvel::bench::WritePackage(input.package, std::move(gif));
+    }
+    return input;
+}
+
+// state.range(0): the package's megabytes.
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    const OpenInput& input = OpenFiles(state.range(0));
+    double readMs = 0;
+    double loadMs = 0;
+    for (auto _ : state) {
+        korvel::CAnimatedPicture control;
+        std::mutex lock;
+        std::condition_variable drawnSignal;
+        std::optional<Clock::time_point> drawn;
+        control.SetFrameDrawnHook([&](int) {
+            const std::lock_guard guard(lock);
+            if (!drawn) {
+                drawn = Clock::now();
+                drawnSignal.notify_all();
+            }
+        });
+        control.show(); // the window is there before the open, as in the program
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        auto read = korvel::ReadGesturePackageFile(input.package);
+        if (!read.ok()) {
+            state.SkipWithError("the package did not read");
+            break;
+        }
+        const korvel::SharedBytes animation(std::move(read.parse.package->animation));
+        const auto readDone = Clock::now();
+        if (!control.LoadFromMemory(animation.Shared(), static_cast<std::uint32_t>(animation.size()))) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        const auto loaded = Clock::now();
+        control.Play();
+        std::unique_lock guard(lock);
+        drawnSignal.wait(guard, [&] { return drawn.has_value(); });
+        state.SetIterationTime(std::chrono::duration<double>(*drawn - start).count());
+        readMs += std::chrono::duration<double, std::milli>(readDone - start).count();
+        loadMs += std::chrono::duration<double, std::milli>(loaded - readDone).count();
+        guard.unlock();
+        control.StopPlayback();
+    }
+    // Where the time goes: reading the package, and the load (walk and first frame).
+    state.counters["read_ms"] = benchmark::Counter(readMs, benchmark::Counter::kAvgIterations);
+    state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+    state.SetLabel(std::to_string(state.range(0)) + " MB package");
+}
+BENCHMARK(BM_OpenToFirstFrame)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The walk a load makes before its first frame decodes: frames counted and located.
+void BM_WalkFrames(benchmark::State& state) {
+    const OpenInput& input = OpenFiles(state.range(0));
+    std::ifstream file(input.gif, std::ios::binary);
+    const Bytes gif((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        korvel::GifStream stream(gif);
+        int located = stream.CountFrames();
+        korvel::GifFrameInfo info;
+        while (stream.LocateFrame(info)) {
+            ++located;
+        }
+        benchmark::DoNotOptimize(located);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MB GIF");
+}
+BENCHMARK(BM_WalkFrames)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+
+void BM_QMovieLabelFirstFrame(benchmark::State& state) {
+    const OpenInput& input = OpenFiles(state.range(0));
+    for (auto _ : state) {
+        std::optional<Clock::time_point> shown;
+        QLabel label;
+        label.show();
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        QFile file(QString::fromStdString(input.gif.string()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the GIF did not read");
+            break;
+        }
+        QByteArray bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QMovie movie(&buffer, "gif");
+        label.setMovie(&movie);
+        QObject::connect(&movie, &QMovie::frameChanged, &label, [&](int) {
+            if (!shown) {
+                shown = Clock::now();
+            }
+        });
+        movie.start();
+        while (!shown) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*shown - start).count());
+        movie.stop();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MB GIF");
+}
+BENCHMARK(BM_QMovieLabelFirstFrame)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double CpuSeconds() {
     rusage usage{};
@@ -214,11 +358,15 @@ int main(int argc, char** argv) {
                        static_cast<std::streamsize>(bytes.size()));
         };
         write("large-150.gif", Large());
+        write("larger-300.gif", Larger());
         write("small-10.gif", Small());
         write("one-frame.gif", MakeAnimation(480, 360, 1, 5));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_openDir.empty()) {
+        fs::remove_all(g_openDir);
+    }
     return 0;
 }

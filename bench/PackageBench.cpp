@@ -1,14 +1,13 @@
 // Reading a 20 MB gesture package and writing it back durably, against the same bytes copied
 // the way `cp` does (an in-kernel file copy) and flushed as `sync FILE` does. Both write to the
 // folder in KORVEL_BENCH_DIR (default: the current folder), which should be on a real disk.
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "gesture/GesturePackageFile.h"
 #include "platform/UniqueFd.h"

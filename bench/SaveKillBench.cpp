@@ -10,12 +10,6 @@
 // --in-place gives the file a second hard link, so that saves write into it in place: not
 // atomic by design, this shows how often a kill then tears the file.
 // Exits 1 when any file was torn or any leftover survived the next save.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,11 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/AtomicFileWriter.h"

@@ -1,8 +1,7 @@
 #include "cli/CommandFiles.h"
 
-#include <unistd.h>
-
 #include <QJsonDocument>
+#include <unistd.h>
 
 #include "cli/CommandArguments.h"
 #include "platform/AtomicFileWriter.h"

@@ -4,11 +4,11 @@
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
+#include "emoticon/EmoticonAssembler.h"
+#include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
 #include "picture/PictureButton.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
-#include "widgets/ButtonCapture.h"
 
 namespace korvel {
 
@@ -37,13 +37,9 @@ int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, 
         err << *output << ": an emoticon package's name must end in .zrk\n";
         return kExitBadFile;
     }
-    // The Creator's two checks, in its order.
-    if (!text || text->empty()) {
-        err << "Please enter the text for your Emote.\n";
-        return kExitBadFile;
-    }
-    if (!image) {
-        err << "Please select a picture before compiling.\n";
+    // The Creator's compile check; no --image is no picture.
+    if (const auto message = EmoticonCheckMessage({!text || text->empty(), !image})) {
+        err << *message << "\n";
         return kExitBadFile;
     }
     const TextCodec codec = PackageTextCodec();
@@ -58,15 +54,13 @@ int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, 
             << EmoticonPackage::kMaxTextBytes << ".\n";
         return kExitBadFile;
     }
-    FileReadResult read = ReadRegularFile(*image, kMaxPartFileSize);
-    if (!read.status) {
-        err << "The file " << *image << " could not be read: " << read.status.reason() << "\n";
+    CPictureButton button;
+    EmoticonAssembler assembler(button, ButtonCapture::Route::InMemory);
+    if (const PickedFile picked = assembler.TakePicture(*image); !picked) {
+        err << picked.problem->Line() << "\n";
         return kExitBadFile;
     }
-    CPictureButton button;
-    button.resize(16, 16);
-    button.SetPicture(MakeMemoryStream(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size())));
-    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureToBmp(&button);
+    std::vector<std::uint8_t> bmp = assembler.CaptureImage();
     if (bmp.empty()) {
         err << "The picture could not be captured.\n";
         return kExitBadFile;

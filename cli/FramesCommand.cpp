@@ -1,12 +1,11 @@
 #include "cli/FramesCommand.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <optional>
-
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
@@ -62,6 +61,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         return kExitBadFile;
     }
     CAnimatedPicture control;
+    control.SetDecodeAheadBytes(CAnimatedPicture::kMaxFrameBytes); // writes them all: keep them all
     const MemoryBlock block =
         MakeMemoryBlock(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size()));
     if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(read.bytes.size()))) {

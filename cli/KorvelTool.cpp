@@ -9,6 +9,7 @@
 #include "cli/InspectCommand.h"
 #include "cli/PackCommand.h"
 #include "cli/PlayCommand.h"
+#include "cli/ThumbnailCommand.h"
 
 namespace korvel {
 
@@ -47,6 +48,10 @@ constexpr ToolCommand kCommands[] = {
      RunPackCommand},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
      "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand},
+    {"thumbnail", "[-s SIZE] INPUT OUTPUT.png",
+     "draw a package's button image (or an emoticon's image)\n"
+     "as a PNG of at most SIZE x SIZE pixels (default 128)",
+     RunThumbnailCommand},
     {"--help", "", "show this text", RunHelpCommand},
 };
 

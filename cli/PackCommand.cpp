@@ -1,5 +1,6 @@
 #include "cli/PackCommand.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -12,22 +13,19 @@
 #include <optional>
 #include <sstream>
 
-#include <QWidget>
-
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
+#include "editor/GestureAssembler.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
+#include "picture/AnimatedPicture.h"
 #include "picture/AnimationCheck.h"
 #include "picture/PictureButton.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
 #include "platform/ShellWords.h"
 #include "platform/ThreadPool.h"
-#include "resources/DialogTemplates.h"
-#include "resources/DialogUnits.h"
-#include "widgets/ButtonCapture.h"
+#include "widgets/PickedFile.h"
 
 namespace korvel {
 
@@ -44,8 +42,8 @@ struct PackJob {
     std::string usageError = {};
 };
 
-// Draws a picture on the preview button and captures it; only on the window thread.
-using ButtonMaker = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& picture)>;
+// Makes the button image of a picked picture; ButtonMaker does it on the window thread.
+using MakeButton = std::function<std::vector<std::uint8_t>(PickedFile picture)>;
 
 PackJob ReadPackJob(const std::vector<std::string>& args) {
     PackJob job;
@@ -80,13 +78,22 @@ PackJob ReadPackJob(const std::vector<std::string>& args) {
     return job;
 }
 
-std::vector<std::uint8_t> CaptureButton(const std::vector<std::uint8_t>& picture) {
-    const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
-    CPictureButton preview;
-    preview.resize(DialogUnits::Rect(control->x, control->y, control->width, control->height).size());
-    preview.SetPicture(MakeMemoryStream(picture.data(), static_cast<std::uint32_t>(picture.size())));
-    return ButtonCapture::CaptureToBmp(&preview);
-}
+// The preview button and the assembler that put a picked picture on it and capture it, as the
+// form does; on the window thread only, made once for all the packs of a run.
+class ButtonMaker {
+public:
+    ButtonMaker() { m_preview.resize(GestureAssembler::PreviewButtonSize()); }
+
+    std::vector<std::uint8_t> Make(PickedFile picture) {
+        m_assembler.MakePart(GesturePart::Button, std::move(picture));
+        return m_assembler.CaptureButtonImage();
+    }
+
+private:
+    CPictureButton m_preview;
+    CAnimatedPicture m_animation; // the assembler's, never loaded here: any thread checks animations
+    GestureAssembler m_assembler{m_preview, m_animation, ButtonCapture::Route::InMemory};
+};
 
 // The resolution the animation control sizes a still picture for: that of a window on the screen.
 PictureResolution WindowResolution() {
@@ -96,7 +103,7 @@ PictureResolution WindowResolution() {
 
 // Makes the package of a job that was read without a usage error. Any thread may run it; the
 // button is made through @p makeButton.
-int Pack(const PackJob& job, const ButtonMaker& makeButton, PictureResolution resolution, std::ostream& out,
+int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution resolution, std::ostream& out,
          std::ostream& err) {
     const std::string& output = job.output;
     const auto& options = job.options;
@@ -105,27 +112,28 @@ int Pack(const PackJob& job, const ButtonMaker& makeButton, PictureResolution re
         return kExitBadFile;
     }
 
-    // Each part as the editor's pickers read it: a regular file under 4 GiB, read whole.
-    std::array<std::vector<std::uint8_t>, 3> parts;
+    // Each part as the editor takes it: every file read first, then made into its part. An empty
+    // file is a part not chosen, which the save check reports.
+    std::array<PickedFile, 3> files;
     for (std::size_t i = 0; i < 3; ++i) {
         if (!options[i]) {
             continue;
         }
-        FileReadResult read = ReadRegularFile(*options[i], kMaxPartFileSize);
-        if (!read.status) {
-            err << "The file " << *options[i] << " could not be read: " << read.status.reason() << "\n";
+        files[i] = PickedFile::Read(*options[i]);
+        if (!files[i]) {
+            err << files[i].problem->Line() << "\n";
             return kExitBadFile;
         }
-        parts[i] = std::move(read.bytes);
     }
     std::vector<std::uint8_t> button;
-    if (!parts[0].empty()) {
-        button = makeButton(parts[0]);
+    if (!files[0].bytes.empty()) {
+        button = makeButton(std::move(files[0]));
     }
-    // The animation control's own answer, without a control: the GIF walked, its frames decoded
-    // on the shared pool.
-    if (!parts[1].empty() && !AnimationLoads(parts[1], resolution)) {
-        err << "The file " << *options[1] << " is not an animation or picture that can be shown.\n";
+    // The animation control's own answer, without a control (so on any thread): the GIF walked,
+    // its frames decoded on the shared pool.
+    if (!files[1].bytes.empty() && !AnimationLoads(files[1].bytes, resolution)) {
+        files[1].Refuse("is not an animation or picture that can be shown.");
+        err << files[1].problem->Line() << "\n";
         return kExitBadFile;
     }
     std::string tagLine;
@@ -144,15 +152,12 @@ int Pack(const PackJob& job, const ButtonMaker& makeButton, PictureResolution re
         }
         tagLine = *encoded;
     }
-    const GestureParts check{static_cast<std::uint32_t>(button.size()),
-                             static_cast<std::uint32_t>(parts[1].size()),
-                             static_cast<std::uint32_t>(parts[2].size()), tagLine.empty()};
-    if (const auto message = SaveCheckMessage(check)) {
+    const GesturePackage package{std::move(button), std::move(files[1].bytes), std::move(files[2].bytes),
+                                 std::move(tagLine)};
+    if (const auto message = SaveCheckMessage(GestureParts::Of(package))) {
         err << *message << "\n";
         return kExitBadFile;
     }
-    const GesturePackage package{std::move(button), std::move(parts[1]), std::move(parts[2]),
-                                 std::move(tagLine)};
     if (const IoStatus written = WriteGesturePackageFile(output, package, NewPackageGuid()); !written) {
         err << "The gesture could not be saved to " << output << ": " << written.reason() << "\n";
         return kExitBadFile;
@@ -189,8 +194,8 @@ public:
     explicit BatchRun(std::size_t jobs) : m_results(jobs) {}
 
     // On a job's thread.
-    std::vector<std::uint8_t> MakeButton(const std::vector<std::uint8_t>& picture) {
-        Request request{&picture, {}, false};
+    std::vector<std::uint8_t> MakeButton(PickedFile picture) {
+        Request request{std::move(picture), {}, false};
         std::unique_lock lock(m_mutex);
         m_requests.push_back(&request);
         m_wakeWindow.notify_one();
@@ -210,6 +215,7 @@ public:
     // On the window thread: draws buttons until every job has finished; @p report is called
     // for each job in order as soon as it and those before it have finished.
     void Serve(const std::function<void(std::size_t, const Result&)>& report) {
+        ButtonMaker maker;
         std::size_t reported = 0;
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -219,7 +225,7 @@ public:
                 lock.unlock();
                 std::vector<std::uint8_t> button;
                 try {
-                    button = CaptureButton(*request->picture);
+                    button = maker.Make(std::move(request->picture));
                 } catch (const std::exception&) {
                     button.clear(); // no button: the job's save check says so
                 }
@@ -246,7 +252,7 @@ public:
 
 private:
     struct Request {
-        const std::vector<std::uint8_t>* picture;
+        PickedFile picture;
         std::vector<std::uint8_t> button;
         bool done;
     };
@@ -322,8 +328,7 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
             std::ostringstream jobErr;
             try {
                 result.code = Pack(
-                    lines[i].job,
-                    [&run](const std::vector<std::uint8_t>& picture) { return run.MakeButton(picture); },
+                    lines[i].job, [&run](PickedFile picture) { return run.MakeButton(std::move(picture)); },
                     resolution, jobOut, jobErr);
             } catch (const std::exception& e) {
                 result.code = kExitBadFile;
@@ -367,7 +372,10 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (!job.usageError.empty()) {
         return UsageError(err, "pack: " + job.usageError);
     }
-    return Pack(job, CaptureButton, WindowResolution(), out, err);
+    ButtonMaker maker;
+    return Pack(
+        job, [&maker](PickedFile picture) { return maker.Make(std::move(picture)); }, WindowResolution(), out,
+        err);
 }
 
 } // namespace korvel

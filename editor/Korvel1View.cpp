@@ -9,27 +9,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
-
 #include <algorithm>
+#include <span>
+#include <vector>
 
-#include "app/ChildFrame.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
+#include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
-#include "widgets/ButtonCapture.h"
 #include "widgets/PackageTextValidator.h"
 
 namespace korvel {
@@ -46,10 +46,16 @@ constexpr int kInitialPlayMs = 100;
 constexpr int kCaptureDelayMs = 500;
 constexpr int kStopDelayMs = 50;
 
-const QString kTitle = QStringLiteral("Korvel");
-const QString kButtonFilter = QStringLiteral("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
-const QString kAnimationFilter = QStringLiteral("Animation File (*.gif)|*.gif||");
-const QString kSoundFilter = QStringLiteral("WAV File (*.wav)|*.wav||");
+// The pickers' file dialog filters.
+QString ButtonFilter() {
+    return CKorvel1View::tr("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
+}
+QString AnimationFilter() {
+    return CKorvel1View::tr("Animation File (*.gif)|*.gif||");
+}
+QString SoundFilter() {
+    return CKorvel1View::tr("WAV File (*.wav)|*.wav||");
+}
 
 QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -58,7 +64,9 @@ QLineEdit* FocusedEdit() {
 } // namespace
 
 CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
-    : QWidget(parent), m_btnPreview(this), m_ctlAnimation(this), m_pDocument(document) {
+    : QWidget(parent), m_btnPreview(this), m_ctlAnimation(this),
+      m_assembler(m_btnPreview, m_ctlAnimation, ButtonCapture::Route::ThroughTemporaryFile),
+      m_pDocument(document) {
     BuildForm();
     setAcceptDrops(true);
     m_captureTimer.setSingleShot(true);
@@ -66,15 +74,27 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     connect(&m_captureTimer, &QTimer::timeout, this, &CKorvel1View::CaptureButton);
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(kStopDelayMs);
-    connect(&m_stopTimer, &QTimer::timeout, this, [this] { m_ctlAnimation.StopPlayback(); });
+    connect(&m_stopTimer, &QTimer::timeout, this, &CKorvel1View::StopPlayback);
     connect(m_pButtonBrowse, &QPushButton::clicked, this, &CKorvel1View::OnButtonFileBrowse);
     connect(m_pAnimationBrowse, &QPushButton::clicked, this, &CKorvel1View::OnAnimationFileBrowse);
     connect(m_pSoundBrowse, &QPushButton::clicked, this, &CKorvel1View::OnSoundFileBrowse);
     connect(&m_btnPreview, &QPushButton::clicked, this, &CKorvel1View::OnPreview);
     connect(&m_ctlAnimation, &CAnimatedPicture::Clicked, this, &CKorvel1View::OnAnimationClicked);
+    if (m_pDocument) {
+        connect(m_pDocument, &CKorvel1Doc::Loaded, this, &CKorvel1View::OnDocumentLoaded);
+        connect(m_pDocument, &CKorvel1Doc::FlushRequested, this, &CKorvel1View::RunPendingCapture);
+        // The view is its document's animation check: an opened package's animation is loaded
+        // into the control once, as the document reads it.
+        m_pDocument->SetAnimationCheck([view = QPointer<CKorvel1View>(this)](const SharedBytes& animation) {
+            return view && view->TakeOpenedAnimation(animation);
+        });
+    }
 }
 
-CKorvel1View::~CKorvel1View() = default;
+CKorvel1View::~CKorvel1View() {
+    // The preview's sound does not outlive the form that played it.
+    SoundPlayer::Instance().Stop();
+}
 
 QSize CKorvel1View::FormSize() {
     const DialogTemplate& form = DialogTemplates::GestureForm();
@@ -86,7 +106,7 @@ void CKorvel1View::BuildForm() {
     QGroupBox* group = nullptr;
     for (const ControlSpec& c : DialogTemplates::GestureForm().controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        const QString text = QString::fromUtf8(c.text);
+        const QString text = tr(c.text);
         QWidget* widget = nullptr;
         switch (c.kind) {
         case ControlKind::PushButton: {
@@ -190,24 +210,41 @@ void CKorvel1View::UpdateData(bool saveAndValidate) {
     }
 }
 
+void CKorvel1View::OnDocumentLoaded() {
+    // What an opened package shows: its parts are inside it, not in files of their own.
+    m_strButtonFile = tr("<Internal Button File>");
+    m_strAnimationFile = tr("<Internal Animation File>");
+    m_strSoundFile = tr("<Internal Sound File>");
+    m_assembler.ShowOnPreviewButton(m_pDocument->Button());
+    // The animation is in the control already: TakeOpenedAnimation loaded it.
+    m_strTagLine = QString::fromStdString(PackageTextCodec().Decode(m_pDocument->TagLine()));
+    UpdateData(false);
+}
+
+bool CKorvel1View::TakeOpenedAnimation(const SharedBytes& animation) {
+    // Loading replaces what the control played; its sound stops with it.
+    StopPlayback();
+    return m_assembler.LoadAnimation(animation);
+}
+
 void CKorvel1View::OnInitialUpdate() {
     UpdateData(false);
     for (QLineEdit* edit : {m_pAnimationFile, m_pButtonFile, m_pSoundFile}) {
         edit->setEnabled(false);
     }
-    m_btnPreview.setToolTip(QStringLiteral("Preview your gesture."));
-    m_pAnimationBrowse->setToolTip(QStringLiteral("Click to select your animation file."));
-    m_pButtonBrowse->setToolTip(QStringLiteral("Click to select your button file."));
-    m_pSoundBrowse->setToolTip(QStringLiteral("Click to select your sound file."));
+    m_btnPreview.setToolTip(tr("Preview your gesture."));
+    m_pAnimationBrowse->setToolTip(tr("Click to select your animation file."));
+    m_pButtonBrowse->setToolTip(tr("Click to select your button file."));
+    m_pSoundBrowse->setToolTip(tr("Click to select your sound file."));
 
     if (m_ctlAnimation.LoadedAsGif()) {
         PlaceAnimation();
         m_ctlAnimation.Play();
         // The animation shows its first frames, then stands still until a preview plays it; a
         // timer instead of the original's blocking wait keeps the window responsive meanwhile.
-        QTimer::singleShot(kInitialPlayMs, &m_ctlAnimation, [this] { m_ctlAnimation.StopPlayback(); });
+        QTimer::singleShot(kInitialPlayMs, this, &CKorvel1View::StopPlayback);
     } else {
-        ResizeParentToFit();
+        emit FrameFitWanted(FormSize());
     }
     if (m_pDocument) {
         m_pDocument->SetModifiedFlag(false);
@@ -218,8 +255,13 @@ void CKorvel1View::OnActivateView(bool activate, CKorvel1View* activated, CKorve
     (void)activate;
     (void)activated;
     if (deactivated) {
-        deactivated->m_ctlAnimation.StopPlayback();
+        deactivated->StopPlayback();
     }
+}
+
+void CKorvel1View::StopPlayback() {
+    m_ctlAnimation.StopPlayback();
+    SoundPlayer::Instance().Stop();
 }
 
 void CKorvel1View::OnChangeTagLine() {
@@ -228,44 +270,45 @@ void CKorvel1View::OnChangeTagLine() {
         return;
     }
     // The box admits only what the package encoding holds, so the text always encodes.
-    m_pDocument->m_strTagLine = PackageTextCodec().Encode(m_strTagLine.toStdString()).value_or(std::string());
-    m_pDocument->SetModifiedFlag(true);
+    m_pDocument->SetTagLine(PackageTextCodec().Encode(m_strTagLine.toStdString()).value_or(std::string()));
 }
 
-bool CKorvel1View::ReadPickedFile(const QString& path, std::vector<std::uint8_t>& bytes) {
-    FileReadResult read = ReadRegularFile(path.toStdString(), kMaxPartFileSize);
-    if (!read.status) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
-                                           QStringLiteral("The file %1 could not be read.").arg(path),
-                                           QString::fromStdString(read.status.reason()));
-        return false;
+PickedFile CKorvel1View::Take(GesturePart part, const QString& path) {
+    PickedFile picked = m_assembler.Take(part, path.toStdString());
+    if (picked.problem) {
+        ShowProblem(*picked.problem);
     }
-    bytes = std::move(read.bytes);
-    return true;
+    return picked;
+}
+
+void CKorvel1View::ShowProblem(const PickProblem& problem) {
+    UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                                       QString::fromStdString(problem.message),
+                                       QString::fromStdString(problem.reason));
 }
 
 void CKorvel1View::OnButtonFileBrowse() {
-    m_ctlAnimation.StopPlayback();
+    StopPlayback();
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), kButtonFilter, QStringLiteral("bmp"));
+        UserPrompts::Current().GetOpenFileName(window(), ButtonFilter(), QStringLiteral("bmp"));
     if (!path.isEmpty()) {
         PickButtonFile(path);
     }
 }
 
 void CKorvel1View::OnAnimationFileBrowse() {
-    m_ctlAnimation.StopPlayback();
+    StopPlayback();
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), kAnimationFilter, QStringLiteral("gif"));
+        UserPrompts::Current().GetOpenFileName(window(), AnimationFilter(), QStringLiteral("gif"));
     if (!path.isEmpty()) {
         PickAnimationFile(path);
     }
 }
 
 void CKorvel1View::OnSoundFileBrowse() {
-    m_ctlAnimation.StopPlayback();
+    StopPlayback();
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), kSoundFilter, QStringLiteral("wav"));
+        UserPrompts::Current().GetOpenFileName(window(), SoundFilter(), QStringLiteral("wav"));
     if (!path.isEmpty()) {
         PickSoundFile(path);
     }
@@ -273,67 +316,50 @@ void CKorvel1View::OnSoundFileBrowse() {
 
 bool CKorvel1View::PickButtonFile(const QString& path) {
     const WaitCursor wait;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadPickedFile(path, bytes)) {
+    if (!Take(GesturePart::Button, path)) {
         return false;
     }
     m_strButtonFile = QFileInfo(path).fileName();
     UpdateData(false);
-    m_btnPreview.SetPicture(MakeMemoryStream(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-    m_btnPreview.update();
     m_captureTimer.start(); // a second pick within 500 ms replaces the first: one capture
     return true;
 }
 
 bool CKorvel1View::PickAnimationFile(const QString& path) {
     const WaitCursor wait;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadPickedFile(path, bytes)) {
-        return false;
-    }
-    const auto size = static_cast<std::uint32_t>(bytes.size());
-    if (!m_ctlAnimation.LoadFromMemory(MakeMemoryBlock(bytes.data(), size), size)) {
-        // A package whose animation cannot be shown would not open again: refuse it, and show
-        // the previous animation again.
-        if (m_pDocument && !m_pDocument->m_pAnimation.empty()) {
-            const auto& previous = m_pDocument->m_pAnimation;
-            m_ctlAnimation.LoadFromMemory(MakeMemoryBlock(previous.data(), m_pDocument->AnimationLength()),
-                                          m_pDocument->AnimationLength());
+    PickedFile picked = m_assembler.Take(GesturePart::Animation, path.toStdString());
+    if (!picked) {
+        // A refused file was loaded and emptied the control: show the previous animation again.
+        if (picked.problem->kind == PickProblem::Kind::Refused && m_pDocument &&
+            !m_pDocument->Animation().empty()) {
+            m_assembler.LoadAnimation(m_pDocument->SharedAnimation());
             m_ctlAnimation.Play();
-            m_ctlAnimation.StopPlayback();
+            StopPlayback();
         }
-        UserPrompts::Current().ShowMessage(
-            UserPrompts::Icon::Error, kTitle,
-            QStringLiteral("The file %1 is not an animation or picture that can be "
-                           "shown.")
-                .arg(path));
+        ShowProblem(*picked.problem);
         return false;
     }
     m_strAnimationFile = QFileInfo(path).fileName();
     UpdateData(false);
     if (m_pDocument) {
-        m_pDocument->m_pAnimation = std::move(bytes);
+        m_pDocument->SetAnimation(std::move(picked.bytes));
     }
     PlaceAnimation();
     m_ctlAnimation.Play();
     m_stopTimer.start();
-    if (m_pDocument) {
-        m_pDocument->SetModifiedFlag(true);
-    }
     return true;
 }
 
 bool CKorvel1View::PickSoundFile(const QString& path) {
     const WaitCursor wait;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadPickedFile(path, bytes)) {
+    PickedFile picked = Take(GesturePart::Sound, path);
+    if (!picked) {
         return false;
     }
     m_strSoundFile = QFileInfo(path).fileName();
     UpdateData(false);
     if (m_pDocument) {
-        m_pDocument->m_pSound = std::move(bytes);
-        m_pDocument->SetModifiedFlag(true);
+        m_pDocument->SetSound(std::move(picked.bytes));
     }
     return true;
 }
@@ -342,23 +368,21 @@ void CKorvel1View::PlaceAnimation() {
     const QSize size = m_ctlAnimation.GetDisplaySize();
     m_ctlAnimation.setGeometry(QRect(kAnimationPosition, size));
     m_ctlAnimation.update();
-    ResizeParent(QSize(kAnimationFrameWidth, size.height() + kAnimationFrameExtraHeight));
+    emit FrameSizeWanted(QSize(kAnimationFrameWidth, size.height() + kAnimationFrameExtraHeight));
 }
 
 void CKorvel1View::OnPreview() {
     UpdateData(true);
-    m_ctlAnimation.StopPlayback();
+    StopPlayback();
     m_ctlAnimation.Play();
-    // No sound: nothing plays, and an absent sound stops whatever was playing.
-    if (m_pDocument && !m_pDocument->m_pSound.empty()) {
-        SoundPlayer::Instance().Play(m_pDocument->m_pSound);
-    } else {
-        SoundPlayer::Instance().Stop();
+    // No sound: nothing plays (what played has stopped above).
+    if (m_pDocument && !m_pDocument->Sound().empty()) {
+        SoundPlayer::Instance().Play(m_pDocument->Sound());
     }
 }
 
 void CKorvel1View::OnAnimationClicked() {
-    m_ctlAnimation.StopPlayback();
+    StopPlayback();
 }
 
 void CKorvel1View::CaptureButton() {
@@ -366,15 +390,14 @@ void CKorvel1View::CaptureButton() {
     if (!m_pDocument) {
         return;
     }
-    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureThroughTemporaryFile(&m_btnPreview);
+    std::vector<std::uint8_t> bmp = m_assembler.CaptureButtonImage();
     if (bmp.empty()) {
         return; // the previous button image stays
     }
-    m_pDocument->m_pButton = std::move(bmp);
-    m_btnPreview.SetPicture(MakeMemoryStream(m_pDocument->m_pButton.data(), m_pDocument->ButtonLength()));
-    m_btnPreview.update();
     // A new button image is a change of the gesture: closing it now asks to save it.
-    m_pDocument->SetModifiedFlag(true);
+    m_pDocument->SetButton(std::move(bmp));
+    // The button shows exactly what is stored.
+    m_assembler.ShowOnPreviewButton(m_pDocument->Button());
 }
 
 void CKorvel1View::RunPendingCapture() {
@@ -389,7 +412,7 @@ void CKorvel1View::OnViewProperties() {
     }
     const PropertyTexts texts = PropertyTexts::Format(
         m_pDocument->ButtonLength(), m_pDocument->AnimationLength(), m_pDocument->SoundLength(),
-        static_cast<std::uint32_t>(m_pDocument->m_strTagLine.size()));
+        static_cast<std::uint32_t>(m_pDocument->TagLine().size()));
     CPropertiesDialog dialog(texts, window());
     UserPrompts::Current().RunDialog(dialog);
 }
@@ -480,7 +503,7 @@ void CKorvel1View::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     QTimer::singleShot(0, this, [this, paths] {
         for (const QString& path : paths) {
-            m_ctlAnimation.StopPlayback();
+            StopPlayback();
             switch (KindOfDropped(path)) {
             case DroppedKind::Button:
                 PickButtonFile(path);
@@ -496,18 +519,6 @@ void CKorvel1View::dropEvent(QDropEvent* event) {
             }
         }
     });
-}
-
-void CKorvel1View::ResizeParentToFit() {
-    if (auto* frame = qobject_cast<CChildFrame*>(parentWidget())) {
-        frame->FitToView(FormSize());
-    }
-}
-
-void CKorvel1View::ResizeParent(QSize outer) {
-    if (auto* frame = qobject_cast<CChildFrame*>(parentWidget())) {
-        frame->SetOuterSize(outer);
-    }
 }
 
 } // namespace korvel

@@ -3,10 +3,10 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdint>
-#include <vector>
+#include <span>
 
+#include "editor/GestureAssembler.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
 #include "resources/CmdTarget.h"
@@ -23,6 +23,13 @@ class CKorvel1Doc;
 /// The gesture form: the three file pickers with the names of the files picked, the preview
 /// button showing the button image, the tag line box, and the animation control below. The view
 /// of one gesture document, inside its child frame.
+///
+/// It shows what its document holds (filled when the document has read a package; the package's
+/// animation it loads as the document's animation check, so a package whose animation it cannot
+/// show does not open) and puts what the user picks and types into the document through its
+/// setters. It asks its frame for a size
+/// through FrameSizeWanted and FrameFitWanted, and decides when the preview's sound stops: with
+/// every stop of the animation.
 class CKorvel1View : public QWidget, public CCmdTarget {
     Q_OBJECT
 public:
@@ -30,14 +37,6 @@ public:
     ~CKorvel1View() override;
 
     CKorvel1Doc* GetDocument() const { return m_pDocument; }
-
-    // Bound to the form's controls by UpdateData.
-    CPictureButton m_btnPreview;
-    QString m_strSoundFile;
-    QString m_strButtonFile;
-    QString m_strAnimationFile;
-    QString m_strTagLine;
-    CAnimatedPicture m_ctlAnimation;
 
     /// Moves the members into the controls (false) or the controls into the members (true).
     /// Loading blocks the controls' change notifications.
@@ -49,12 +48,16 @@ public:
     /// being deactivated (the framework passes this view itself when its window gains or loses
     /// activation).
     void OnActivateView(bool activate, CKorvel1View* activated, CKorvel1View* deactivated);
+    /// Stops the animation and any sound: the preview ends. The window stops it when it closes.
+    void StopPlayback();
 
     /// The form's own size in pixels.
     static QSize FormSize();
 
     QLineEdit* TagLineEdit() const { return m_pTagLine; }
     QLineEdit* FileNameEdit(int id) const;
+    const CAnimatedPicture& AnimationControl() const { return m_ctlAnimation; }
+    const CPictureButton& PreviewButton() const { return m_btnPreview; }
 
     /// Every change of the tag line goes into the document at once and marks it modified.
     void OnChangeTagLine();
@@ -82,13 +85,19 @@ public:
 
     /// Timer 1: the preview button is captured as the document's button image.
     void CaptureButton();
-    /// Runs a capture that is still pending (Save, Save As and the close prompt call this first,
-    /// so what is saved is what the button shows).
+    /// Runs a capture that is still pending (the document asks for it before Save, Save As and
+    /// the close prompt, so what is saved is what the button shows).
     void RunPendingCapture();
     bool IsCapturePending() const { return m_captureTimer.isActive(); }
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
+
+signals:
+    /// The frame should have this size, caption and borders included (an animation was placed).
+    void FrameSizeWanted(QSize outer);
+    /// The frame should fit the form: its content area exactly @p client.
+    void FrameFitWanted(QSize client);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -97,11 +106,25 @@ protected:
 private:
     enum class DroppedKind { Button, Animation, Sound, None };
     static DroppedKind KindOfDropped(const QString& path);
-    bool ReadPickedFile(const QString& path, std::vector<std::uint8_t>& bytes);
+    /// The document has read a package: show its parts and tag line.
+    void OnDocumentLoaded();
+    /// The document's animation check while it opens a package: loads @p animation into the
+    /// control and answers whether it can be shown.
+    bool TakeOpenedAnimation(const SharedBytes& animation);
+    /// Takes the picked file at @p path as @p part; a refusal is shown in a message.
+    PickedFile Take(GesturePart part, const QString& path);
+    void ShowProblem(const PickProblem& problem);
     void PlaceAnimation();
     void BuildForm();
-    void ResizeParentToFit();
-    void ResizeParent(QSize outer);
+
+    // Bound to the form's controls by UpdateData.
+    CPictureButton m_btnPreview;
+    QString m_strSoundFile;
+    QString m_strButtonFile;
+    QString m_strAnimationFile;
+    QString m_strTagLine;
+    CAnimatedPicture m_ctlAnimation;
+    GestureAssembler m_assembler; ///< takes picked files onto m_btnPreview and m_ctlAnimation
 
     CKorvel1Doc* m_pDocument;
     QPushButton* m_pButtonBrowse = nullptr;

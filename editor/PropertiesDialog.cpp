@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "editor/PropertyTexts.h"
@@ -21,7 +20,7 @@ CPropertiesDialog::CPropertiesDialog(const PropertyTexts& texts, QWidget* parent
       m_strTotalSize(QString::fromStdString(texts.totalSize)),
       m_strTagLineSize(QString::fromStdString(texts.tagLineSize)) {
     const DialogTemplate& form = DialogTemplates::Properties();
-    setWindowTitle(QString::fromUtf8(form.caption));
+    setWindowTitle(tr(form.caption));
     // The layout was made for a narrower font than the desktop's: the column of sizes moves right
     // as far as the widest caption needs, and the dialog grows with it.
     int captionRight = 0;
@@ -29,8 +28,7 @@ CPropertiesDialog::CPropertiesDialog(const PropertyTexts& texts, QWidget* parent
     for (const ControlSpec& c : form.controls) {
         if (c.kind == ControlKind::Label && c.id == 0) {
             const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-            captionRight = std::max(captionRight,
-                                    rect.left() + fontMetrics().horizontalAdvance(QString::fromUtf8(c.text)));
+            captionRight = std::max(captionRight, rect.left() + fontMetrics().horizontalAdvance(tr(c.text)));
         } else if (c.kind == ControlKind::Label) {
             valueLeft = std::min(valueLeft, DialogUnits::X(c.x));
         }
@@ -46,7 +44,7 @@ CPropertiesDialog::CPropertiesDialog(const PropertyTexts& texts, QWidget* parent
         }
         switch (c.kind) {
         case ControlKind::DefaultPushButton: {
-            auto* ok = new QPushButton(QString::fromUtf8(c.text), this);
+            auto* ok = new QPushButton(tr(c.text), this);
             ok->setGeometry(rect.adjusted(0, -2, 0, 4));
             ok->setDefault(true);
             connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -59,7 +57,7 @@ CPropertiesDialog::CPropertiesDialog(const PropertyTexts& texts, QWidget* parent
             break;
         }
         case ControlKind::Label: {
-            QString text = QString::fromUtf8(c.text);
+            QString text = tr(c.text);
             switch (c.id) {
             case IDC_BUTTON_SIZE:
                 text = m_strButtonSize;

@@ -6,17 +6,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <string>
 
+#include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
 #include "platform/PackageTextSettings.h"
-#include "platform/RegularFileReader.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "resources/StringTable.h"
-#include "widgets/ButtonCapture.h"
 #include "widgets/PackageTextValidator.h"
 #include "widgets/TextFit.h"
 
@@ -25,8 +25,13 @@ namespace korvel {
 namespace {
 
 constexpr int kCaptureDelayMs = 100;
-const QString kImageFilter = QStringLiteral("Image File (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp||");
-const QString kEmoticonFilter = QStringLiteral("Zandro Emoticon (*.zrk)|*.zrk||");
+// The file dialog filters: the picture to load, the package to write.
+QString ImageFilter() {
+    return CEmoticonDialog::tr("Image File (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp||");
+}
+QString EmoticonFilter() {
+    return CEmoticonDialog::tr("Zandro Emoticon (*.zrk)|*.zrk||");
+}
 
 QString AppTitle() {
     return StringTable::Load(AFX_IDS_APP_TITLE);
@@ -35,13 +40,14 @@ QString AppTitle() {
 } // namespace
 
 CEmoticonDialog::CEmoticonDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this),
+      m_assembler(m_btnImage, ButtonCapture::Route::ThroughTemporaryFile) {
     const DialogTemplate& form = DialogTemplates::EmoticonCreator();
-    setWindowTitle(QString::fromUtf8(form.caption));
+    setWindowTitle(tr(form.caption));
     setFixedSize(DialogUnits::X(form.width), DialogUnits::Y(form.height));
     for (const ControlSpec& c : form.controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        const QString text = QString::fromUtf8(c.text);
+        const QString text = tr(c.text);
         switch (c.id) {
         case IDC_EMOTE_IMAGE:
             // An ordinary push button with its caption until a picture is loaded.
@@ -101,7 +107,7 @@ void CEmoticonDialog::UpdateData(bool saveAndValidate) {
 }
 
 void CEmoticonDialog::OnLoadImage() {
-    const QString path = UserPrompts::Current().GetOpenFileName(this, kImageFilter, QString());
+    const QString path = UserPrompts::Current().GetOpenFileName(this, ImageFilter(), QString());
     if (!path.isEmpty()) {
         LoadImageFile(path);
     }
@@ -109,47 +115,36 @@ void CEmoticonDialog::OnLoadImage() {
 
 bool CEmoticonDialog::LoadImageFile(const QString& path) {
     const WaitCursor wait;
-    FileReadResult read = ReadRegularFile(path.toStdString(), kMaxPartFileSize);
-    if (!read.status) {
+    // From now on the button shows the picture, at the size of the captured image.
+    const PickedFile picked = m_assembler.TakePicture(path.toStdString());
+    if (!picked) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                                           QStringLiteral("The file %1 could not be read.").arg(path),
-                                           QString::fromStdString(read.status.reason()));
+                                           QString::fromStdString(picked.problem->message),
+                                           QString::fromStdString(picked.problem->reason));
         return false;
     }
-    // From now on the button shows the picture, at the size of the captured image.
-    m_btnImage.SetOwnerDraw(true);
-    m_btnImage.setGeometry(QRect(m_btnImage.geometry().topLeft(), QSize(16, 16)));
-    m_btnImage.SetPicture(MakeMemoryStream(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size())));
-    m_btnImage.update();
     m_captureTimer.start();
     return true;
 }
 
 void CEmoticonDialog::CaptureImage() {
     m_captureTimer.stop();
-    std::vector<std::uint8_t> bmp = ButtonCapture::CaptureThroughTemporaryFile(&m_btnImage);
+    std::vector<std::uint8_t> bmp = m_assembler.CaptureImage();
     if (bmp.empty()) {
         return; // the previous image, or none, stays
     }
     m_pImage = std::move(bmp);
-    m_btnImage.SetPicture(MakeMemoryStream(m_pImage.data(), static_cast<std::uint32_t>(m_pImage.size())));
-    m_btnImage.update();
+    m_assembler.ShowOnButton(m_pImage);
 }
 
 void CEmoticonDialog::OnCompile() {
     UpdateData(true);
     UserPrompts& prompts = UserPrompts::Current();
-    if (m_strEmoteText.isEmpty()) {
-        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                            QStringLiteral("Please enter the text for your Emote."));
+    if (const auto message = EmoticonCheckMessage({m_strEmoteText.isEmpty(), m_pImage.empty()})) {
+        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(), tr(std::string(*message).c_str()));
         return;
     }
-    if (m_pImage.empty()) {
-        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                            QStringLiteral("Please select a picture before compiling."));
-        return;
-    }
-    const QString path = prompts.GetSaveFileName(this, QString(), kEmoticonFilter, QStringLiteral("zrk"));
+    const QString path = prompts.GetSaveFileName(this, QString(), EmoticonFilter(), QStringLiteral("zrk"));
     if (path.isEmpty()) {
         return;
     }
@@ -160,7 +155,7 @@ void CEmoticonDialog::OnCompile() {
              : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
     if (!written) {
         prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),
-                            QStringLiteral("The emoticon could not be saved to %1.").arg(path),
+                            tr("The emoticon could not be saved to %1.").arg(path),
                             QString::fromStdString(written.reason()));
         return;
     }

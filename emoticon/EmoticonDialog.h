@@ -3,10 +3,10 @@
 #include <QDialog>
 #include <QString>
 #include <QTimer>
-
 #include <cstdint>
 #include <vector>
 
+#include "emoticon/EmoticonAssembler.h"
 #include "picture/PictureButton.h"
 
 class QLineEdit;
@@ -49,6 +49,7 @@ private:
     QPushButton* m_pCompile = nullptr;
     QPushButton* m_pCancel = nullptr;
     QTimer m_captureTimer;
+    EmoticonAssembler m_assembler; ///< takes the picked picture onto m_btnImage
 };
 
 } // namespace korvel

@@ -1,7 +1,6 @@
 // The animation control's load: any bytes load or are refused without crashing, and whatever
 // loads composes its first pass.
 #include <QApplication>
-
 #include <cstdint>
 #include <cstdlib>
 

@@ -2,36 +2,58 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
 #include <filesystem>
 
-#include "editor/Korvel1View.h"
-#include "emoticon/EmoticonDialog.h"
+#include "gesture/GestureFileType.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
-#include "picture/MemoryStream.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
 
 namespace korvel {
 
-namespace {
-
-const QString kTitle = QStringLiteral("Korvel");
-const QString kPackageFilter = QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||");
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
-
 CKorvel1Doc::CKorvel1Doc(QObject* parent) : QObject(parent) {}
 
 CKorvel1Doc::~CKorvel1Doc() = default;
+
+void CKorvel1Doc::SetButton(std::vector<std::uint8_t> button) {
+    Store(m_pButton, m_nButtonLength, std::move(button));
+    ReplacedPart();
+}
+
+void CKorvel1Doc::SetAnimation(std::vector<std::uint8_t> animation) {
+    Store(m_pAnimation, m_nAnimationLength, SharedBytes(std::move(animation)));
+    ReplacedPart();
+}
+
+void CKorvel1Doc::SetSound(std::vector<std::uint8_t> sound) {
+    Store(m_pSound, m_nSoundLength, std::move(sound));
+    ReplacedPart();
+}
+
+void CKorvel1Doc::SetTagLine(std::string tagLine) {
+    m_strTagLine = std::move(tagLine);
+    ReplacedPart();
+}
+
+void CKorvel1Doc::Store(std::vector<std::uint8_t>& block, std::uint32_t& length,
+                        std::vector<std::uint8_t> bytes) {
+    // Parts are under 4 GiB: the readers refuse larger files and packages.
+    block = std::move(bytes);
+    length = static_cast<std::uint32_t>(block.size());
+}
+
+void CKorvel1Doc::Store(SharedBytes& block, std::uint32_t& length, SharedBytes bytes) {
+    block = std::move(bytes);
+    length = static_cast<std::uint32_t>(block.size());
+}
+
+void CKorvel1Doc::ReplacedPart() {
+    emit PartsChanged();
+    SetModifiedFlag(true);
+}
 
 void CKorvel1Doc::SetTitle(const QString& title) {
     if (title != m_strTitle) {
@@ -58,11 +80,10 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     if (!HasGestureExtension(path.toStdString())) {
         return false;
     }
-    CKorvel1View* view = m_pView;
     PackageFileReadResult read = ReadGesturePackageFile(path.toStdString());
     const auto fail = [&](const QString& reason) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
-                                           QString::fromUtf8(kPackageErrorMessage),
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                                           tr(std::string(kPackageErrorMessage).c_str()),
                                            QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
         return false;
     };
@@ -70,24 +91,17 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
         return fail(QString::fromStdString(read.Reason()));
     }
     GesturePackage& package = *read.parse.package;
-    m_pButton = std::move(package.button);
-    m_pAnimation = std::move(package.animation);
-    m_pSound = std::move(package.sound);
-    if (view) {
-        view->m_strButtonFile = QStringLiteral("<Internal Button File>");
-        view->m_strAnimationFile = QStringLiteral("<Internal Animation File>");
-        view->m_strSoundFile = QStringLiteral("<Internal Sound File>");
-        view->m_btnPreview.SetPicture(MakeMemoryStream(m_pButton.data(), ButtonLength()));
-        const MemoryBlock animation = MakeMemoryBlock(m_pAnimation.data(), AnimationLength());
-        if (!view->m_ctlAnimation.LoadFromMemory(animation, AnimationLength())) {
-            return fail(QStringLiteral("its animation is not a picture or GIF that can be shown"));
-        }
+    // A package whose animation cannot be shown is not a gesture the program can edit.
+    // The animation becomes the block the view's control decodes from, without a copy.
+    SharedBytes animation(std::move(package.animation));
+    if (m_animationCheck && !m_animationCheck(animation)) {
+        return fail(tr("its animation is not a picture or GIF that can be shown"));
     }
+    Store(m_pButton, m_nButtonLength, std::move(package.button));
+    Store(m_pAnimation, m_nAnimationLength, std::move(animation));
+    Store(m_pSound, m_nSoundLength, std::move(package.sound));
     if (!package.tagLine.empty()) {
         m_strTagLine = std::move(package.tagLine);
-        if (view) {
-            view->m_strTagLine = FromUtf8(PackageTextCodec().Decode(m_strTagLine));
-        }
     }
     m_bLoaded = true;
     m_strPathName = QFileInfo(path).absoluteFilePath();
@@ -96,6 +110,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     if (m_recentFileSink) {
         m_recentFileSink(m_strPathName);
     }
+    emit Loaded();
     return true;
 }
 
@@ -103,8 +118,8 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     GesturePackage package{m_pButton, m_pAnimation, m_pSound, m_strTagLine};
     const IoStatus written = WriteGesturePackageFile(path.toStdString(), package, NewPackageGuid());
     if (!written) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
-                                           QStringLiteral("The gesture could not be saved to %1.").arg(path),
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                                           tr("The gesture could not be saved to %1.").arg(path),
                                            QString::fromStdString(written.reason()));
         return false;
     }
@@ -127,61 +142,53 @@ bool CKorvel1Doc::DoSave(const QString& path) {
 bool CKorvel1Doc::ValidateForSave() {
     const GestureParts parts{ButtonLength(), AnimationLength(), SoundLength(), m_strTagLine.empty()};
     if (const auto message = SaveCheckMessage(parts)) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
-                                           QString::fromUtf8(message->data(), qsizetype(message->size())));
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                                           tr(std::string(*message).c_str()));
         return false;
     }
     return true;
 }
 
-QString CKorvel1Doc::AskForPackagePath(const QString& defaultName) {
-    return UserPrompts::Current().GetSaveFileName(QApplication::activeWindow(), defaultName, kPackageFilter,
-                                                  QStringLiteral("zrb"));
-}
+// The save flow, in one place: Save writes to the gesture's own file or asks for one, Save As
+// always asks, and the close prompt's Yes is a Save. Each first takes in what the view still
+// holds and runs the save check.
 
-void CKorvel1Doc::RunPendingCapture() {
-    if (m_pView) {
-        m_pView->RunPendingCapture();
-    }
-}
-
-void CKorvel1Doc::OnFileSave() {
-    RunPendingCapture();
+bool CKorvel1Doc::OnFileSave() {
+    emit FlushRequested();
     if (!ValidateForSave()) {
-        return;
+        return false;
     }
-    if (!m_strPathName.isEmpty()) {
-        DoSave(m_strPathName);
-        return;
+    if (m_strPathName.isEmpty()) {
+        return AskAndSave(GestureFileType::FileNameFor(m_strTitle));
     }
-    const QString path = AskForPackagePath(m_strTitle + QStringLiteral(".zrb"));
-    if (!path.isEmpty()) {
-        DoSave(path);
-    }
+    return DoSave(m_strPathName);
 }
 
-void CKorvel1Doc::OnFileSaveAs() {
-    RunPendingCapture();
+bool CKorvel1Doc::OnFileSaveAs() {
+    emit FlushRequested();
     if (!ValidateForSave()) {
-        return;
+        return false;
     }
-    const QString path = AskForPackagePath(m_strTitle);
-    if (!path.isEmpty()) {
-        DoSave(path);
-    }
+    return AskAndSave(m_strTitle);
+}
+
+bool CKorvel1Doc::AskAndSave(const QString& defaultName) {
+    const QString path = UserPrompts::Current().GetSaveFileName(
+        QApplication::activeWindow(), defaultName, GestureFileType::Filter(), GestureFileType::Suffix());
+    return !path.isEmpty() && DoSave(path);
 }
 
 bool CKorvel1Doc::SaveModified() {
     if (m_bClosingWithoutPrompt) {
         return true;
     }
-    // A button picture picked just now is a change too: capture it before asking.
-    RunPendingCapture();
+    // A button picture picked just now is a change too: take it in before asking.
+    emit FlushRequested();
     if (!IsModified()) {
         return true;
     }
-    switch (UserPrompts::Current().AskYesNoCancel(kTitle,
-                                                  QStringLiteral("Save changes to %1?").arg(m_strTitle))) {
+    switch (UserPrompts::Current().AskYesNoCancel(GestureFileType::MessageTitle(),
+                                                  tr("Save changes to %1?").arg(m_strTitle))) {
     case UserPrompts::Answer::Cancel:
         return false;
     case UserPrompts::Answer::No:
@@ -189,15 +196,8 @@ bool CKorvel1Doc::SaveModified() {
     case UserPrompts::Answer::Yes:
         break;
     }
-    if (!ValidateForSave()) {
-        return false;
-    }
-    // A save that fails keeps the gesture open: closing it would lose the work.
-    if (!m_strPathName.isEmpty()) {
-        return DoSave(m_strPathName);
-    }
-    const QString path = AskForPackagePath(m_strTitle + QStringLiteral(".zrb"));
-    return !path.isEmpty() && DoSave(path);
+    // A save that fails or is cancelled keeps the gesture open: closing it would lose the work.
+    return OnFileSave();
 }
 
 void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString& filter,
@@ -209,34 +209,34 @@ void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString
     }
     // Written atomically like packages: a failure leaves an existing file as it was, and says why.
     if (const IoStatus written = WriteFileAtomically(path.toStdString(), block); !written) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, kTitle,
-                                           QStringLiteral("The file %1 could not be written.").arg(path),
+        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+                                           tr("The file %1 could not be written.").arg(path),
                                            QString::fromStdString(written.reason()));
     }
 }
 
 void CKorvel1Doc::OnFileSaveButton() {
-    SavePart(m_pButton, QStringLiteral("Button File (*.bmp)|*.bmp||"), QStringLiteral("bmp"));
+    SavePart(m_pButton, tr("Button File (*.bmp)|*.bmp||"), QStringLiteral("bmp"));
 }
 
 void CKorvel1Doc::OnFileSaveAnimation() {
-    SavePart(m_pAnimation, QStringLiteral("Animation File (*.gif)|*.gif||"), QStringLiteral("gif"));
+    SavePart(m_pAnimation, tr("Animation File (*.gif)|*.gif||"), QStringLiteral("gif"));
 }
 
 void CKorvel1Doc::OnFileSaveSound() {
-    SavePart(m_pSound, QStringLiteral("Sound File (*.wav)|*.wav||"), QStringLiteral("wav"));
+    SavePart(m_pSound, tr("Sound File (*.wav)|*.wav||"), QStringLiteral("wav"));
 }
 
 void CKorvel1Doc::OnFileDeleteGesture() {
-    if (!UserPrompts::Current().AskYesNo(kTitle, QStringLiteral("Delete current gesture?"))) {
+    if (!UserPrompts::Current().AskYesNo(GestureFileType::MessageTitle(), tr("Delete current gesture?"))) {
         return;
     }
     std::error_code error;
     if (!std::filesystem::remove(m_strPathName.toStdString(), error) || error) {
         // The window closes all the same; the user learns that the file is still there.
         UserPrompts::Current().ShowMessage(
-            UserPrompts::Icon::Error, kTitle,
-            QStringLiteral("The file %1 could not be deleted.").arg(m_strPathName),
+            UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+            tr("The file %1 could not be deleted.").arg(m_strPathName),
             QString::fromStdString(error ? error.message() : std::string("No such file or directory")));
     }
     m_bClosingWithoutPrompt = true;
@@ -246,8 +246,9 @@ void CKorvel1Doc::OnFileDeleteGesture() {
 }
 
 void CKorvel1Doc::OnToolsEmoticonCreator() {
-    CEmoticonDialog creator(QApplication::activeWindow());
-    UserPrompts::Current().RunDialog(creator);
+    if (m_emoticonCreator) {
+        m_emoticonCreator();
+    }
 }
 
 bool CKorvel1Doc::OnCommand(int id) {

@@ -2,42 +2,52 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/SharedBytes.h"
 #include "resources/CmdTarget.h"
 
 namespace korvel {
 
-class CKorvel1View;
-
 /// One gesture while it is edited: the button image, the animation and the sound as byte
-/// blocks, and the tag line (8-bit text as stored). Reads and writes gesture packages, fills its
-/// view when a package is opened, checks that a gesture is complete before saving, and asks
-/// before a modified gesture is closed. A block's length is its size; empty means not chosen.
+/// blocks, and the tag line (8-bit text as stored). Reads and writes gesture packages, checks
+/// that a gesture is complete before saving, and asks before a modified gesture is closed.
+///
+/// Its state is its own: views read it through the queries, change it through the setters, and
+/// learn what changed from the signals (Loaded fills the view of an opened package). A block's
+/// length is its size; empty means not chosen.
 class CKorvel1Doc : public QObject, public CCmdTarget {
     Q_OBJECT
 public:
+    /// Answers whether the program can show an animation (a package whose animation it cannot
+    /// show is refused on opening).
+    using AnimationCheck = std::function<bool(const SharedBytes& animation)>;
+
     explicit CKorvel1Doc(QObject* parent = nullptr);
     ~CKorvel1Doc() override;
 
-    // The gesture's content; the editor view and the capture replace the blocks.
-    bool m_bLoaded = false; ///< filled from a package file (enables Delete Gesture)
-    std::vector<std::uint8_t> m_pButton;
-    std::vector<std::uint8_t> m_pAnimation;
-    std::vector<std::uint8_t> m_pSound;
-    std::string m_strTagLine;
+    /// Filled from a package file (enables Delete Gesture); saving does not change it.
+    bool IsLoaded() const { return m_bLoaded; }
+    const std::vector<std::uint8_t>& Button() const { return m_pButton; }
+    const std::vector<std::uint8_t>& Animation() const { return m_pAnimation; }
+    /// The animation as the block the view's control decodes from: shared, not copied.
+    const SharedBytes& SharedAnimation() const { return m_pAnimation; }
+    const std::vector<std::uint8_t>& Sound() const { return m_pSound; }
+    /// The tag line as stored: 8-bit text in the package text encoding.
+    const std::string& TagLine() const { return m_strTagLine; }
+    std::uint32_t ButtonLength() const { return m_nButtonLength; }
+    std::uint32_t AnimationLength() const { return m_nAnimationLength; }
+    std::uint32_t SoundLength() const { return m_nSoundLength; }
 
-    std::uint32_t ButtonLength() const { return static_cast<std::uint32_t>(m_pButton.size()); }
-    std::uint32_t AnimationLength() const { return static_cast<std::uint32_t>(m_pAnimation.size()); }
-    std::uint32_t SoundLength() const { return static_cast<std::uint32_t>(m_pSound.size()); }
-
-    /// The one view of this document (set by the template that makes both).
-    void SetView(CKorvel1View* view) { m_pView = view; }
-    CKorvel1View* GetView() const { return m_pView; }
+    // Each setter replaces one part; the gesture is then modified.
+    void SetButton(std::vector<std::uint8_t> button);
+    void SetAnimation(std::vector<std::uint8_t> animation);
+    void SetSound(std::vector<std::uint8_t> sound);
+    void SetTagLine(std::string tagLine);
 
     const QString& GetPathName() const { return m_strPathName; }
     const QString& GetTitle() const { return m_strTitle; }
@@ -47,28 +57,33 @@ public:
 
     /// A new gesture: no path, not modified, not loaded.
     bool OnNewDocument();
-    /// Reads the package at @p path into this document and its view. A name that does not end
-    /// in .zrb fails silently; any other failure shows the package error message.
+    /// Reads the package at @p path into this document. A name that does not end in .zrb fails
+    /// silently; any other failure (the animation check included) shows the package error
+    /// message and leaves the document as it was. Emits Loaded on success.
     bool OnOpenDocument(const QString& path);
     /// Writes the gesture as a package to @p path, atomically; a failure is shown with the file's
     /// name and the reason, and leaves the document modified.
     bool OnSaveDocument(const QString& path);
     /// Saves to @p path and, when that worked, takes it as the path name and title.
     bool DoSave(const QString& path);
-    /// The close prompt; answers whether the close may go on.
+    /// The close prompt; answers whether the close may go on (after Yes: whether it was saved).
     bool SaveModified();
     /// The save check; shows the message of the first missing part.
     bool ValidateForSave();
 
-    void OnFileSave();
-    void OnFileSaveAs();
+    /// Save: the save check, then the gesture's own file, or the file the user names (the dialog
+    /// proposes the title with .zrb). Answers whether the gesture was written.
+    bool OnFileSave();
+    /// Save As: the save check, then the file the user names (the dialog proposes the title).
+    bool OnFileSaveAs();
     // The part commands: each writes one block unchanged to a file of its own.
     void OnFileSaveButton();
     void OnFileSaveAnimation();
     void OnFileSaveSound();
     /// Asks, deletes the package file and closes the gesture without the close prompt.
     void OnFileDeleteGesture();
-    /// Runs the Emoticon Creator; the gesture is not touched.
+    /// Runs the Emoticon Creator (through the runner set with SetEmoticonCreator); the gesture is
+    /// not touched.
     void OnToolsEmoticonCreator();
 
     bool OnCommand(int id) override;
@@ -78,23 +93,48 @@ public:
     void SetRecentFileSink(std::function<void(const QString&)> sink) { m_recentFileSink = std::move(sink); }
     /// Called for Close: the frame closes itself after the close prompt.
     void SetCloseRequest(std::function<void()> close) { m_closeRequest = std::move(close); }
+    /// Whether an opened package's animation can be shown; without one every animation passes.
+    void SetAnimationCheck(AnimationCheck check) { m_animationCheck = std::move(check); }
+    /// Runs the Emoticon Creator for Tools > Emoticon Creator; without one the command does nothing.
+    void SetEmoticonCreator(std::function<void()> run) { m_emoticonCreator = std::move(run); }
 
 signals:
     void TitleChanged(const QString& title);
     void ModifiedChanged(bool modified);
+    /// A package has been read into the document: its parts, tag line, path and title are set.
+    void Loaded();
+    /// A part or the tag line was replaced through a setter.
+    void PartsChanged();
+    /// Save, Save As and the close prompt are about to look at the parts: a view puts what it
+    /// still holds back (a button capture that is pending) into the document now.
+    void FlushRequested();
 
 private:
-    QString AskForPackagePath(const QString& defaultName);
-    void RunPendingCapture();
+    static void Store(std::vector<std::uint8_t>& block, std::uint32_t& length,
+                      std::vector<std::uint8_t> bytes);
+    static void Store(SharedBytes& block, std::uint32_t& length, SharedBytes bytes);
+    void ReplacedPart();
+    bool AskAndSave(const QString& defaultName);
     void SavePart(const std::vector<std::uint8_t>& block, const QString& filter, const QString& suffix);
-    bool m_bClosingWithoutPrompt = false;
 
-    CKorvel1View* m_pView = nullptr;
+    bool m_bLoaded = false;
+    // Each block with its length; Store writes both, and nothing else writes either.
+    std::vector<std::uint8_t> m_pButton;
+    std::uint32_t m_nButtonLength = 0;
+    SharedBytes m_pAnimation; ///< shared with the view's animation control, not copied
+    std::uint32_t m_nAnimationLength = 0;
+    std::vector<std::uint8_t> m_pSound;
+    std::uint32_t m_nSoundLength = 0;
+    std::string m_strTagLine;
+
     QString m_strPathName;
     QString m_strTitle;
     bool m_bModified = false;
+    bool m_bClosingWithoutPrompt = false;
     std::function<void(const QString&)> m_recentFileSink;
     std::function<void()> m_closeRequest;
+    AnimationCheck m_animationCheck;
+    std::function<void()> m_emoticonCreator;
 };
 
 } // namespace korvel

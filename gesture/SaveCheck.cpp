@@ -2,6 +2,12 @@
 
 namespace korvel {
 
+GestureParts GestureParts::Of(const GesturePackage& package) {
+    return {static_cast<std::uint32_t>(package.button.size()),
+            static_cast<std::uint32_t>(package.animation.size()),
+            static_cast<std::uint32_t>(package.sound.size()), package.tagLine.empty()};
+}
+
 std::optional<std::string_view> SaveCheckMessage(const GestureParts& parts) {
     if (parts.buttonLength == 0) {
         return "You must select a Button file before saving.";

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "gesture/GesturePackage.h"
+
 namespace korvel {
 
 /// What a gesture holds when it is about to be saved.
@@ -12,6 +14,9 @@ struct GestureParts {
     std::uint32_t animationLength = 0;
     std::uint32_t soundLength = 0;
     bool tagLineEmpty = true;
+
+    /// What @p package holds.
+    static GestureParts Of(const GesturePackage& package);
 };
 
 /// The save check: a gesture is saved only when it has a button image, an animation, a sound

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
-
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
-
 #include <array>
 #include <string_view>
 
 #include "menus/BrushSelection.h"
+#include "menus/FlatColors.h"
 #include "menus/FlatMenuRules.h"
 #include "menus/FlatMenuStyle.h"
 #include "menus/FontWeightSelection.h"
@@ -32,20 +32,6 @@ constexpr std::array<std::string_view, 7> kCheckMark = {
     "..#....", //
 };
 constexpr QPoint kCheckMarkInCell(2, 3);
-
-// The colours of the flat style, all from the system colours of the moment.
-struct FlatColors {
-    explicit FlatColors(const SystemColors& system)
-        : highlight(system.highlight), menuText(system.menuText),
-          imageColumn(AdjustColor(system.face, 20, 0)), textArea(AdjustColor(system.face, 75, 0)),
-          selectedFill(AdjustColor(system.highlight, 70, -57)), disabledFill(AdjustColor(system.face, 73, 0)),
-          separator(AdjustColor(system.face, -18, 0)), disabledText(AdjustColor(system.face, -18, 0)),
-          checkFillSelected(AdjustColor(system.highlight, 50, -50)),
-          shadow(AdjustColor(system.highlight, 50, -66)), silhouette(AdjustColor(system.face, -27, 0)) {}
-
-    ColorRef highlight, menuText, imageColumn, textArea, selectedFill, disabledFill, separator, disabledText,
-        checkFillSelected, shadow, silhouette;
-};
 
 // Fills left..right, top..bottom, the right and bottom edges not included.
 void FillSolidRect(QPainter& dc, int left, int top, int right, int bottom, ColorRef colour) {

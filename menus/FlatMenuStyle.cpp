@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
-
 #include <algorithm>
 
 #include "menus/FlatMenu.h"

@@ -1,7 +1,6 @@
 #include "menus/OffscreenDC.h"
 
 #include <QPaintDevice>
-
 #include <cmath>
 
 namespace korvel {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Checks the desktop integration with the freedesktop.org tools themselves: the desktop entry
-# and the MIME type are valid, the MIME type maps *.zrb to application/x-zandro-gesture (and
-# nothing else claims *.zrb), and `cmake --install` puts every file where it belongs, leaving
-# the databases alone in a staged install and refreshing them in a real one.
+# Checks the desktop integration with the freedesktop.org tools themselves: the desktop entry,
+# the MIME types and the AppStream metadata are valid, the MIME types map *.zrb to
+# application/x-zandro-gesture and *.zrk to application/x-zandro-emoticon (and nothing else
+# claims them), one application id names the entry, the metadata and the icon, and
+# `cmake --install` puts every file where it belongs, leaving the databases alone in a staged
+# install and refreshing them in a real one.
 #
 #   check-packaging.sh CMAKE SOURCE_DIR BUILD_DIR
 #
-# Needs desktop-file-utils, shared-mime-info and libxml2-utils (tools/install-deps.sh).
+# Needs desktop-file-utils, shared-mime-info, libxml2-utils and appstream (tools/install-deps.sh).
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -18,12 +20,16 @@ packaging=$2/packaging
 images=$2/resources/images
 build=$3
 type=application/x-zandro-gesture
+emoticon_type=application/x-zandro-emoticon
+app_id=org.zandro.Korvel
+desktop=$packaging/$app_id.desktop
+metainfo=$packaging/$app_id.metainfo.xml
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-for tool in desktop-file-validate xmllint update-mime-database update-desktop-database; do
+for tool in desktop-file-validate xmllint update-mime-database update-desktop-database appstreamcli; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh installs it)"
 done
 
@@ -33,11 +39,38 @@ unset DESTDIR
 
 # --- The desktop entry -----------------------------------------------------------------------
 # desktop-file-validate exits 0 on hints and some warnings; any remark at all fails here.
-if ! out=$(desktop-file-validate "$packaging/zandro-korvel.desktop" 2>&1) || [ -n "$out" ]; then
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
     fail "desktop-file-validate: $out"
 fi
 # The program takes any number of packages on its command line.
-grep -qx 'Exec=zandro-korvel %F' "$packaging/zandro-korvel.desktop" || fail "Exec is not 'zandro-korvel %F'"
+grep -qx 'Exec=zandro-korvel %F' "$desktop" || fail "Exec is not 'zandro-korvel %F'"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+# On X11 the windows' WM_CLASS class is the application name the program gives Qt, Korvel; docks
+# match it to the entry through StartupWMClass (on Wayland the app id, $app_id, does that).
+grep -qx "StartupWMClass=Korvel" "$desktop" || fail "the desktop entry's StartupWMClass is not Korvel"
+grep -q 'return QStringLiteral("Korvel");' "$2/platform/ProgramSettings.cpp" ||
+    fail "the program's application name is not Korvel"
+
+# --- The AppStream metadata ------------------------------------------------------------------
+appstreamcli validate --no-net "$metainfo" >"$tmp/log" 2>&1 || fail "appstreamcli validate: $(cat "$tmp/log")"
+xpath() { xmllint --xpath "$1" "$metainfo"; }
+[ "$(xpath 'string(/component/id)')" = "$app_id" ] || fail "the metadata's id is not $app_id"
+[ "$(xpath 'string(/component/launchable[@type="desktop-id"])')" = "$app_id.desktop" ] ||
+    fail "the metadata does not launch $app_id.desktop"
+[ "$(xpath 'string(/component/project_license)')" = "GPL-3.0-or-later" ] || fail "the metadata's licence"
+[ "$(xpath 'count(/component/provides/mediatype)')" = 2 ] &&
+    [ "$(xpath "count(/component/provides/mediatype[.='$type' or .='$emoticon_type'])")" = 2 ] ||
+    fail "the metadata does not provide exactly the two package types"
+[ "$(xpath 'count(/component/screenshots/screenshot[not(caption)])')" = 0 ] ||
+    fail "a screenshot has no caption"
+[ "$(xpath 'count(/component/content_rating)')" = 1 ] || fail "the metadata has no content rating"
+# The newest release is the project's version.
+version=$(sed -n 's/^project(ZandroKorvel VERSION \([0-9.]*\).*/\1/p' "$2/CMakeLists.txt")
+[ "$(xpath 'string(/component/releases/release[1]/@version)')" = "$version" ] ||
+    fail "the metadata's newest release is not $version"
+# The program gives Qt the same id, which Wayland compositors match to the desktop entry.
+grep -q "setDesktopFileName(QStringLiteral(\"$app_id\"))" "$2/app/Korvel1App.cpp" ||
+    fail "the program does not give Qt the desktop file name $app_id"
 
 # --- The MIME type ---------------------------------------------------------------------------
 xmllint --noout "$packaging/zandro-korvel.xml" || fail "zandro-korvel.xml is not well-formed"
@@ -57,6 +90,9 @@ fi
 [ -s "$mime/mime.cache" ] || fail "update-mime-database wrote no mime.cache"
 globs=$(grep -i ':\*\.zrb$' "$mime/globs2" || true)
 [ "$globs" = "50:$type:*.zrb" ] || fail "globs2 maps *.zrb to: ${globs:-nothing}"
+globs=$(grep -i ':\*\.zrk$' "$mime/globs2" || true)
+[ "$globs" = "50:$emoticon_type:*.zrk" ] || fail "globs2 maps *.zrk to: ${globs:-nothing}"
+[ -f "$mime/$emoticon_type.xml" ] || fail "no $emoticon_type.xml generated"
 
 generated=$mime/$type.xml
 [ -f "$generated" ] || fail "no $type.xml generated"
@@ -72,11 +108,14 @@ id=$(xmllint --xpath 'string(/*/*[local-name()="file-type" and namespace-uri()="
 sizes="16 32 48 64 128 256"
 expected=$tmp/expected
 {
-    echo share/applications/zandro-korvel.desktop
+    echo "share/applications/$app_id.desktop"
+    echo "share/metainfo/$app_id.metainfo.xml"
     echo share/mime/packages/zandro-korvel.xml
+    echo share/thumbnailers/zandro-korvel.thumbnailer
     for size in $sizes; do
-        echo "share/icons/hicolor/${size}x$size/apps/zandro-korvel.png"
+        echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"
         echo "share/icons/hicolor/${size}x$size/mimetypes/application-x-zandro-gesture.png"
+        echo "share/icons/hicolor/${size}x$size/mimetypes/application-x-zandro-emoticon.png"
     done
 } | LC_ALL=C sort >"$expected"
 
@@ -85,18 +124,22 @@ expected=$tmp/expected
 # type's icon name.
 check_installed() {
     local root=$1 size theme
-    cmp -s "$packaging/zandro-korvel.desktop" "$root/share/applications/zandro-korvel.desktop" ||
+    cmp -s "$desktop" "$root/share/applications/$app_id.desktop" ||
         fail "the installed desktop entry differs from packaging/"
+    cmp -s "$metainfo" "$root/share/metainfo/$app_id.metainfo.xml" ||
+        fail "the installed AppStream metadata differs from packaging/"
     cmp -s "$packaging/zandro-korvel.xml" "$root/share/mime/packages/zandro-korvel.xml" ||
         fail "the installed MIME type differs from packaging/"
-    grep -qx 'Icon=zandro-korvel' "$root/share/applications/zandro-korvel.desktop" ||
-        fail "the desktop entry does not name the installed icon"
+    cmp -s "$packaging/zandro-korvel.thumbnailer" "$root/share/thumbnailers/zandro-korvel.thumbnailer" ||
+        fail "the installed thumbnailer entry differs from packaging/"
     for size in $sizes; do
         theme=$root/share/icons/hicolor/${size}x$size
-        cmp -s "$images/korvel-$size.png" "$theme/apps/zandro-korvel.png" ||
-            fail "$theme/apps/zandro-korvel.png is not korvel-$size.png"
+        cmp -s "$images/korvel-$size.png" "$theme/apps/$app_id.png" ||
+            fail "$theme/apps/$app_id.png is not korvel-$size.png"
         cmp -s "$images/gesture-document-$size.png" "$theme/mimetypes/application-x-zandro-gesture.png" ||
             fail "$theme/mimetypes/application-x-zandro-gesture.png is not gesture-document-$size.png"
+        cmp -s "$images/emoticon-document-$size.png" "$theme/mimetypes/application-x-zandro-emoticon.png" ||
+            fail "$theme/mimetypes/application-x-zandro-emoticon.png is not emoticon-document-$size.png"
     done
 }
 
@@ -124,7 +167,7 @@ fi
 check_installed "$prefix"
 grep -qx "50:$type:\*.zrb" "$prefix/share/mime/globs2" 2>/dev/null ||
     fail "the install did not refresh the MIME database in $prefix/share/mime"
-grep -qx "$type=zandro-korvel.desktop;" "$prefix/share/applications/mimeinfo.cache" 2>/dev/null ||
+grep -qx "$type=$app_id.desktop;" "$prefix/share/applications/mimeinfo.cache" 2>/dev/null ||
     fail "the install did not refresh the desktop database in $prefix/share/applications"
 
 echo "packaging: all checks passed"

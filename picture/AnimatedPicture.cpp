@@ -3,14 +3,11 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
-#include <deque>
 
 #include "picture/GifFormat.h"
 #include "picture/GifStream.h"
 #include "picture/PictureDecoder.h"
-#include "platform/SoundPlayer.h"
 
 namespace korvel {
 
@@ -27,7 +24,7 @@ int CAnimatedPicture::LoadFromMemory(const MemoryBlock& block, std::uint32_t siz
     }
     const std::span<const std::uint8_t> data(block->data(), std::min<std::size_t>(size, block->size()));
     const bool gif = HasGifPrefix(data);
-    const int loaded = gif ? LoadFrames(data) : LoadStill(data, false);
+    const int loaded = gif ? LoadFrames(block, data) : LoadStill(data, false);
     if (!loaded) {
         // A failed load leaves nothing behind but the display size it reached.
         const QSize size = GetDisplaySize();
@@ -53,7 +50,7 @@ int CAnimatedPicture::LoadStill(std::span<const std::uint8_t> data, bool keepDis
     return CreateCanvas(m_nWidth, m_nHeight);
 }
 
-int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
+int CAnimatedPicture::LoadFrames(const MemoryBlock& block, std::span<const std::uint8_t> data) {
     m_bIsGif = true;
     GifStream stream(data);
     if (!stream.HasHeader()) {
@@ -61,71 +58,47 @@ int CAnimatedPicture::LoadFrames(std::span<const std::uint8_t> data) {
     }
     m_nWidth = stream.ScreenWidth();
     m_nHeight = stream.ScreenHeight();
-    const int count = stream.CountFrames();
-    if (count == 0 || count > kMaxFrames) {
-        return 0;
-    }
-    // What the load will decode, in pixels, is bounded by what the data can hold (a few bytes
-    // can claim a screen of gigabytes): the canvas, and each frame or the whole still picture.
+    // One walk finds every frame's place and record without copying anything (a small part of
+    // a load); the frames are cut and decoded on the pool later. What the load will decode, in
+    // pixels, is bounded by what the data can hold (a few bytes can claim a screen of
+    // gigabytes): the canvas, and each frame or the whole still picture.
     const std::int64_t allowed = std::max(kMinDecodedPixels, std::int64_t(data.size()) * kMaxPixelsPerByte);
     const std::int64_t canvasPixels = std::int64_t{m_nWidth} * m_nHeight;
+    std::vector<FrameSequence::Place> places;
+    std::int64_t decodedPixels = canvasPixels;
+    std::int64_t frameBytes = 0;
+    bool framesWithinBounds = true;
+    GifFrameInfo info;
+    while (const auto span = stream.LocateFrame(info)) {
+        const std::int64_t pixels = std::int64_t{info.width} * info.height;
+        decodedPixels += pixels;
+        frameBytes += pixels * 4 + kFrameOverheadBytes;
+        framesWithinBounds = framesWithinBounds && frameBytes <= kMaxFrameBytes && decodedPixels <= allowed;
+        places.push_back({*span, info});
+        info = GifFrameInfo{};
+        if (places.size() > std::size_t{kMaxFrames} || (!framesWithinBounds && places.size() > 1)) {
+            break; // refused whatever follows
+        }
+    }
+    const std::size_t count = places.size();
+    if (count == 0 || count > std::size_t{kMaxFrames}) {
+        return 0;
+    }
     if (canvasPixels > kMaxPicturePixels || (count == 1 && 2 * canvasPixels > allowed)) {
         return 0;
     }
     if (count == 1) {
         return LoadStill(data, true); // shown at the logical screen's size
     }
-    // Cutting the frames is quick and stays in order here; decoding them (LZW is most of a load)
-    // runs on the pool, one giflib handle per frame, each into its own slot, so the frames keep
-    // their order. At most a few frames per thread are cut ahead of the decoding, so the cut
-    // copies never hold much more than the threads are working on.
-    struct Cut {
-        std::vector<std::uint8_t> bytes;
-        GifFrameInfo info;
-        QImage picture;
-    };
-    std::deque<Cut> cuts; // grows without moving the slots the jobs write into
-    ThreadPool& pool = m_pDecodePool ? *m_pDecodePool : ThreadPool::Shared();
-    std::int64_t decodedPixels = canvasPixels;
-    std::int64_t frameBytes = 0;
-    bool withinBounds = true;
-    {
-        JobBatch batch(pool);
-        const std::size_t inFlight = std::size_t{pool.Size()} * 4;
-        GifFrameInfo info;
-        while (auto single = stream.ExtractFrame(info)) {
-            const std::int64_t pixels = std::int64_t{info.width} * info.height;
-            decodedPixels += pixels;
-            frameBytes += pixels * 4 + kFrameOverheadBytes;
-            if (frameBytes > kMaxFrameBytes || decodedPixels > allowed) {
-                withinBounds = false;
-                break;
-            }
-            Cut& cut = cuts.emplace_back(Cut{std::move(*single), info, {}});
-            batch.WaitBelow(inFlight);
-            batch.Submit([&cut] {
-                cut.picture = DecodeGifFrame(cut.bytes);
-                cut.bytes = {};
-            });
-            info = GifFrameInfo{};
-        }
-        if (!withinBounds) {
-            batch.Cancel();
-        }
-        batch.Wait();
-    }
-    if (!withinBounds) {
+    if (!framesWithinBounds) {
         return 0;
     }
-    for (Cut& cut : cuts) {
-        if (cut.picture.isNull()) {
-            continue; // a frame that does not decode is dropped
-        }
-        const GifFrameInfo& info = cut.info;
-        m_frames.push_back({std::move(cut.picture), info.width, info.height, info.left, info.top, info.delay,
-                            info.disposal});
-    }
-    if (m_frames.empty()) {
+    ThreadPool& pool = m_pDecodePool ? *m_pDecodePool : ThreadPool::Shared();
+    m_pFrames = std::make_unique<FrameSequence>(block, data, std::move(places), pool, m_nDecodeAheadBytes,
+                                                kFrameOverheadBytes);
+    m_pFrames->Start();
+    // The load answers once a frame has decoded; a GIF of which no frame decodes is refused.
+    if (m_pFrames->WaitForDecoded(1, true) == 0) {
         return 0;
     }
     return CreateCanvas(m_nWidth, m_nHeight);
@@ -143,16 +116,38 @@ int CAnimatedPicture::CreateCanvas(int width, int height) {
     canvas.fill(palette().color(QPalette::Window));
     const std::lock_guard lock(m_canvasLock);
     m_canvas = std::move(canvas);
-    m_pComposer = std::make_unique<FrameComposer>(m_frames, m_canvas, m_backgroundColor);
+    m_pComposer = std::make_unique<FrameComposer>(m_canvas, m_backgroundColor);
     m_bCanvasReady = true;
     return 1;
+}
+
+int CAnimatedPicture::IsAnimation() const {
+    return m_bIsGif && m_pFrames && m_pFrames->WaitForDecoded(2, true) >= 2 ? 1 : 0;
+}
+
+const std::vector<AnimationFrame>& CAnimatedPicture::Frames() const {
+    if (m_pFrames && !m_bAllFramesListed) {
+        m_allFrames = m_pFrames->DecodeAll();
+        m_bAllFramesListed = true;
+    }
+    return m_allFrames;
+}
+
+std::int64_t CAnimatedPicture::HeldFrameBytes() const {
+    return m_pFrames ? m_pFrames->HeldBytes() : 0;
+}
+
+std::int64_t CAnimatedPicture::FrameDecodesStarted() const {
+    return m_pFrames ? m_pFrames->DecodesStarted() : 0;
 }
 
 int CAnimatedPicture::Play() {
     if (!m_bCanvasReady) {
         return 0;
     }
-    if (IsAnimation()) {
+    // Until every frame has been tried it is not known whether more than one decodes: the
+    // worker settles that, and draws a lone frame once as a still picture is drawn.
+    if (m_pFrames && !m_pFrames->SettledAsSingle()) {
         if (m_thread.joinable()) {
             StopPlayback(); // a std::thread still running must not be replaced
         }
@@ -170,33 +165,61 @@ int CAnimatedPicture::Play() {
 
 // A still picture, or the one frame of an animation of which only one decoded, drawn once.
 bool CAnimatedPicture::DrawOnce() {
-    const std::lock_guard lock(m_canvasLock);
     if (!m_stillPicture.IsEmpty()) {
+        const std::lock_guard lock(m_canvasLock);
         QPainter painter(&m_canvas);
         m_stillPicture.Draw(painter, QRect(0, 0, m_nWidth, m_nHeight));
         return true;
     }
-    if (m_frames.size() == 1) {
-        m_pComposer->Rewind();
-        m_pComposer->DrawCurrent();
-        return true;
-    }
-    return false;
+    return m_pFrames && DrawSingleFrame(nullptr);
 }
 
+bool CAnimatedPicture::DrawSingleFrame(const std::atomic<bool>* stop) {
+    const int index = m_pFrames->NextDecoded(0, stop);
+    AnimationFrame frame;
+    if (index < 0 || m_pFrames->Acquire(index, frame, stop) != FrameSequence::Outcome::Decoded) {
+        return false;
+    }
+    const std::lock_guard lock(m_canvasLock);
+    m_pComposer->Draw(frame);
+    return true;
+}
+
+// The frames come from the sequence, which the worker waits on (never with the canvas locked)
+// only for a frame that has not decoded yet; frames that do not decode are passed over.
 void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
+    FrameSequence& frames = *m_pFrames;
+    const std::atomic<bool>* stop = &m_bStopRequested;
+    int current = frames.NextDecoded(0, stop);
+    AnimationFrame frame;
+    if (current < 0 || frames.Acquire(current, frame, stop) != FrameSequence::Outcome::Decoded) {
+        return;
+    }
+    // Whether a second frame decodes is found while the first is shown, unless the first one's
+    // disposal would make the start of a run differ from a still's single drawing; a lone frame
+    // is then left as drawn, which is how a still is drawn.
+    bool settled = false;
+    if (frame.disposal == GifDisposal::RestoreBackground || frame.disposal == GifDisposal::RestorePrevious) {
+        if (frames.WaitForDecoded(2, false, stop) < 2) {
+            if (!m_bStopRequested && DrawSingleFrame(stop)) {
+                RequestRepaint(generation);
+            }
+            return;
+        }
+        settled = true;
+    }
     {
         const std::lock_guard lock(m_canvasLock);
-        m_pComposer->Begin();
+        m_pComposer->BeginWith(frame);
     }
+    int drawn = 0; // the frame's number among those that decode
+    bool decodingAhead = false;
     while (!m_bStopRequested) {
         std::chrono::milliseconds wait;
-        int drawn;
         {
             const std::lock_guard lock(m_canvasLock);
-            m_pComposer->DrawCurrent();
-            wait = FrameComposer::FrameWait(m_pComposer->Current().delay);
-            drawn = m_pComposer->CurrentFrame();
+            m_pComposer->Draw(frame);
+            wait = FrameComposer::FrameWait(frame.delay);
         }
         {
             const std::lock_guard lock(m_hookLock);
@@ -205,6 +228,10 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
             }
         }
         RequestRepaint(generation);
+        if (!decodingAhead) {
+            frames.DecodeAhead(); // the first frame is up: now the rest
+            decodingAhead = true;
+        }
         if (m_bStopRequested) {
             break;
         }
@@ -215,8 +242,34 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         if (m_bStopRequested) {
             break;
         }
+        if (!settled) {
+            if (frames.WaitForDecoded(2, false, stop) < 2) {
+                return; // a lone frame: it stays as drawn
+            }
+            settled = true;
+        }
+        // The next frame that decodes; past the last, the first again over a cleared canvas.
+        AnimationFrame next;
+        int index = current;
+        bool wrapsAround = false;
+        for (;;) {
+            if (++index == frames.Count()) {
+                index = 0;
+                wrapsAround = true;
+            }
+            const FrameSequence::Outcome outcome = frames.Acquire(index, next, stop);
+            if (outcome == FrameSequence::Outcome::Stopped) {
+                return;
+            }
+            if (outcome == FrameSequence::Outcome::Decoded) {
+                break;
+            }
+        }
         const std::lock_guard lock(m_canvasLock);
-        m_pComposer->Advance();
+        m_pComposer->Leave(frame, wrapsAround);
+        frame = std::move(next);
+        current = index;
+        drawn = wrapsAround ? 0 : drawn + 1;
     }
 }
 
@@ -239,14 +292,15 @@ void CAnimatedPicture::RequestRepaint(std::uint64_t generation) {
 }
 
 void CAnimatedPicture::StopPlayback() {
-    // Stopping the animation silences whatever sound the program plays, as the editor expects.
-    SoundPlayer::Instance().Stop();
     m_bStopRequested = true;
     {
         const std::lock_guard lock(m_wakeLock);
         m_bWakeSignalled = true;
     }
     m_wake.notify_all();
+    if (m_pFrames) {
+        m_pFrames->WakeWaiters(); // a worker waiting for a frame to decode
+    }
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -264,9 +318,11 @@ void CAnimatedPicture::StopPlayback() {
 void CAnimatedPicture::Clear() {
     StopPlayback();
     m_stillPicture.LoadFromStream(nullptr);
+    m_pFrames.reset(); // drops the decoding not yet started and waits for the running part
+    m_allFrames.clear();
+    m_bAllFramesListed = false;
     const std::lock_guard lock(m_canvasLock);
     m_pComposer.reset();
-    m_frames.clear();
     m_canvas = QImage();
     m_bCanvasReady = false;
     m_bIsGif = false;
@@ -290,15 +346,28 @@ bool CAnimatedPicture::ComposeFirstPass(
         afterFrame(0, CanvasSnapshot());
         return true;
     }
-    const std::lock_guard lock(m_canvasLock);
-    m_pComposer->Rewind();
-    m_pComposer->Begin();
-    for (std::size_t i = 0; i < m_frames.size(); ++i) {
-        m_pComposer->DrawCurrent();
-        afterFrame(static_cast<int>(i), m_canvas);
-        m_pComposer->Advance();
+    // The worker's steps without the waits: the same frames, disposals and clear at the end.
+    FrameSequence& frames = *m_pFrames;
+    int current = frames.NextDecoded(0);
+    AnimationFrame frame;
+    if (current < 0 || frames.Acquire(current, frame) != FrameSequence::Outcome::Decoded) {
+        return false;
     }
-    m_pComposer->Rewind();
+    const std::lock_guard lock(m_canvasLock);
+    m_pComposer->BeginWith(frame);
+    for (int drawn = 0;; ++drawn) {
+        m_pComposer->Draw(frame);
+        afterFrame(drawn, m_canvas);
+        const int next = frames.NextDecoded(current + 1);
+        AnimationFrame following;
+        const bool last = next < 0 || frames.Acquire(next, following) != FrameSequence::Outcome::Decoded;
+        m_pComposer->Leave(frame, last);
+        if (last) {
+            break;
+        }
+        frame = std::move(following);
+        current = next;
+    }
     return true;
 }
 

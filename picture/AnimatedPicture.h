@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,19 +17,25 @@
 
 #include "picture/AnimationFrame.h"
 #include "picture/FrameComposer.h"
+#include "picture/FrameSequence.h"
 #include "picture/MemoryStream.h"
 #include "picture/PictureObject.h"
 #include "platform/ThreadPool.h"
 
 namespace korvel {
 
-/// Shows a gesture's animation. An animated GIF is cut into frames at load and played by a worker
-/// thread that draws frame after frame, with the GIF's delays and disposal methods, into an
-/// off-screen canvas and asks for a repaint after each; the paint handler copies the canvas out.
-/// Any other picture, and a GIF with one frame, is drawn into the canvas once.
+/// Shows a gesture's animation. An animated GIF is walked at load and its frames decoded on the
+/// program's thread pool (FrameSequence): the load answers once the first frame has decoded, the
+/// rest decode while the animation plays, and a GIF whose frames take more memory than
+/// kDecodeAheadBytes keeps only a window of them ahead of playback. A worker thread draws frame
+/// after frame, with the GIF's delays and disposal methods, into an off-screen canvas and asks for
+/// a repaint after each, waiting for a frame only when it has not decoded yet; the paint handler
+/// copies the canvas out. Any other picture, and a GIF with one frame (or of which only one frame
+/// decodes), is drawn into the canvas once.
 ///
-/// Every operation runs on the window thread. Stopping wakes a worker in its delay at once and
-/// joins it, so the worker never outlives the frames and canvas that a load or Clear releases.
+/// Every operation runs on the window thread. Stopping wakes a worker in its delay or its wait
+/// for a frame at once and joins it; a load or Clear then ends the decoding before it releases
+/// the frames, the data and the canvas.
 class CAnimatedPicture : public QWidget {
     Q_OBJECT
 public:
@@ -40,26 +45,33 @@ public:
     CAnimatedPicture(const CAnimatedPicture&) = delete;
     CAnimatedPicture& operator=(const CAnimatedPicture&) = delete;
 
-    /// Loads a picture or animation from @p size bytes of @p block (which stays the caller's and
-    /// is only read during the call). Nonzero when something displayable was loaded and the
-    /// canvas is ready; 0 otherwise, with the control empty.
+    /// Loads a picture or animation from @p size bytes of @p block, which an animation shares (it
+    /// is read while the frames decode, never written) until the next load or Clear. Nonzero when
+    /// something displayable was loaded and the canvas is ready; 0 otherwise, with the control
+    /// empty. A GIF's load answers as soon as its first frame that decodes has decoded.
     int LoadFromMemory(const MemoryBlock& block, std::uint32_t size);
-    /// Starts the worker for an animation, or draws a still picture once. A playing animation is
-    /// stopped first and starts again from its first frame.
+    /// Starts the worker for an animation (0), or draws a still picture once (1). A playing
+    /// animation is stopped first and starts again from its first frame. A GIF whose frames have
+    /// not all been tried is given to the worker, which draws it once, as a still, when only one
+    /// of them decodes.
     int Play();
-    /// Stops any sound and the worker; returns when the worker has ended.
+    /// Stops the worker; returns when it has ended. Sound is left alone: stopping it is the
+    /// caller's decision.
     void StopPlayback();
     /// Stops, then releases pictures, frames and canvas. The display size is kept.
     void Clear();
 
     QSize GetDisplaySize() const { return {m_nWidth, m_nHeight}; }
     int LoadedAsGif() const { return m_bIsGif ? 1 : 0; }
-    int IsAnimation() const { return m_bIsGif && m_frames.size() > 1 ? 1 : 0; }
+    /// Whether more than one frame of the GIF decodes; waits until a second one has decoded, or
+    /// every frame has been tried.
+    int IsAnimation() const;
     /// Makes the canvas, filled with the menu colour.
     int CreateCanvas(int width, int height);
 
-    /// The frames of the last load (empty for a still picture).
-    const std::vector<AnimationFrame>& Frames() const { return m_frames; }
+    /// The frames of the last load that decode (empty for a still picture). Waits until every
+    /// frame has decoded, and holds them all from then on (for the tool and tests).
+    const std::vector<AnimationFrame>& Frames() const;
     /// A copy of the canvas as it stands.
     QImage CanvasSnapshot() const;
 
@@ -76,6 +88,13 @@ public:
     /// The pool a load decodes the frames on (the program's shared pool unless set): for
     /// measuring with a given number of threads. The pool must outlive the loads that use it.
     void SetDecodePool(ThreadPool& pool) { m_pDecodePool = &pool; }
+    /// The decoded frame memory the next loads keep (kDecodeAheadBytes unless set); where a GIF's
+    /// frames take more, a window of them ahead of playback is kept, decoded again on each pass.
+    void SetDecodeAheadBytes(std::int64_t bytes) { m_nDecodeAheadBytes = bytes; }
+    /// The decoded frame memory held now, and the frame decodes started since the load. These
+    /// and CanvasSnapshot may also be called from the frame-drawn hook.
+    std::int64_t HeldFrameBytes() const;
+    std::int64_t FrameDecodesStarted() const;
 
     /// The most decoded frame memory a load accepts, each frame's own overhead (its image object
     /// and colour table, kFrameOverheadBytes) counted; the canvas is capped at kMaxPicturePixels.
@@ -88,6 +107,9 @@ public:
     /// pixels, so a GIF beyond this claims a screen or frames its data cannot fill.
     static constexpr std::int64_t kMaxPixelsPerByte = 4096;
     static constexpr std::int64_t kMinDecodedPixels = 4'000'000;
+    /// The decoded frames a GIF keeps at most, unless SetDecodeAheadBytes says otherwise: about
+    /// 24 frames of 480 x 360 ahead of playback.
+    static constexpr std::int64_t kDecodeAheadBytes = std::int64_t{16} << 20;
 
 signals:
     /// The user clicked the control.
@@ -100,8 +122,10 @@ protected:
 
 private:
     int LoadStill(std::span<const std::uint8_t> data, bool keepDisplaySize);
-    int LoadFrames(std::span<const std::uint8_t> data);
+    int LoadFrames(const MemoryBlock& block, std::span<const std::uint8_t> data);
     bool DrawOnce();
+    // Draws the one frame that decodes, as a still (the canvas lock not held).
+    bool DrawSingleFrame(const std::atomic<bool>* stop);
     void RunAnimation(std::uint64_t generation);
     void RequestRepaint(std::uint64_t generation);
 
@@ -111,8 +135,13 @@ private:
     bool m_bCanvasReady = false;
     QColor m_backgroundColor = Qt::white;
 
-    std::vector<AnimationFrame> m_frames;
+    // The frames; jobs on the pool decode them until it is destroyed.
+    std::unique_ptr<FrameSequence> m_pFrames;
+    // What Frames() answered, made on its first call after a load.
+    mutable std::vector<AnimationFrame> m_allFrames;
+    mutable bool m_bAllFramesListed = false;
     ThreadPool* m_pDecodePool = nullptr;
+    std::int64_t m_nDecodeAheadBytes = kDecodeAheadBytes;
     CPictureObject m_stillPicture;
 
     // The canvas and the composition state, shared with the worker under m_canvasLock.

@@ -7,7 +7,10 @@
 namespace korvel {
 
 FrameComposer::FrameComposer(const std::vector<AnimationFrame>& frames, QImage& canvas, QColor background)
-    : m_frames(frames), m_canvas(canvas), m_backgroundColor(background) {}
+    : m_pFrames(&frames), m_canvas(canvas), m_backgroundColor(background) {}
+
+FrameComposer::FrameComposer(QImage& canvas, QColor background)
+    : m_canvas(canvas), m_backgroundColor(background) {}
 
 std::chrono::milliseconds FrameComposer::FrameWait(std::uint32_t delay) {
     // A frame without a control extension would otherwise stay for good: it waits like short delays.
@@ -17,12 +20,7 @@ std::chrono::milliseconds FrameComposer::FrameWait(std::uint32_t delay) {
     return std::chrono::milliseconds(std::uint64_t{delay} * 10);
 }
 
-void FrameComposer::Begin() {
-    Dispose(Current());
-}
-
-void FrameComposer::DrawCurrent() {
-    const AnimationFrame& f = Current();
+void FrameComposer::Draw(const AnimationFrame& f) {
     const QRect area(f.left, f.top, f.width, f.height);
     if (f.disposal == GifDisposal::RestorePrevious) {
         m_saved = m_canvas.copy(area);
@@ -35,9 +33,14 @@ void FrameComposer::DrawCurrent() {
 }
 
 void FrameComposer::Advance() {
-    Dispose(Current());
-    if (++m_nCurrentFrame == static_cast<int>(m_frames.size())) {
-        m_nCurrentFrame = 0;
+    const bool wrapsAround = m_nCurrentFrame + 1 == static_cast<int>(m_pFrames->size());
+    Leave(Current(), wrapsAround);
+    m_nCurrentFrame = wrapsAround ? 0 : m_nCurrentFrame + 1;
+}
+
+void FrameComposer::Leave(const AnimationFrame& frame, bool wrapsAround) {
+    Dispose(frame);
+    if (wrapsAround) {
         m_canvas.fill(m_backgroundColor);
     }
 }

@@ -174,12 +174,21 @@ bool GifStream::SkipFrame() {
 // Single-image GIF: the source's 13 header bytes and global colour table unchanged, the frame's
 // span (control extension, anything between, rendering block), then the trailer 0x3B.
 std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& info) {
+    const std::optional<GifFrameSpan> frame = LocateFrame(info);
+    if (!frame) {
+        return std::nullopt;
+    }
+    return CutFrame(*frame);
+}
+
+std::optional<GifFrameSpan> GifStream::LocateFrame(GifFrameInfo& info) {
     info.disposal = GifDisposal::Unspecified;
     if (!FindFrameStart()) {
         return std::nullopt;
     }
     const std::size_t start = m_nPosition;
-    std::uint64_t span = static_cast<std::uint64_t>(BlockLength());
+    std::int64_t renderingLength = BlockLength(); // without a control extension, the frame's first block
+    std::uint64_t span = static_cast<std::uint64_t>(renderingLength);
     if (PeekBlockKind() == GifBlockKind::ControlExtension) {
         if (!SkipBlock()) {
             return std::nullopt;
@@ -194,21 +203,34 @@ std::optional<std::vector<std::uint8_t>> GifStream::ExtractFrame(GifFrameInfo& i
             return std::nullopt;
         }
         span += static_cast<std::uint64_t>(rendering);
+        renderingLength = rendering;
     } else {
         info.delay = GifFrameInfo::kNoControlExtension;
     }
+    // Past the rendering block, whose length is known: SkipBlock's checks without walking its
+    // sub-blocks again.
     const std::size_t rendering = m_nPosition;
     const bool isImage = PeekBlockKind() == GifBlockKind::Image;
-    if (!SkipBlock()) {
+    if (renderingLength <= 0 || !Fits(static_cast<std::uint64_t>(renderingLength))) {
         return std::nullopt;
     }
+    m_nPosition += static_cast<std::size_t>(renderingLength);
     if (isImage) {
         info.left = ReadLe16(m_data, rendering + 1);
         info.top = ReadLe16(m_data, rendering + 3);
         info.width = ReadLe16(m_data, rendering + 5);
         info.height = ReadLe16(m_data, rendering + 7);
     }
+    return GifFrameSpan{start, static_cast<std::size_t>(span)};
+}
+
+std::vector<std::uint8_t> GifStream::CutFrame(const GifFrameSpan& frame) const {
+    const std::size_t start = frame.start;
+    const std::size_t span = frame.length;
     const std::size_t head = kHeaderSize + m_nGlobalTableSize;
+    if (!m_bHasHeader || start < head || start > m_data.size() || span > m_data.size() - start) {
+        return {}; // not a frame of this data
+    }
     std::vector<std::uint8_t> gif;
     gif.reserve(head + span + 1);
     gif.insert(gif.end(), m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(head));

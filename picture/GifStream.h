@@ -32,6 +32,13 @@ struct GifFrameInfo {
     static constexpr std::uint32_t kNoControlExtension = 0xFFFFFFFF;
 };
 
+/// Where a frame's blocks lie in the data: from its control extension (or rendering block)
+/// through its rendering block.
+struct GifFrameSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
 /// Walks GIF data held in memory block by block and cuts frames out of it as single-image GIFs.
 ///
 /// A frame is an optional control extension, any blocks after it, and one rendering block (an
@@ -66,6 +73,12 @@ public:
     /// frame's blocks from its control extension through its rendering block, trailer) and moves
     /// past it; nothing at the end of the frames or on damage.
     std::optional<std::vector<std::uint8_t>> ExtractFrame(GifFrameInfo& info);
+    /// The walk of ExtractFrame without the copy: reads the frame at the position into @p info
+    /// and moves past it, answering where its blocks lie; nothing at the end or on damage.
+    std::optional<GifFrameSpan> LocateFrame(GifFrameInfo& info);
+    /// The single-image GIF of a frame that LocateFrame found. Reads only the data, so calls may
+    /// run on several threads at once.
+    std::vector<std::uint8_t> CutFrame(const GifFrameSpan& frame) const;
 
     /// Counts the frames from the first block: the number of successful SkipFrame calls.
     int CountFrames();

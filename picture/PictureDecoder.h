@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <span>
-
-#include <QImage>
 
 namespace korvel {
 

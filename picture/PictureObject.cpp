@@ -1,9 +1,8 @@
 #include "picture/PictureObject.h"
 
-#include <utility>
-
 #include <QPaintDevice>
 #include <QPainter>
+#include <utility>
 
 #include "picture/Himetric.h"
 #include "picture/PictureDecoder.h"

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
 
 #include "picture/MemoryStream.h"
 

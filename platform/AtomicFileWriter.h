@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "platform/FileIdentity.h"
 #include "platform/IoStatus.h"

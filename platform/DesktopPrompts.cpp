@@ -22,10 +22,23 @@ QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
     return QMessageBox::Information;
 }
 
-// KORVEL_PROMPT_TRACE names a file that gets one line per message box shown (title, tab, text):
-// the end-to-end tests read what the program said there, which the screen cannot tell them.
+// KORVEL_PROMPT_TRACE names a file that gets one line per message box shown (title, tab, text),
+// and two per file dialog: the end-to-end tests read what the program said and asked there,
+// which the screen cannot tell them.
 void Trace(const QString& title, const QString& text) {
     TraceFile::Append("KORVEL_PROMPT_TRACE", title + QLatin1Char('\t') + text);
+}
+
+// Runs a file dialog and answers the file chosen, or nothing. The trace gets a line when it is
+// shown (its file types) and one when it is answered (the file chosen, or nothing).
+QString ChosenFile(QFileDialog& dialog) {
+    Trace(dialog.windowTitle(),
+          QStringLiteral("file types ") + dialog.nameFilters().join(QStringLiteral(";;")));
+    QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                         ? dialog.selectedFiles().first()
+                         : QString();
+    Trace(dialog.windowTitle(), QStringLiteral("chose ") + chosen);
+    return chosen;
 }
 
 } // namespace
@@ -70,9 +83,7 @@ QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultNa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(defaultName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return ChosenFile(dialog);
 }
 
 QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) {
@@ -80,9 +91,7 @@ QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, c
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return ChosenFile(dialog);
 }
 
 int DesktopPrompts::RunDialog(QDialog& dialog) {

@@ -1,5 +1,14 @@
 #include "platform/InstanceChannel.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -7,17 +16,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstdint>
-
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QTimer>
 
 #include "platform/ByteOrder.h"
 #include "platform/ErrnoText.h"

@@ -1,11 +1,9 @@
 #include "platform/InstanceStart.h"
 
-#include <unistd.h>
-
+#include <QDeadlineTimer>
 #include <algorithm>
 #include <thread>
-
-#include <QDeadlineTimer>
+#include <unistd.h>
 
 namespace korvel {
 

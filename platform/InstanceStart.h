@@ -1,10 +1,9 @@
 #pragma once
 
-#include <chrono>
-#include <memory>
-
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <memory>
 
 #include "platform/InstanceChannel.h"
 

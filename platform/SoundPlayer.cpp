@@ -1,14 +1,14 @@
 #include "platform/SoundPlayer.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/SdlAudioLibrary.h"
 

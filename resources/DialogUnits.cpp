@@ -1,7 +1,6 @@
 #include "resources/DialogUnits.h"
 
 #include <QWidget>
-
 #include <algorithm>
 
 #include "platform/MulDiv.h"
@@ -17,9 +16,14 @@ int DialogUnits::Y(int dluY) {
 }
 
 void DialogUnits::PlaceLabel(QWidget* label, QRect rect) {
-    const int needed = label->sizeHint().width();
-    if (needed > rect.width()) {
-        rect.setLeft(std::max(0, rect.right() + 1 - needed));
+    const QSize needed = label->sizeHint();
+    if (needed.width() > rect.width()) {
+        rect.setLeft(std::max(0, rect.right() + 1 - needed.width()));
+    }
+    // A taller font keeps the text centred on the row it was placed on.
+    if (needed.height() > rect.height()) {
+        const int grow = needed.height() - rect.height();
+        rect.adjust(0, -(grow / 2), 0, grow - grow / 2);
     }
     label->setGeometry(rect);
 }

@@ -19,7 +19,7 @@ public:
 
     /// Places @p label in @p rect (pixels). The layouts were made for a narrower font than the
     /// desktop's, so a label whose text does not fit grows to the left, keeping its right edge
-    /// next to the control it names.
+    /// next to the control it names, and one whose font is taller grows about its middle.
     static void PlaceLabel(QWidget* label, QRect rect);
 };
 

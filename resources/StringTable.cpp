@@ -1,5 +1,6 @@
 #include "resources/StringTable.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace korvel {
@@ -71,7 +72,8 @@ const QHash<int, QString>& Table() {
 } // namespace
 
 QString StringTable::Load(int id) {
-    return Table().value(id);
+    const QString text = Table().value(id);
+    return text.isEmpty() ? text : QCoreApplication::translate("StringTable", text.toUtf8().constData());
 }
 
 QString StringTable::Prompt(int id) {

@@ -5,28 +5,22 @@
 #   cli     app              the executables' command code and windows
 #   editor  emoticon  menus  the gesture form, the Emoticon Creator, the flat menus
 #   widgets                  controls and the button capture both forms share
-#   gesture  picture         gesture packages and documents; picture decoding and controls
+#   gesture  media           gesture packages and documents; importing clips and sounds
+#   picture                  picture decoding and controls
 #   resources                the command vocabulary, dialog templates, images
 #   platform                 the thin layer over the system (files, text, sound, channel, prompts)
 set(KORVEL_LAYER_platform "")
 set(KORVEL_LAYER_resources platform)
 set(KORVEL_LAYER_picture platform)
+set(KORVEL_LAYER_media platform picture)
 set(KORVEL_LAYER_gesture platform resources)
 set(KORVEL_LAYER_widgets platform resources picture)
 set(KORVEL_LAYER_menus platform resources)
 set(KORVEL_LAYER_emoticon platform resources picture widgets)
-set(KORVEL_LAYER_editor platform resources picture widgets gesture)
-set(KORVEL_LAYER_app platform resources picture widgets gesture menus editor emoticon)
-set(KORVEL_LAYER_cli platform resources picture widgets gesture editor emoticon)
-set(KORVEL_LAYERS platform resources picture gesture widgets menus emoticon editor app cli)
-
-# Includes that still cross a layer upwards while the code is reshaped ("file -> header").
-set(KORVEL_LAYER_EXCEPTIONS
-    "gesture/Korvel1Doc.cpp -> editor/Korvel1View.h"
-    "gesture/Korvel1Doc.cpp -> emoticon/EmoticonDialog.h"
-    "gesture/Korvel1Doc.cpp -> picture/MemoryStream.h"
-    "editor/Korvel1View.cpp -> app/ChildFrame.h"
-)
+set(KORVEL_LAYER_editor platform resources picture widgets gesture media)
+set(KORVEL_LAYER_app platform resources picture widgets gesture media menus editor emoticon)
+set(KORVEL_LAYER_cli platform resources picture widgets gesture media editor emoticon)
+set(KORVEL_LAYERS platform resources picture media gesture widgets menus emoticon editor app cli)
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -46,9 +40,6 @@ foreach(layer IN LISTS KORVEL_LAYERS)
                 continue()
             endif()
             if(target IN_LIST KORVEL_LAYER_${layer})
-                continue()
-            endif()
-            if("${file} -> ${header}" IN_LIST KORVEL_LAYER_EXCEPTIONS)
                 continue()
             endif()
             list(APPEND violations "${file} includes ${header}: ${layer}/ may include only ${layer}/ and [${KORVEL_LAYER_${layer}}]")

@@ -3,11 +3,19 @@
 //   korvel_artwork OUTPUT_FOLDER
 //
 // Writes toolbar.png (the 11 toolbar images, 220 x 20), splash.bmp (330 x 305, 8 bits per pixel
-// with a 256-colour palette), korvel-N.png (the program icon) and gesture-document-N.png (the
-// icon of gesture packages) for N in 16, 32, 48, 64, 128, 256. Everything is drawn here from
-// code: no font, no outside picture, so a given build writes the same bytes on every run and on
-// every machine with the same Qt. tools/make-artwork.sh runs it into resources/images/.
+// with a 256-colour palette), korvel-N.png (the program icon), gesture-document-N.png (the icon
+// of gesture packages) and emoticon-document-N.png (the icon of emoticon packages) for N in 16,
+// 32, 48, 64, 128, 256. Everything is drawn here from code: no font, no outside picture, so a
+// given build writes the same bytes on every run and on every machine with the same Qt.
+// tools/make-artwork.sh runs it into resources/images/.
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,14 +25,6 @@
 #include <numbers>
 #include <string_view>
 #include <vector>
-
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
 
 namespace {
 
@@ -825,7 +825,7 @@ QImage toIndexed8(const QImage& source) {
 
 constexpr std::array<int, 6> kIconSizes{16, 32, 48, 64, 128, 256};
 
-// At 16 pixels a drawn face turns to mush, so the two icons are set pixel by pixel there, in the
+// At 16 pixels a drawn face turns to mush, so the icons are set pixel by pixel there, in the
 // icons' own colours.
 constexpr std::array<PaletteEntry, 11> kIconPalette{{
     {'.', qRgba(0, 0, 0, 0)},
@@ -881,6 +881,26 @@ constexpr SmallIconArt kDocumentIcon16{{
     "..gggggggggggg..", //
 }};
 
+// The emoticon page: a pink speech bubble with a winking face where the gesture page has text.
+constexpr SmallIconArt kEmoticonIcon16{{
+    "..gggggggg......", //
+    "..gwwwwwwgg.....", //
+    "..gwppppwgfg....", //
+    "..gwppppwgffg...", //
+    "..gwpwwwwggggg..", //
+    "..gwwwwwwwwwwg..", //
+    "..gwwwkkkkwwwg..", //
+    "..gwwkyyyykwwg..", //
+    "..gwkykyyyykwg..", //
+    "..gwkykykkykwg..", //
+    "..gwkkyyyykkwg..", //
+    "..gwkykkkkokwg..", //
+    "..gwwkyyookwwg..", //
+    "..gwwwkkkkwwwg..", //
+    "..gwwwwwwwwwwg..", //
+    "..gggggggggggg..", //
+}};
+
 constexpr bool isValidSmallIcon(const SmallIconArt& art) {
     for (std::string_view row : art) {
         if (row.size() != 16)
@@ -892,7 +912,8 @@ constexpr bool isValidSmallIcon(const SmallIconArt& art) {
     }
     return true;
 }
-static_assert(isValidSmallIcon(kProgramIcon16) && isValidSmallIcon(kDocumentIcon16),
+static_assert(isValidSmallIcon(kProgramIcon16) && isValidSmallIcon(kDocumentIcon16) &&
+                  isValidSmallIcon(kEmoticonIcon16),
               "every small icon row is 16 palette characters");
 
 QImage drawSmallIcon(const SmallIconArt& art) {
@@ -946,10 +967,15 @@ QImage drawProgramIcon(int size) {
     return image;
 }
 
-/// The document icon of gesture packages: a page with a folded corner and a smiling face.
-QImage drawDocumentIcon(int size) {
+/// Which package a document icon stands for.
+enum class DocumentKind { Gesture, Emoticon };
+
+/// The document icon of packages: a page with a folded corner and a smiling face, under lines of
+/// text for a gesture, under a speech bubble (and winking) for an emoticon.
+QImage drawDocumentIcon(int size, DocumentKind kind) {
+    const bool emoticon = kind == DocumentKind::Emoticon;
     if (size == 16)
-        return drawSmallIcon(kDocumentIcon16);
+        return drawSmallIcon(emoticon ? kEmoticonIcon16 : kDocumentIcon16);
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -982,7 +1008,23 @@ QImage drawDocumentIcon(int size) {
     p.setBrush(QColor(0xD8, 0xD6, 0xE8));
     p.drawPath(corner);
 
-    if (size >= 32) {
+    if (size >= 32 && emoticon) {
+        // A speech bubble with its tail pointing down at the face.
+        QPainterPath bubble;
+        const QRectF body(std::round(s * 0.24), std::round(s * 0.14), std::round(s * 0.36),
+                          std::round(s * 0.2));
+        bubble.addRoundedRect(body, s * 0.06, s * 0.06);
+        QPolygonF tail;
+        tail << QPointF(body.left() + s * 0.08, body.bottom() - line)
+             << QPointF(body.left() + s * 0.18, body.bottom() - line)
+             << QPointF(body.left() + s * 0.06, body.bottom() + s * 0.08);
+        QPainterPath tailPath;
+        tailPath.addPolygon(tail);
+        tailPath.closeSubpath();
+        p.setPen(QPen(kInk, line * 0.75, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(kPink);
+        p.drawPath(bubble.united(tailPath));
+    } else if (size >= 32) {
         // Lines of "text" above the face.
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xB8, 0xB4, 0xD0));
@@ -992,7 +1034,7 @@ QImage drawDocumentIcon(int size) {
             p.drawRect(QRectF(std::round(s * 0.26), y, std::round(s * (i == 0 ? 0.3 : 0.22)), barH));
         }
     }
-    drawSmiley(p, QPointF(s * 0.5, s * 0.64), s * (size >= 32 ? 0.24 : 0.28), line, false);
+    drawSmiley(p, QPointF(s * 0.5, s * 0.64), s * (size >= 32 ? 0.24 : 0.28), line, emoticon && size >= 48);
     return image;
 }
 
@@ -1034,8 +1076,11 @@ int main(int argc, char** argv) {
         ok = writeImage(drawProgramIcon(size).convertToFormat(QImage::Format_ARGB32), folder,
                         QStringLiteral("korvel-%1.png").arg(size), "png") &&
              ok;
-        ok = writeImage(drawDocumentIcon(size).convertToFormat(QImage::Format_ARGB32), folder,
-                        QStringLiteral("gesture-document-%1.png").arg(size), "png") &&
+        ok = writeImage(drawDocumentIcon(size, DocumentKind::Gesture).convertToFormat(QImage::Format_ARGB32),
+                        folder, QStringLiteral("gesture-document-%1.png").arg(size), "png") &&
+             ok;
+        ok = writeImage(drawDocumentIcon(size, DocumentKind::Emoticon).convertToFormat(QImage::Format_ARGB32),
+                        folder, QStringLiteral("emoticon-document-%1.png").arg(size), "png") &&
              ok;
     }
     return ok ? 0 : 1;

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
     g++ make cmake ninja-build pkg-config
     qt6-base-dev libgif-dev libsdl2-dev libx11-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
     clang libclang-rt-14-dev clang-tidy
     desktop-file-utils shared-mime-info libxml2-utils
+    dpkg-dev lintian appstream file man-db bash-completion
     xvfb xdotool x11-utils imagemagick
     fonts-dejavu-core fonts-noto-core
     qt6-wayland weston

@@ -17,7 +17,7 @@ images=$top/resources/images
 sizes="16 32 48 64 128 256"
 files="toolbar.png splash.bmp"
 for size in $sizes; do
-    files="$files korvel-$size.png gesture-document-$size.png"
+    files="$files korvel-$size.png gesture-document-$size.png emoticon-document-$size.png"
 done
 
 fail() {
@@ -73,7 +73,7 @@ colours=$(field 46 4)
 [ "$colours" = 256 ] || [ "$colours" = 0 ] || fail "splash.bmp has a palette of $colours colours, not 256"
 
 for size in $sizes; do
-    for name in korvel gesture-document; do
+    for name in korvel gesture-document emoticon-document; do
         [ "$(identify -format '%m %wx%h' "$images/$name-$size.png")" = "PNG ${size}x$size" ] ||
             fail "$name-$size.png is not a ${size}x$size PNG"
     done

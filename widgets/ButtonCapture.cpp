@@ -35,6 +35,10 @@ std::vector<std::uint8_t> CaptureToBlock(QWidget* window) {
 
 } // namespace
 
+std::vector<std::uint8_t> ButtonCapture::Capture(QWidget* window, Route route) {
+    return route == Route::ThroughTemporaryFile ? CaptureThroughTemporaryFile(window) : CaptureToBmp(window);
+}
+
 std::vector<std::uint8_t> ButtonCapture::CaptureToBmp(QWidget* window) {
     return ButtonBitmap::MakeBmpFile(CaptureToBlock(window));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +14,12 @@ namespace korvel {
 /// same bytes; its top-left 16 x 16 pixels are kept.
 class ButtonCapture {
 public:
+    /// How a capture is made: through a temporary file of its own, as the program's windows do,
+    /// or straight into memory, as the tool does. Both give the same bytes.
+    enum class Route { ThroughTemporaryFile, InMemory };
+
+    /// The capture of @p window made the way @p route says; empty when it fails.
+    static std::vector<std::uint8_t> Capture(QWidget* window, Route route);
     /// The BMP bytes of @p window (1334 of them), or none when it cannot be drawn.
     static std::vector<std::uint8_t> CaptureToBmp(QWidget* window);
     /// Writes the capture of @p window to the existing file @p path (the caller made it,

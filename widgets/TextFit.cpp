@@ -2,9 +2,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QStyle>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace korvel {
@@ -17,10 +18,22 @@ QSize TextFit::Needed(const QWidget* widget) {
         return label->sizeHint();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        if (button->text().isEmpty()) {
-            return {};
+        const auto* tool = qobject_cast<const QToolButton*>(button);
+        if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)) {
+            return {}; // a toolbar button shows its text as a tip, not on itself
         }
-        return button->sizeHint();
+        // The text and the style's margins and frame; not the button's size hint, which also
+        // holds the style's least width for a button, room that no text needs.
+        // Across, the text's advance; up and down, its ink: a button's short line of text is
+        // drawn centred, so the glyphs, not the font's line height, must fit.
+        QString shown = button->text();
+        shown.remove(QLatin1Char('&'));
+        const QFontMetrics metrics = button->fontMetrics();
+        const QSize text(metrics.horizontalAdvance(shown), metrics.tightBoundingRect(shown).height());
+        const QStyle* style = button->style();
+        const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        return {text.width() + margin + frame, text.height() + frame};
     }
     return {};
 }

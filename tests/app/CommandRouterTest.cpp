@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QDropEvent>
 #include <QMainWindow>
@@ -8,6 +6,8 @@
 #include <QMimeData>
 #include <QToolBar>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
@@ -159,7 +159,7 @@ TEST(MainFrame, DroppedPackagesOpenAndTheCaptionFollowsTheGesture) {
     EXPECT_EQ(frame->windowTitle(), "Zandro Korvel - dropped.zrb");
     CKorvel1Doc* doc = frame->CurrentFrame()->Document();
     h.prompts.files = {QString::fromStdString((h.dir / "renamed.zrb").string())};
-    doc->m_strTagLine = "x";
+    doc->SetTagLine("x");
     doc->OnFileSaveAs();
     EXPECT_EQ(frame->windowTitle(), "Zandro Korvel - renamed.zrb");
 }

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <future>
 
-#include <QEventLoop>
-#include <QTimer>
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/DocTemplate.h"

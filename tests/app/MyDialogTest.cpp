@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QLineEdit>
-
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "app/MyDialog.h"
 #include "support/AppHarness.h"

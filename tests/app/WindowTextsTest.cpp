@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -10,11 +8,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
@@ -81,6 +80,18 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
         for (const std::string& text : ClippedTexts(window.get())) {
             ADD_FAILURE() << name << ": " << text;
         }
+    }
+}
+
+// The main window with a gesture open in it: its menus, toolbar, status bar and the gesture form.
+TEST_P(WindowTexts, TheMainWindowAndAGestureShowTheirWholeTexts) {
+    test::AppHarness h;
+    ASSERT_TRUE(h.Start({QString::fromStdString(h.MakePackage("g.zrb"))}));
+    CMainFrame* frame = h.app().MainFrame();
+    QApplication::processEvents();
+    ASSERT_NE(frame->CurrentFrame(), nullptr);
+    for (const std::string& text : ClippedTexts(frame)) {
+        ADD_FAILURE() << "main window: " << text;
     }
 }
 

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "cli/FramesCommand.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "cli/KorvelTool.h"
 #include "emoticon/EmoticonPackage.h"
@@ -194,6 +194,9 @@ TEST(KorvelToolCommands, TheHelpIsWrittenFromTheTable) {
               "                              options as they would follow 'korvel pack', on all cores\n"
               "  emoticon --image PICTURE --text TEXT OUT.zrk\n"
               "                              make an emoticon package as the Emoticon Creator does\n"
+              "  thumbnail [-s SIZE] INPUT OUTPUT.png\n"
+              "                              draw a package's button image (or an emoticon's image)\n"
+              "                              as a PNG of at most SIZE x SIZE pixels (default 128)\n"
               "  --help                      show this text\n"
               "\n"
               "Exit status: 0 success, 1 a file that cannot be read or written, 2 a wrong command line.\n");

@@ -1,208 +1,99 @@
 #!/usr/bin/env bash
-# End-to-end checks of the desktop program: each case starts the real program in its own X
-# server (Xvfb), drives it with xdotool and looks at its windows and at what it said (the
-# texts of its message boxes, traced to a file through KORVEL_PROMPT_TRACE).
-# Usage: run-e2e.sh PROGRAM FIXTURES_DIR KORVEL_TOOL
+# End-to-end checks of the desktop program: a case starts the real program in an X server of its
+# own (Xvfb), drives it with xdotool and looks at its windows and at what it said (the texts of
+# its message boxes, traced to a file through KORVEL_PROMPT_TRACE). Each case is its own test.
+# Usage: run-e2e.sh CASE PROGRAM FIXTURES_DIR KORVEL_TOOL MENU_COLOURS_PROGRAM
+#        run-e2e.sh --list
 set -u
-app=$1
-fixtures=$2
-tool=$3
-work=$(mktemp -d)
-passed=0
-failed=0
-xvfb_pid=
-app_pid=
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-for needed in Xvfb xdotool; do
-    command -v "$needed" >/dev/null || { echo "e2e: $needed is missing"; echo "0 passed, 1 failed"; exit 1; }
-done
-
-# Starts a fresh X server on a display number it picks itself (-displayfd), so that runs side
-# by side never share one.
-start_x() {
-    local number_file="$case_dir/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$number_file" ] && break
-        sleep 0.05
-    done
-    [ -s "$number_file" ] || return 1
-    export DISPLAY=":$(head -n 1 "$number_file")"
-    for _ in $(seq 50); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-stop_x() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-    app_pid=
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-}
-
-# A fresh user for each case: its own settings, runtime folder and trace.
-fresh_user() {
-    case_dir=$(mktemp -d "$work/case-XXXX")
-    mkdir -m 0700 "$case_dir/run"
-    export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config" KORVEL_PROMPT_TRACE="$case_dir/trace"
-    : >"$KORVEL_PROMPT_TRACE"
-}
-
-start_app() {
-    "$app" "$@" >"$case_dir/app.log" 2>&1 &
-    app_pid=$!
-}
-
-# Waits up to $2 seconds for a visible window whose name is exactly $1; prints its id.
-wait_window() {
-    local deadline=$((SECONDS + $2)) id
-    while [ $SECONDS -le $deadline ]; do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-# Waits up to $2 seconds for the line $1 in the trace of message boxes.
-wait_trace() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -le $deadline ]; do
-        grep -qxF "$1" "$KORVEL_PROMPT_TRACE" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-now_ms() { date +%s%3N; }
-
-run_case() {
-    local name=$1
-    fresh_user
-    if ! start_x; then
-        echo "FAIL $name: no X server"
-        failed=$((failed + 1))
-        return
-    fi
-    if "$name"; then
-        echo "PASS $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $name"
-        sed 's/^/    app: /' "$case_dir/app.log" | head -n 20
-        failed=$((failed + 1))
-    fi
-    stop_x
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # The main window appears with Gest1 once the splash has had its two seconds.
 window_after_splash() {
-    local start
+    local start waited
     start=$(now_ms)
     start_app
-    wait_window "Zandro Korvel - Gest1" 10 >/dev/null || { echo "  no main window"; return 1; }
-    local waited=$(($(now_ms) - start))
-    [ "$waited" -ge 1500 ] || { echo "  shown after ${waited} ms, before the splash's time"; return 1; }
+    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    waited=$(($(now_ms) - start))
+    [ "$waited" -ge 1500 ] || fail "shown after ${waited} ms, before the splash's time"
 }
 
 # A click on the splash shows the main window at once.
 click_during_splash() {
+    local splash start waited
     start_app
-    local splash= deadline=$((SECONDS + 10))
-    while [ -z "$splash" ] && [ $SECONDS -le $deadline ]; do
-        for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
-            xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 330x305' && splash=$id
-        done
-        sleep 0.05
-    done
-    [ -n "$splash" ] || { echo "  no splash window"; return 1; }
-    local start
+    splash=$(wait_window 10 "the splash" splash_window) || fail
     start=$(now_ms)
     xdotool mousemove --window "$splash" 100 100 click 1
-    wait_window "Zandro Korvel - Gest1" 5 >/dev/null || { echo "  no main window"; return 1; }
-    local waited=$(($(now_ms) - start))
-    [ "$waited" -lt 1200 ] || { echo "  shown ${waited} ms after the click"; return 1; }
+    wait_window 5 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    waited=$(($(now_ms) - start))
+    [ "$waited" -lt 1200 ] || fail "shown ${waited} ms after the click"
 }
 
 # A package named on the command line opens with its file name as title.
 package_on_command_line() {
     cp "$fixtures/packages/sample.zrb" "$case_dir/My Gesture.zrb"
     start_app --no-splash "$case_dir/My Gesture.zrb"
-    wait_window "Zandro Korvel - My Gesture.zrb" 10 >/dev/null
+    wait_window 10 "the package's window" titled "Zandro Korvel - My Gesture.zrb" >/dev/null || fail
 }
 
 # A package that does not open: the reader's message, then the program ends without a window.
 broken_package_on_command_line() {
+    local box code
     head -c 100 "$fixtures/packages/sample.zrb" >"$case_dir/broken.zrb"
     start_app --no-splash "$case_dir/broken.zrb"
-    wait_trace "Korvel	Error opening file: Incorrect format, or invalid Gesture." 10 || return 1
-    local box
-    box=$(wait_window "Korvel" 5) || return 1
-    xdotool windowfocus --sync "$box" key Return
-    local deadline=$((SECONDS + 5))
-    while kill -0 "$app_pid" 2>/dev/null && [ $SECONDS -le $deadline ]; do sleep 0.1; done
-    if kill -0 "$app_pid" 2>/dev/null; then
-        echo "  still running"
-        return 1
-    fi
+    wait_trace 10 "Korvel	Error opening file: Incorrect format, or invalid Gesture." || fail
+    box=$(wait_window 5 "the message box" titled "Korvel") || fail
+    [ -z "$(program_windows titled_from "Zandro Korvel")" ] || fail "a main window is shown"
+    keys_to "$box" Return
+    wait_for 5 "the program to end" app_ended || fail
     wait "$app_pid"
-    local code=$?
+    code=$?
     app_pid=
-    [ "$code" -ne 0 ] || { echo "  exit code 0"; return 1; }
-    ! xdotool search --onlyvisible --name "^Zandro Korvel" >/dev/null 2>&1
+    [ "$code" -ne 0 ] || fail "exit code 0"
 }
 
 # Ctrl+S on a new gesture names the first missing part.
 save_new_gesture() {
+    local main box
     start_app --no-splash
-    local main
-    main=$(wait_window "Zandro Korvel - Gest1" 10) || return 1
-    xdotool windowfocus --sync "$main" key ctrl+s
-    wait_trace "Korvel	You must select a Button file before saving." 5 || { echo "  no message"; return 1; }
-    local box
-    box=$(wait_window "Korvel" 5) || return 1
-    xdotool windowfocus --sync "$box" key Return
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    keys_to "$main" ctrl+s
+    wait_trace 5 "Korvel	You must select a Button file before saving." || fail
+    box=$(wait_window 5 "the message box" titled "Korvel") || fail
+    keys_to "$box" Return
+    wait_gone 5 "the message box to close" "$box" || fail
 }
 
 # Closing a modified gesture asks whether to save it; Cancel keeps it open.
 close_modified_gesture() {
+    local main box
     start_app --no-splash
-    local main
-    main=$(wait_window "Zandro Korvel - Gest1" 10) || return 1
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
     # The form's focus starts on the first "..." button: tab past the three to the tag line.
-    xdotool windowfocus --sync "$main" key Tab Tab Tab type "hello"
-    sleep 0.3
-    xdotool key alt+f
-    sleep 0.3
+    keys_to "$main" Tab Tab Tab
+    xdotool type "hello"
+    open_file_menu "$main" >/dev/null || fail
     xdotool key c
-    wait_trace "Korvel	Save changes to Gest1?" 5 || { echo "  no question"; return 1; }
-    local box
-    box=$(wait_window "Korvel" 5) || return 1
-    xdotool windowfocus --sync "$box" key Escape
-    sleep 0.5
-    wait_window "Zandro Korvel - Gest1" 2 >/dev/null || { echo "  the gesture closed"; return 1; }
+    wait_trace 5 "Korvel	Save changes to Gest1?" || fail
+    box=$(wait_window 5 "the question" titled "Korvel") || fail
+    keys_to "$box" Escape
+    wait_gone 5 "the question to close" "$box" || fail
+    # The program takes the keyboard again (its File menu opens), and the gesture is still there.
+    open_file_menu "$main" >/dev/null || fail
+    titled "Zandro Korvel - Gest1" "$main" || fail "the gesture closed"
+    xdotool key Escape
 }
 
 # A second start with a package hands it to the first program and ends at once.
 second_start_hands_over() {
+    local code
     start_app --no-splash
-    wait_window "Zandro Korvel - Gest1" 10 >/dev/null || return 1
+    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
     cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
     timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/second.log" 2>&1
-    local code=$?
-    [ "$code" -eq 0 ] || { echo "  second start exited $code"; cat "$case_dir/second.log"; return 1; }
-    wait_window "Zandro Korvel - handed.zrb" 5 >/dev/null
+    code=$?
+    [ "$code" -eq 0 ] || fail "the second start exited $code"
+    wait_window 5 "the handed package's window" titled "Zandro Korvel - handed.zrb" >/dev/null || fail
 }
 
 # Without a display the program says so in one line and fails.
@@ -210,66 +101,92 @@ no_display() {
     local out code
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" 2>&1)
     code=$?
-    [ "$code" -ne 0 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && printf '%s\n' "$out" | grep -q 'no display'
+    [ "$code" -ne 0 ] || fail "exit code 0"
+    [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && printf '%s\n' "$out" | grep -q 'no display' ||
+        fail "said: $out"
 }
 
-# Types a path into the file dialog that has just opened, and confirms it. Without a window
-# manager the dialog does not get the keyboard by itself: it is the program's visible window
-# that is not the main one (whose id is in $main).
+# open_file_dialog MAIN TITLE TYPES KEY...: presses the keys in the main window MAIN to open the
+# file dialog titled TITLE for the file types TYPES, and prints its id. Should the keys go astray
+# all the same, a dialog for other types is cancelled and the keys pressed again, from the button
+# that opened it.
+open_file_dialog() {
+    local main=$1 title=$2 types=$3 dialog shown
+    shift 3
+    for _ in 1 2 3 4; do
+        keys_to "$main" "$@"
+        wait_for 10 "a file dialog" trace_last_from "$title	file types " || return 1
+        dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
+        shown=$(tail -n 1 "$KORVEL_PROMPT_TRACE")
+        [ "$shown" = "$title	file types $types" ] && { echo "$dialog"; return 0; }
+        echo "  a dialog for ${shown#*file types } opened instead of $types: pressing the keys again" >&2
+        keys_to "$dialog" Escape
+        wait_for 5 "the dialog to be cancelled" trace_last "$title	chose " || return 1
+        wait_gone 5 "the dialog to close" "$dialog" || return 1
+        main_takes_keys "$main" || return 1
+    done
+    echo "  no dialog for $types" >&2
+    return 1
+}
+
+# answer_file_dialog MAIN TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE
+# over the main window MAIN, confirms it, waits until the program has it, and returns once MAIN
+# takes keys again after the dialog has closed. The dialog's completer can take the path while it is
+# typed, when the folder's listing arrives meanwhile (a completion chosen, a folder entered, a
+# name doubled and "File not found" said): then the path is typed again, after the message, if
+# any, is dismissed.
 answer_file_dialog() {
-    local dialog= deadline=$((SECONDS + 5))
-    while [ -z "$dialog" ] && [ $SECONDS -le $deadline ]; do
-        sleep 0.2
-        for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
-            [ "$id" != "$main" ] && dialog=$id
+    local main=$1 title=$2 dialog=$3 path=$4 box
+    for _ in 1 2 3; do
+        keys_to "$dialog" ctrl+a
+        xdotool type --delay 5 "$path"
+        xdotool key Return
+        wait_for 3 "the $title dialog to take $path" trace_last_from "$title	chose " 2>/dev/null && break
+        for box in $(program_windows titled "$title"); do
+            [ "$box" = "$dialog" ] || keys_to "$box" Return
         done
     done
-    [ -n "$dialog" ] || { echo "  no file dialog"; return 1; }
-    xdotool windowfocus --sync "$dialog"
-    sleep 0.3
-    xdotool key ctrl+a type --delay 5 "$1"
-    xdotool key Return
-    sleep 0.5
-    xdotool windowfocus --sync "$main"
+    trace_last "$title	chose $path" || { echo "  the $title dialog did not take $path" >&2; return 1; }
+    wait_gone 5 "the $title dialog to close" "$dialog" || return 1
+    main_takes_keys "$main"
 }
 
 # The whole authoring flow: a new gesture, a picture, a GIF and a WAV picked in their dialogs, a
 # tag line typed, saved, closed and opened again.
 author_a_gesture() {
     local picture=$fixtures/pictures/bmp-24bit.bmp gif=$fixtures/animations/transparent.gif
-    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb
+    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
     start_app --no-splash
-    main=$(wait_window "Zandro Korvel - Gest1" 10) || return 1
-    xdotool windowfocus --sync "$main"
-    xdotool key space
-    answer_file_dialog "$picture" || return 1
-    sleep 0.8 # the capture runs 500 ms after the pick
-    xdotool key Tab space
-    answer_file_dialog "$gif" || return 1
-    xdotool key Tab space
-    answer_file_dialog "$wav" || return 1
-    xdotool key Tab type "Hello e2e"
-    xdotool key ctrl+s
-    answer_file_dialog "$package" || return 1
-    [ -f "$package" ] || { echo "  nothing saved"; cat "$KORVEL_PROMPT_TRACE"; return 1; }
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    dialog=$(open_file_dialog "$main" Open "Button File (*.bmp;*.jpg;*.gif)" space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$picture" || fail
+    dialog=$(open_file_dialog "$main" Open "Animation File (*.gif)" Tab space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$gif" || fail
+    dialog=$(open_file_dialog "$main" Open "WAV File (*.wav)" Tab space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$wav" || fail
+    keys_to "$main" Tab
+    xdotool type "Hello e2e"
+    dialog=$(open_file_dialog "$main" "Save As" "Zandro Gesture (*.zrb)" ctrl+s) || fail
+    answer_file_dialog "$main" "Save As" "$dialog" "$package" || fail
+    [ -f "$package" ] || fail "nothing saved at $package"
     "$tool" extract "$package" --button "$case_dir/b.bmp" --animation "$case_dir/a.gif" --sound "$case_dir/s.wav" \
-        >/dev/null || return 1
-    cmp -s "$case_dir/a.gif" "$gif" || { echo "  the animation differs"; return 1; }
-    cmp -s "$case_dir/s.wav" "$wav" || { echo "  the sound differs"; return 1; }
-    [ "$(stat -c %s "$case_dir/b.bmp")" -eq 1334 ] || { echo "  the button image is not 1334 bytes"; return 1; }
+        >/dev/null || fail "korvel extract failed"
+    cmp -s "$case_dir/a.gif" "$gif" || fail "the animation differs"
+    cmp -s "$case_dir/s.wav" "$wav" || fail "the sound differs"
+    [ "$(stat -c %s "$case_dir/b.bmp")" -eq 1334 ] || fail "the button image is not 1334 bytes"
     # The program's capture and the tool's, of the same picture, are the same bytes.
-    "$tool" pack --button "$picture" --animation "$gif" --sound "$wav" --tag x "$case_dir/tool.zrb" >/dev/null || return 1
-    "$tool" extract "$case_dir/tool.zrb" --button "$case_dir/tool.bmp" >/dev/null || return 1
-    cmp -s "$case_dir/b.bmp" "$case_dir/tool.bmp" || { echo "  the program's button image differs from the tool's"; return 1; }
-    "$tool" inspect "$package" | grep -qx 'tagline:    Hello e2e' || { echo "  the tag line differs"; return 1; }
+    "$tool" pack --button "$picture" --animation "$gif" --sound "$wav" --tag x "$case_dir/tool.zrb" >/dev/null ||
+        fail "korvel pack failed"
+    "$tool" extract "$case_dir/tool.zrb" --button "$case_dir/tool.bmp" >/dev/null || fail "korvel extract failed"
+    cmp -s "$case_dir/b.bmp" "$case_dir/tool.bmp" || fail "the program's button image differs from the tool's"
+    "$tool" inspect "$package" | grep -qx 'tagline:    Hello e2e' || fail "the tag line differs"
     # Closed without a question (it is saved), then opened again in the running program.
-    xdotool key alt+f
-    sleep 0.3
+    open_file_menu "$main" >/dev/null || fail
     xdotool key c
-    sleep 0.5
-    ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || { echo "  asked to save a saved gesture"; return 1; }
-    timeout 10 "$app" "$package" >/dev/null 2>&1 || return 1
-    wait_window "Zandro Korvel - authored.zrb" 5 >/dev/null
+    wait_window 5 "the main window without the gesture" titled "Zandro Korvel" >/dev/null || fail
+    ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || fail "asked to save a saved gesture"
+    timeout 10 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
+    wait_window 5 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
 }
 
 # The colour of pixel ($2, $3) of the image $1 as "r,g,b".
@@ -277,46 +194,85 @@ pixel() {
     convert "$1" -format '%[pixel:p{'"$2,$3"'}]' info: 2>/dev/null | sed 's/^[a-z]*(\([0-9,]*\).*/\1/'
 }
 
-# The File menu opened from the keyboard, in the flat style: its first item in the pale highlight
-# box with a highlight-coloured border, the light image column and the very light text area
-# below. The colours are those worked out from the default palette of a bare X server (button
-# face 239, 239, 239; highlight 48, 140, 198).
-flat_file_menu() {
-    command -v import >/dev/null && command -v convert >/dev/null || { echo "  ImageMagick is missing"; return 1; }
-    start_app --no-splash
-    local main
-    main=$(wait_window "Zandro Korvel - Gest1" 10) || { echo "  no main window"; return 1; }
-    xdotool windowfocus --sync "$main" key alt+f
-    local popup= deadline=$((SECONDS + 5)) id
-    while [ -z "$popup" ] && [ $SECONDS -le $deadline ]; do
-        for id in $(xdotool search --onlyvisible --classname zandro-korvel 2>/dev/null); do
-            [ "$id" = "$main" ] || popup=$id
-        done
-        sleep 0.1
-    done
-    [ -n "$popup" ] || { echo "  no menu"; return 1; }
-    sleep 0.3
-    local X Y WIDTH HEIGHT WINDOW SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$popup")"
-    import -window root "$case_dir/menu.png" || return 1
-    local ok=0 got
+# Whether the screen shows the File menu at $1, $2 (width $3, height $4) in the flat style, in
+# the colours that the program's menus take from this display's palette: the first item in the
+# pale highlight box with a highlight-coloured border, the light image column and the very light
+# text area below. What differs is kept in $menu_differences.
+menu_differences=
+flat_menu_shown() {
+    local x=$1 y=$2 width=$3 height=$4 got
+    import -window root "$case_dir/menu.png" 2>/dev/null || return 1
+    menu_differences=
     check_pixel() {
         got=$(pixel "$case_dir/menu.png" "$1" "$2")
-        [ "$got" = "$3" ] || { echo "  $4 at $1,$2: $got, not $3"; ok=1; }
+        [ "$got" = "$3" ] || menu_differences+=" $4 at $1,$2: $got, not $3;"
     }
     # Inside the one-pixel frame: the first item's border, its fill, then the last item (Exit,
     # no picture) on the image column and on the text area.
-    check_pixel $((X + 1)) $((Y + 1)) "48,140,198" "highlight border"
-    check_pixel $((X + WIDTH - 4)) $((Y + 4)) "204,217,225" "highlight fill"
-    check_pixel $((X + 2)) $((Y + HEIGHT - 4)) "242,242,242" "image column"
-    check_pixel $((X + WIDTH - 4)) $((Y + HEIGHT - 4)) "251,251,251" "text area"
-    xdotool key Escape
-    return $ok
+    check_pixel $((x + 1)) $((y + 1)) "$highlight" "highlight border"
+    check_pixel $((x + width - 4)) $((y + 4)) "$selected_fill" "highlight fill"
+    check_pixel $((x + 2)) $((y + height - 4)) "$image_column" "image column"
+    check_pixel $((x + width - 4)) $((y + height - 4)) "$text_area" "text area"
+    [ -z "$menu_differences" ]
 }
 
-for c in window_after_splash click_during_splash package_on_command_line broken_package_on_command_line \
-    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu; do
-    run_case "$c"
+flat_file_menu() {
+    command -v import >/dev/null && command -v convert >/dev/null || fail "ImageMagick is missing"
+    local highlight='' selected_fill='' image_column='' text_area='' colours main popup
+    colours=$("$menu_colours") || fail "the menu colours could not be read"
+    eval "$colours"
+    [ -n "$highlight" ] && [ -n "$selected_fill" ] && [ -n "$image_column" ] && [ -n "$text_area" ] ||
+        fail "menu colours missing: $colours"
+    start_app --no-splash
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    popup=$(open_file_menu "$main") || fail
+    local X Y WIDTH HEIGHT WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$popup")"
+    wait_for 5 "the File menu in the flat style" flat_menu_shown "$X" "$Y" "$WIDTH" "$HEIGHT" ||
+        fail "$menu_differences"
+    xdotool key Escape
+}
+
+cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
+    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu)
+
+if [ "${1:-}" = --list ]; then
+    printf '%s\n' "${cases[@]}"
+    exit 0
+fi
+[ $# -eq 5 ] || { echo "usage: run-e2e.sh CASE PROGRAM FIXTURES_DIR KORVEL_TOOL MENU_COLOURS_PROGRAM" >&2; exit 2; }
+case_name=$1
+app=$2
+fixtures=$3
+tool=$4
+menu_colours=$5
+[[ " ${cases[*]} " == *" $case_name "* ]] || { echo "e2e: no case $case_name" >&2; exit 2; }
+
+# On the way out, whatever the outcome: when the case failed, what the programs printed and the
+# messages the program showed; then the programs are stopped and the files removed.
+finish() {
+    local code=$? log
+    if [ "$code" -ne 0 ] && [ -n "$case_dir" ]; then
+        for log in "$case_dir"/*.log; do
+            [ -s "$log" ] && sed "s|^|  $(basename "$log" .log): |" "$log" | head -n 40
+        done
+        [ -s "$case_dir/trace" ] && sed 's/^/  shown: /' "$case_dir/trace"
+    fi
+    stop_programs
+    [ -n "$work" ] && rm -rf "$work"
+    if [ "$code" -eq 0 ]; then
+        echo "PASS $case_name"
+    else
+        echo "FAIL $case_name"
+    fi
+    exit "$code"
+}
+trap finish EXIT
+
+for needed in Xvfb xdotool xprop; do
+    command -v "$needed" >/dev/null || fail "$needed is missing"
 done
-echo "e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+fresh_user
+start_x || fail "no X server"
+"$case_name"
+end_app || fail

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program on Wayland: a headless Weston compositor per case, the program started with
-# QT_QPA_PLATFORM=wayland. Cases: an empty start, a package that does not open, a hand-over to
+# QT_QPA_PLATFORM=wayland. Cases: an empty start with the splash, a package that does not open, a hand-over to
 # the running program. What the program did comes from its window and prompt traces; it must
 # say nothing on stderr (no platform warnings).
 # Usage: run-wayland.sh PROGRAM FIXTURES_DIR
@@ -69,8 +69,9 @@ quiet() {
     fi
 }
 
+# With the splash: Wayland cannot place it at the screen's centre, and must not complain.
 case_start() {
-    "$app" --no-splash 2>"$case_dir/app.err" &
+    "$app" 2>"$case_dir/app.err" &
     pids+=($!)
     wait_line $'\tGest1$' 20 "$KORVEL_WINDOW_TRACE" || { echo "  no gesture window"; return 1; }
     kill -0 "${pids[0]}" 2>/dev/null || { echo "  the program ended"; return 1; }

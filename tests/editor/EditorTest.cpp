@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -9,9 +7,10 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
-
 #include <sstream>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"
@@ -25,6 +24,7 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
+#include "support/DiskAudio.h"
 #include "widgets/ButtonCapture.h"
 
 namespace korvel {
@@ -47,6 +47,21 @@ struct Editor {
         return QString::fromStdString(test::FixturePath(name).string());
     }
 };
+
+// Drops @p path on @p target as a file manager would; false when the target refuses it.
+bool Drop(QWidget* target, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    QApplication::processEvents();
+    return true;
+}
 
 QImage Decode(const std::vector<std::uint8_t>& bytes) {
     return QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
@@ -84,7 +99,7 @@ TEST(Editor, APickedButtonPictureIsCapturedOnceAfterHalfASecond) {
     QTest::qWait(700);
     EXPECT_FALSE(e.view->IsCapturePending());
     ASSERT_EQ(e.doc->ButtonLength(), 1334u);
-    EXPECT_EQ(e.doc->m_pButton[0], 'B');
+    EXPECT_EQ(e.doc->Button()[0], 'B');
     EXPECT_TRUE(e.doc->IsModified()) << "a new button image is a change";
     EXPECT_EQ(e.view->FileNameEdit(IDC_BUTTON_FILE)->text(), "bmp-24bit.bmp");
     // The stored image is the second picture as the button drew it: the same bytes as the tool's.
@@ -96,14 +111,14 @@ TEST(Editor, APickedButtonPictureIsCapturedOnceAfterHalfASecond) {
                              out, err),
               0)
         << err.str();
-    EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->m_pButton);
+    EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->Button());
 }
 
 TEST(Editor, SavingRunsAPendingCaptureFirst) {
     Editor e;
     ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/offsets.gif")));
     ASSERT_TRUE(e.view->PickSoundFile(e.Fixture("sounds/pcm16-mono-22050.wav")));
-    e.doc->m_strTagLine = "t";
+    e.doc->SetTagLine("t");
     ASSERT_TRUE(e.view->PickButtonFile(e.Fixture("pictures/bmp-24bit.bmp")));
     const QString path = QString::fromStdString((e.h.dir / "quick.zrb").string());
     e.h.prompts.files = {path};
@@ -119,21 +134,21 @@ TEST(Editor, SavingRunsAPendingCaptureFirst) {
 TEST(Editor, APickedAnimationIsPlacedAndSizesTheWindow) {
     Editor e;
     ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/transparent.gif")));
-    EXPECT_EQ(e.view->m_ctlAnimation.geometry(), QRect(30, 120, 64, 48));
+    EXPECT_EQ(e.view->AnimationControl().geometry(), QRect(30, 120, 64, 48));
     EXPECT_EQ(e.frame->size(), QSize(391, 48 + 160));
     EXPECT_TRUE(e.doc->IsModified());
-    EXPECT_EQ(e.doc->m_pAnimation, test::Fixture("animations/transparent.gif"));
+    EXPECT_EQ(e.doc->Animation(), test::Fixture("animations/transparent.gif"));
     // A picture that is not a GIF shows as a still picture.
     ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("pictures/bmp-24bit.bmp")));
-    EXPECT_FALSE(e.view->m_ctlAnimation.LoadedAsGif());
+    EXPECT_FALSE(e.view->AnimationControl().LoadedAsGif());
 }
 
 TEST(Editor, FilesThatCannotBeTakenLeaveThePreviousPart) {
     Editor e;
     ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/offsets.gif")));
     ASSERT_TRUE(e.view->PickSoundFile(e.Fixture("sounds/pcm16-mono-22050.wav")));
-    const auto animation = e.doc->m_pAnimation;
-    const auto sound = e.doc->m_pSound;
+    const auto animation = e.doc->Animation();
+    const auto sound = e.doc->Sound();
     ASSERT_EQ(::mkfifo((e.h.dir / "pipe.wav").c_str(), 0600), 0);
     test::WriteBytes(e.h.dir / "text.gif", {'n', 'o', 'p', 'e'});
     const struct {
@@ -158,19 +173,19 @@ TEST(Editor, FilesThatCannotBeTakenLeaveThePreviousPart) {
         ASSERT_EQ(e.h.prompts.messages.size(), 1u);
         EXPECT_EQ(e.h.prompts.messages[0].text, c.message);
         EXPECT_EQ(e.h.prompts.messages[0].details, c.details);
-        EXPECT_EQ(e.doc->m_pAnimation, animation);
-        EXPECT_EQ(e.doc->m_pSound, sound);
+        EXPECT_EQ(e.doc->Animation(), animation);
+        EXPECT_EQ(e.doc->Sound(), sound);
     }
     EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "offsets.gif");
-    EXPECT_TRUE(e.view->m_ctlAnimation.LoadedAsGif()) << "the previous animation is shown again";
+    EXPECT_TRUE(e.view->AnimationControl().LoadedAsGif()) << "the previous animation is shown again";
 }
 
 TEST(Editor, PropertiesShowTheSizes) {
     Editor e;
-    e.doc->m_pButton.assign(1334, 1);
-    e.doc->m_pAnimation.assign(15999, 2);
-    e.doc->m_pSound.assign(999, 3);
-    e.doc->m_strTagLine = "0123456789";
+    e.doc->SetButton(std::vector<std::uint8_t>(1334, 1));
+    e.doc->SetAnimation(std::vector<std::uint8_t>(15999, 2));
+    e.doc->SetSound(std::vector<std::uint8_t>(999, 3));
+    e.doc->SetTagLine("0123456789");
     QStringList shown;
     e.h.prompts.onDialog = [&](QDialog& dialog) {
         for (int id :
@@ -203,10 +218,10 @@ TEST(Editor, EditCommandsFollowTheFocusedBox) {
     EXPECT_TRUE(router.Update(ID_EDIT_UNDO));
     EXPECT_TRUE(router.Execute(ID_EDIT_CUT));
     EXPECT_EQ(tagLine->text(), "");
-    EXPECT_EQ(e.doc->m_strTagLine, "");
+    EXPECT_EQ(e.doc->TagLine(), "");
     EXPECT_TRUE(router.Update(ID_EDIT_PASTE));
     EXPECT_TRUE(router.Execute(ID_EDIT_PASTE));
-    EXPECT_EQ(e.doc->m_strTagLine, "hello");
+    EXPECT_EQ(e.doc->TagLine(), "hello");
     // The focus on a button: all four are off.
     e.view->FileNameEdit(IDC_BUTTON_FILE)->parentWidget()->setFocus();
     QApplication::processEvents();
@@ -251,6 +266,9 @@ TEST(PackCommand, MessagesForWhatCannotBePacked) {
          1,
          "must end in .zrb"},
         {{"--button"}, 2, "--button needs a value"},
+        {{"--button", picture, "--animation", gif, "--sound", (dir / "gone.wav").string(), "--tag", "t", out},
+         1,
+         "The file " + (dir / "gone.wav").string() + " could not be read: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         std::ostringstream o, e;
@@ -268,31 +286,68 @@ namespace {
 
 TEST(Editor, DroppedMediaArePickedAndPackagesLeftToTheMainWindow) {
     Editor e;
-    const auto drop = [&](const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(e.view, &enter);
-        if (!enter.isAccepted()) {
-            return false;
-        }
-        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(e.view, &dropped);
-        QApplication::processEvents();
-        return true;
-    };
+    const auto drop = [&](const QString& path) { return Drop(e.view, path); };
     EXPECT_TRUE(drop(e.Fixture("animations/offsets.gif")));
-    EXPECT_EQ(e.doc->m_pAnimation, test::Fixture("animations/offsets.gif"));
+    EXPECT_EQ(e.doc->Animation(), test::Fixture("animations/offsets.gif"));
     EXPECT_TRUE(drop(e.Fixture("sounds/pcm8-mono-8000.wav")));
-    EXPECT_EQ(e.doc->m_pSound, test::Fixture("sounds/pcm8-mono-8000.wav"));
+    EXPECT_EQ(e.doc->Sound(), test::Fixture("sounds/pcm8-mono-8000.wav"));
     EXPECT_TRUE(drop(e.Fixture("pictures/png-alpha.png")));
     EXPECT_TRUE(e.view->IsCapturePending());
     // A package is not the form's: it goes on to the main window, which opens it.
-    const auto sound = e.doc->m_pSound;
+    const auto sound = e.doc->Sound();
     EXPECT_TRUE(drop(e.Fixture("packages/sample.zrb")));
     QApplication::processEvents();
     EXPECT_EQ(e.h.app().DocTemplate()->Frames().size(), 2u);
-    EXPECT_EQ(e.doc->m_pSound, sound);
+    EXPECT_EQ(e.doc->Sound(), sound);
+}
+
+TEST(Editor, EveryStopOfTheAnimationSilencesThePreviewsSound) {
+    // The form decides: whatever stops its animation stops the sound that a preview started,
+    // even with no animation loaded.
+    const struct {
+        const char* what;
+        std::function<void(Editor&)> stop;
+    } cases[] = {
+        {"a click on the animation",
+         [](Editor& e) { QTest::mouseClick(e.view->findChild<CAnimatedPicture*>(), Qt::LeftButton); }},
+        {"a picker, even when its dialog is cancelled", [](Editor& e) { e.view->OnSoundFileBrowse(); }},
+        {"a file dropped on the form",
+         [](Editor& e) { EXPECT_TRUE(Drop(e.view, e.Fixture("pictures/bmp-24bit.bmp"))); }},
+        {"another gesture window becoming the active one",
+         [](Editor& e) {
+             e.h.app().OpenDocumentFile(QString());
+             QApplication::processEvents();
+         }},
+        {"a preview of a gesture without a sound",
+         [](Editor& e) {
+             e.doc->SetSound({});
+             e.view->OnPreview();
+         }},
+        {"a picked animation standing still after 50 ms",
+         [](Editor& e) {
+             ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/offsets.gif")));
+             QTest::qWait(300);
+         }},
+        {"the window closing",
+         [](Editor& e) {
+             e.h.prompts.answers = {UserPrompts::Answer::No};
+             EXPECT_TRUE(e.frame->close());
+         }},
+    };
+    std::vector<std::int16_t> tone(48000 * 2 * 3); // three seconds: still playing when checked
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(i % 2 ? 8000 : -8000);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::DiskAudio disk;
+        Editor e;
+        e.doc->SetSound(test::MakeWav(48000, 2, tone));
+        e.view->OnPreview();
+        ASSERT_TRUE(SoundPlayer::Instance().IsPlaying());
+        c.stop(e);
+        EXPECT_FALSE(SoundPlayer::Instance().IsPlaying());
+    }
 }
 
 } // namespace

@@ -1,13 +1,19 @@
-#include <gtest/gtest.h>
-
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "editor/GestureAssembler.h"
 #include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
+#include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
+#include "support/FakePrompts.h"
+#include "support/PackageFixtures.h"
+#include "support/TempDir.h"
 
 namespace korvel {
 namespace {
@@ -32,11 +38,63 @@ TEST(Korvel1View, TheTagLineGoesIntoTheDocumentAsPackageText) {
     tagLine->setFocus();
     Type(tagLine, QString::fromUtf8("Caf\u00E9"));
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(doc->m_strTagLine, "Caf\xE9"); // one byte for the accented letter
+    EXPECT_EQ(doc->TagLine(), "Caf\xE9"); // one byte for the accented letter
     // A character the package encoding cannot hold is refused as it is typed.
     Type(tagLine, QString::fromUtf8("\u2603!"));
     EXPECT_EQ(tagLine->text(), QString::fromUtf8("Caf\u00E9!"));
-    EXPECT_EQ(doc->m_strTagLine, "Caf\xE9!");
+    EXPECT_EQ(doc->TagLine(), "Caf\xE9!");
+}
+
+TEST(Korvel1View, AsksItsFrameForTheSizeOfWhatItShows) {
+    // A view and its document on their own: the frame is whoever listens.
+    test::FakePrompts prompts;
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    QSignalSpy fit(&view, &CKorvel1View::FrameFitWanted);
+    QSignalSpy sized(&view, &CKorvel1View::FrameSizeWanted);
+    view.OnInitialUpdate(); // a new gesture: the frame fits the form
+    ASSERT_EQ(fit.count(), 1);
+    EXPECT_EQ(fit[0][0].toSize(), CKorvel1View::FormSize());
+    EXPECT_EQ(sized.count(), 0);
+    // A picked animation: 391 wide, its height plus 160 high, whatever came before.
+    for (const char* gif : {"animations/transparent.gif", "animations/offsets.gif"}) {
+        ASSERT_TRUE(view.PickAnimationFile(QString::fromStdString(test::FixturePath(gif).string())));
+        const QSize shown = view.AnimationControl().GetDisplaySize();
+        EXPECT_EQ(sized.last()[0].toSize(), QSize(391, shown.height() + 160)) << gif;
+        EXPECT_EQ(view.AnimationControl().geometry(), QRect(QPoint(30, 120), shown));
+    }
+    EXPECT_EQ(sized.first()[0].toSize(), QSize(391, 48 + 160)) << "transparent.gif is 64 x 48";
+    EXPECT_EQ(fit.count(), 1);
+}
+
+TEST(Korvel1View, AnOpenedPackageIsShownWhenTheDocumentSaysLoaded) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    const QString path =
+        QString::fromStdString(test::WriteSamplePackage(dir / "shown.zrb", "Caf\xE9", 120, 50));
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    QSignalSpy sized(&view, &CKorvel1View::FrameSizeWanted);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    // Filled before the first update, which then places the animation and sizes the frame.
+    EXPECT_EQ(view.FileNameEdit(IDC_BUTTON_FILE)->text(), "<Internal Button File>");
+    EXPECT_EQ(view.FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
+    EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->text(), "<Internal Sound File>");
+    EXPECT_EQ(view.TagLineEdit()->text(), QString::fromUtf8("Caf\u00E9"));
+    EXPECT_TRUE(view.PreviewButton().HasPicture());
+    EXPECT_TRUE(view.AnimationControl().LoadedAsGif());
+    EXPECT_FALSE(doc.IsModified()) << "filling the boxes is no edit";
+    view.OnInitialUpdate();
+    ASSERT_EQ(sized.count(), 1);
+    EXPECT_EQ(sized[0][0].toSize(), QSize(391, 50 + 160));
+    EXPECT_EQ(view.AnimationControl().geometry(), QRect(30, 120, 120, 50));
+}
+
+TEST(Korvel1View, TheToolsPreviewButtonIsTheFormsSize) {
+    test::FakePrompts prompts;
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    EXPECT_EQ(GestureAssembler::PreviewButtonSize(), view.PreviewButton().size());
 }
 
 } // namespace

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "cli/EmoticonCommand.h"
 #include "emoticon/EmoticonDialog.h"
@@ -118,6 +117,8 @@ TEST(EmoticonCommand, TheCreatorsMessagesAndLimits) {
         {{"--image", picture, "--text", std::string(256, 'x'), out}, "at most 255"},
         {{"--image", picture, "--text", "snow \u2603", out}, "cannot hold"},
         {{"--image", picture, "--text", "hi", (dir / "e.zrb").string()}, "must end in .zrk"},
+        {{"--image", (dir / "gone.bmp").string(), "--text", "hi", out},
+         "The file " + (dir / "gone.bmp").string() + " could not be read: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         std::ostringstream o, e;

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "emoticon/EmoticonPackage.h"
 #include "support/TempDir.h"

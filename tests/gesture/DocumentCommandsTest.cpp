@@ -1,104 +1,58 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#include "app/ChildFrame.h"
-#include "app/CommandRouter.h"
-#include "app/DocTemplate.h"
-#include "app/MainFrame.h"
+#include "gesture/GesturePackageFile.h"
 #include "gesture/Korvel1Doc.h"
 #include "resources/CommandIds.h"
-#include "support/AppHarness.h"
+#include "support/DocumentFixtures.h"
 
 namespace korvel {
 namespace {
 
-using test::AppHarness;
-
-TEST(DocumentCommands, EnablingRulesFollowTheParts) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CommandRouter& router = h.app().MainFrame()->Router();
-    for (int id : {ID_FILE_SAVEBUTTON, ID_FILE_SAVEANIMATION, ID_FILE_SAVESOUND, ID_FILE_DELETEGESTURE}) {
-        EXPECT_FALSE(router.Update(id)) << id << " on a new gesture";
-    }
-    EXPECT_TRUE(router.Update(ID_TOOLS_EMOTICONCREATOR));
-    h.app().OpenDocumentFile(QString::fromStdString(h.MakePackage("g.zrb")));
-    for (int id : {ID_FILE_SAVEBUTTON, ID_FILE_SAVEANIMATION, ID_FILE_SAVESOUND, ID_FILE_DELETEGESTURE}) {
-        EXPECT_TRUE(router.Update(id)) << id << " on an opened package";
-    }
-    // With no gesture window none of them is offered.
-    for (CChildFrame* frame : h.app().DocTemplate()->Frames()) {
-        frame->close();
-    }
-    QApplication::processEvents();
-    EXPECT_FALSE(router.Execute(ID_TOOLS_EMOTICONCREATOR));
-    EXPECT_FALSE(router.Execute(ID_FILE_SAVEBUTTON));
-}
+using test::LoneDocument;
 
 TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    const std::string path = h.MakePackage("parts.zrb");
-    CKorvel1Doc* doc = h.app().OpenDocumentFile(QString::fromStdString(path));
-    ASSERT_TRUE(doc);
+    LoneDocument h;
+    const std::string path = test::WriteSamplePackage(h.dir / "parts.zrb");
+    ASSERT_TRUE(h.doc.OnOpenDocument(QString::fromStdString(path)));
     const auto stored = *ReadGesturePackageFile(path).parse.package;
     test::WriteBytes(h.dir / "a.gif", std::vector<std::uint8_t>(100000, 7)); // replaced completely
-    h.prompts.files = {QString::fromStdString((h.dir / "b.bmp").string()),
-                       QString::fromStdString((h.dir / "a.gif").string()),
-                       QString::fromStdString((h.dir / "s.wav").string())};
-    CommandRouter& router = h.app().MainFrame()->Router();
-    EXPECT_TRUE(router.Execute(ID_FILE_SAVEBUTTON));
-    EXPECT_TRUE(router.Execute(ID_FILE_SAVEANIMATION));
-    EXPECT_TRUE(router.Execute(ID_FILE_SAVESOUND));
+    h.prompts.files = {h.Path("b.bmp"), h.Path("a.gif"), h.Path("s.wav")};
+    EXPECT_TRUE(h.doc.OnCommand(ID_FILE_SAVEBUTTON));
+    EXPECT_TRUE(h.doc.OnCommand(ID_FILE_SAVEANIMATION));
+    EXPECT_TRUE(h.doc.OnCommand(ID_FILE_SAVESOUND));
     EXPECT_EQ(test::ReadBytes(h.dir / "b.bmp"), stored.button);
     EXPECT_EQ(test::ReadBytes(h.dir / "a.gif"), stored.animation);
     EXPECT_EQ(test::ReadBytes(h.dir / "s.wav"), stored.sound);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(h.doc.IsModified());
     // A part that cannot be written is named in a message.
-    const QString bad = QString::fromStdString((h.dir / "missing" / "s.wav").string());
+    const QString bad = h.Path("missing/s.wav");
     h.prompts.files = {bad};
-    router.Execute(ID_FILE_SAVESOUND);
+    h.doc.OnCommand(ID_FILE_SAVESOUND);
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "The file " + bad + " could not be written.");
     EXPECT_EQ(h.prompts.messages[0].details, "No such file or directory");
 }
 
-TEST(DocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    const std::string path = h.MakePackage("doomed.zrb");
-    CKorvel1Doc* doc = h.app().OpenDocumentFile(QString::fromStdString(path));
-    ASSERT_TRUE(doc);
-    doc->SetModifiedFlag(true);
-    CommandRouter& router = h.app().MainFrame()->Router();
+TEST(DocumentCommands, DeleteGestureAsksThenClosesThroughTheCloseRequestWithoutThePrompt) {
+    LoneDocument h;
+    const std::string path = test::WriteSamplePackage(h.dir / "doomed.zrb");
+    ASSERT_TRUE(h.doc.OnOpenDocument(QString::fromStdString(path)));
+    h.doc.SetModifiedFlag(true);
     h.prompts.yesNo = {false};
-    router.Execute(ID_FILE_DELETEGESTURE);
+    h.doc.OnCommand(ID_FILE_DELETEGESTURE);
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
+    EXPECT_EQ(h.closeRequests, 0);
     h.prompts.yesNo = {true};
-    router.Execute(ID_FILE_DELETEGESTURE);
-    QApplication::processEvents();
+    h.doc.OnCommand(ID_FILE_DELETEGESTURE);
     EXPECT_EQ(h.prompts.questions, (QStringList{"Delete current gesture?", "Delete current gesture?"}));
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u);
+    EXPECT_EQ(h.closeRequests, 1);
+    // The close that follows asks nothing, though the gesture was modified.
+    EXPECT_TRUE(h.doc.SaveModified());
+    EXPECT_EQ(h.prompts.questions.size(), 2);
     EXPECT_TRUE(h.prompts.messages.empty());
-    EXPECT_FALSE(h.app().OpenDocumentFile(QString::fromStdString(path))) << "it is gone";
-}
-
-TEST(DocumentCommands, AFailedDeletionIsToldAndTheWindowStillCloses) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    const std::string path = h.MakePackage("vanishing.zrb");
-    ASSERT_TRUE(h.app().OpenDocumentFile(QString::fromStdString(path)));
-    std::filesystem::remove(path);
-    h.prompts.yesNo = {true};
-    h.app().MainFrame()->Router().Execute(ID_FILE_DELETEGESTURE);
-    QApplication::processEvents();
-    ASSERT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_EQ(h.prompts.messages[0].text,
-              "The file " + QString::fromStdString(path) + " could not be deleted.");
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "gesture/GesturePackageFile.h"
 #include "support/TempDir.h"

@@ -1,36 +1,23 @@
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QMdiArea>
-
-#include "app/ChildFrame.h"
-#include "app/DocTemplate.h"
-#include "app/MainFrame.h"
-#include "app/RecentFileList.h"
-#include "editor/Korvel1View.h"
 #include "gesture/Korvel1Doc.h"
-#include "resources/DialogTemplates.h"
-#include "support/AppHarness.h"
+#include "resources/CommandIds.h"
+#include "support/DocumentFixtures.h"
+#include "support/FakePrompts.h"
+#include "support/PackageFixtures.h"
+#include "support/TempDir.h"
 
 namespace korvel {
 namespace {
 
-using test::AppHarness;
+using test::LoneDocument;
 using Answer = UserPrompts::Answer;
 
-// A new gesture with every part but what the case leaves out.
-void Fill(CKorvel1Doc& doc, bool button, bool animation, bool sound, bool tagLine) {
-    doc.m_pButton = button ? AppHarness::BmpBytes() : std::vector<std::uint8_t>{};
-    doc.m_pAnimation = animation ? std::vector<std::uint8_t>{'G', 'I', 'F'} : std::vector<std::uint8_t>{};
-    doc.m_pSound = sound ? std::vector<std::uint8_t>{'R', 'I', 'F', 'F'} : std::vector<std::uint8_t>{};
-    doc.m_strTagLine = tagLine ? "tag" : "";
-    doc.SetModifiedFlag(true);
-}
-
 TEST(Korvel1Doc, SaveChecksThePartsInOrderAndWritesNothingWhenOneIsMissing) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CKorvel1Doc* doc = h.app().MainFrame()->CurrentFrame()->Document();
+    LoneDocument h;
+    CKorvel1Doc* doc = &h.doc;
     const struct {
         bool button, animation, sound, tagLine;
         const char* message;
@@ -42,7 +29,7 @@ TEST(Korvel1Doc, SaveChecksThePartsInOrderAndWritesNothingWhenOneIsMissing) {
     };
     for (const auto& c : cases) {
         h.prompts.messages.clear();
-        Fill(*doc, c.button, c.animation, c.sound, c.tagLine);
+        test::FillDocument(*doc, c.button, c.animation, c.sound, c.tagLine);
         doc->OnFileSave();
         ASSERT_EQ(h.prompts.messages.size(), 1u) << c.message;
         EXPECT_EQ(h.prompts.messages[0].text, c.message);
@@ -52,38 +39,10 @@ TEST(Korvel1Doc, SaveChecksThePartsInOrderAndWritesNothingWhenOneIsMissing) {
     }
 }
 
-TEST(Korvel1Doc, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CKorvel1Doc* doc = h.app().MainFrame()->CurrentFrame()->Document();
-    EXPECT_EQ(doc->GetTitle(), "Gest1");
-    Fill(*doc, true, true, true, true);
-    doc->OnFileSaveAs(); // cancelled
-    EXPECT_EQ(h.prompts.dialogDefaults, QStringList{"Gest1"});
-    const QString path = QString::fromStdString((h.dir / "mine.zrb").string());
-    h.prompts.files = {path};
-    doc->OnFileSave();
-    EXPECT_EQ(h.prompts.dialogDefaults.last(), "Gest1.zrb");
-    EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(doc->GetTitle(), "mine.zrb");
-    EXPECT_EQ(h.app().RecentFiles().Paths().value(0), path);
-    const auto saved = ReadGesturePackageFile(path.toStdString());
-    ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(saved.parse.package->tagLine, "tag");
-
-    doc->m_strTagLine = "again";
-    doc->SetModifiedFlag(true);
-    doc->OnFileSave();
-    EXPECT_EQ(h.prompts.dialogDefaults.size(), 2) << "a saved gesture writes back to its file";
-    EXPECT_EQ(ReadGesturePackageFile(path.toStdString()).parse.package->tagLine, "again");
-}
-
 TEST(Korvel1Doc, AFailedSaveSaysWhyKeepsTheGestureModifiedAndStopsTheClose) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
-    CKorvel1Doc* doc = frame->Document();
-    Fill(*doc, true, true, true, true);
+    LoneDocument h;
+    CKorvel1Doc* doc = &h.doc;
+    test::FillDocument(*doc, true, true, true, true);
     const QString path = QString::fromStdString((h.dir / "no-such-folder" / "g.zrb").string());
     h.prompts.files = {path};
     doc->OnFileSave();
@@ -121,10 +80,9 @@ TEST(Korvel1Doc, ClosePromptAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        AppHarness h;
-        ASSERT_TRUE(h.Start());
-        CKorvel1Doc* doc = h.app().MainFrame()->CurrentFrame()->Document();
-        Fill(*doc, true, true, c.sound, true);
+        LoneDocument h;
+        CKorvel1Doc* doc = &h.doc;
+        test::FillDocument(*doc, true, true, c.sound, true);
         h.prompts.answers = c.answers;
         for (const QString& file : c.files) {
             h.prompts.files.push_back(QString::fromStdString((h.dir / file.toStdString()).string()));
@@ -138,115 +96,156 @@ TEST(Korvel1Doc, ClosePromptAnswers) {
     }
 }
 
-TEST(Korvel1Doc, AnOpenedPackageFillsItsViewAndIsNotModified) {
-    AppHarness h;
-    // The tag line is 8-bit text: "Café ‰" in the package's Windows-1252.
-    const std::string path = h.MakePackage("opened.zrb", "Caf\xE9 \x89", 120, 50);
-    ASSERT_TRUE(h.Start({QString::fromStdString(path)}));
-    CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
-    ASSERT_TRUE(frame);
-    CKorvel1Doc* doc = frame->Document();
-    CKorvel1View* view = frame->View();
-    EXPECT_EQ(doc->GetTitle(), "opened.zrb");
-    EXPECT_TRUE(doc->m_bLoaded);
-    EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(view->FileNameEdit(IDC_BUTTON_FILE)->text(), "<Internal Button File>");
-    EXPECT_EQ(view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
-    EXPECT_EQ(view->FileNameEdit(IDC_SOUND_FILE)->text(), "<Internal Sound File>");
-    EXPECT_FALSE(view->FileNameEdit(IDC_SOUND_FILE)->isEnabled());
-    EXPECT_EQ(view->TagLineEdit()->text(), QString::fromUtf8("Caf\u00E9 \u2030"));
-    EXPECT_EQ(view->m_ctlAnimation.geometry(), QRect(30, 120, 120, 50));
-    EXPECT_EQ(frame->size(), QSize(391, 50 + 160));
-    EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - opened.zrb");
-    // Nothing asked when it closes at once.
-    EXPECT_TRUE(doc->SaveModified());
-    EXPECT_TRUE(h.prompts.questions.isEmpty());
-}
-
-TEST(Korvel1Doc, ANewGestureFitsItsFormAndIsNotModified) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->View()->size(), CKorvel1View::FormSize());
-    EXPECT_FALSE(frame->Document()->IsModified());
-    EXPECT_FALSE(frame->Document()->m_bLoaded);
-    EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - Gest1");
-}
-
-TEST(Korvel1Doc, PackagesThatDoNotOpen) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    const std::string good = h.MakePackage("good.zrb");
-    auto bytes = test::ReadBytes(good);
-    bytes.resize(200);
-    test::WriteBytes(h.dir / "cut.zrb", bytes);
-    GesturePackage noGif{AppHarness::BmpBytes(), {'n', 'o', 'p', 'e'}, {'R'}, "t"};
-    WriteGesturePackageFile(h.dir / "badgif.zrb", noGif, Guid{});
-    test::WriteBytes(h.dir / "good.gif", test::ReadBytes(good));
-
-    const auto open = [&](const std::string& name) {
-        h.prompts.messages.clear();
-        return h.app().OpenDocumentFile(QString::fromStdString((h.dir / name).string()));
-    };
-    EXPECT_FALSE(open("cut.zrb"));
-    ASSERT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
-    EXPECT_NE(h.prompts.messages[0].details.indexOf("cut.zrb: the animation at offset 117 claims"), -1);
-    EXPECT_FALSE(open("badgif.zrb"));
-    EXPECT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_FALSE(open("good.gif")); // refused by its name, silently
+TEST(Korvel1Doc, OpeningReadsThePackageAndThenSaysLoaded) {
+    LoneDocument h;
+    const GesturePackage stored = test::SamplePackage("Caf\xE9");
+    WriteGesturePackageFile(h.dir / "opened.zrb", stored, Guid{});
+    // What a view sees when Loaded arrives: everything is in place already.
+    QStringList seen;
+    QObject::connect(&h.doc, &CKorvel1Doc::Loaded, [&] {
+        seen << h.doc.GetTitle() << QString::number(h.doc.AnimationLength())
+             << QString::number(h.doc.IsLoaded()) << QString::number(h.doc.IsModified());
+    });
+    QSignalSpy parts(&h.doc, &CKorvel1Doc::PartsChanged);
+    ASSERT_TRUE(h.doc.OnOpenDocument(h.Path("opened.zrb")));
+    EXPECT_EQ(seen, (QStringList{"opened.zrb", QString::number(stored.animation.size()), "1", "0"}));
+    EXPECT_EQ(parts.count(), 0) << "opening is not an edit";
+    EXPECT_EQ(h.doc.Button(), stored.button);
+    EXPECT_EQ(h.doc.Animation(), stored.animation);
+    EXPECT_EQ(h.doc.Sound(), stored.sound);
+    EXPECT_EQ(h.doc.TagLine(), "Caf\xE9");
+    EXPECT_EQ(h.doc.GetPathName(), h.Path("opened.zrb"));
+    EXPECT_EQ(h.recentFiles, QStringList{h.Path("opened.zrb")});
     EXPECT_TRUE(h.prompts.messages.empty());
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u) << "only Gest1 remains";
+
+    // A package without a tag line opens with an empty one.
+    LoneDocument untagged;
+    WriteGesturePackageFile(untagged.dir / "plain.zrb", test::SamplePackage(""), Guid{});
+    ASSERT_TRUE(untagged.doc.OnOpenDocument(untagged.Path("plain.zrb")));
+    EXPECT_EQ(untagged.doc.TagLine(), "");
 }
 
-TEST(Korvel1Doc, OpeningAnOpenPackageAgainBringsItsWindowForward) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    const std::string path = h.MakePackage("twice.zrb");
-    CKorvel1Doc* first = h.app().OpenDocumentFile(QString::fromStdString(path));
-    ASSERT_TRUE(first);
-    h.app().OpenDocumentFile(QString());
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
-    CKorvel1Doc* again =
-        h.app().OpenDocumentFile(QString::fromStdString((h.dir / "." / "twice.zrb").string()));
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
-    EXPECT_EQ(h.app().MainFrame()->CurrentFrame()->Document(), first);
-    // New gestures are numbered on.
-    EXPECT_EQ(h.app().MainFrame()->MdiArea()->subWindowList().last()->windowTitle(), "Gest2");
+TEST(Korvel1Doc, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
+    LoneDocument h;
+    const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
+    std::vector<std::uint8_t> checked;
+    h.doc.SetAnimationCheck([&](const SharedBytes& animation) {
+        checked.assign(animation.data(), animation.data() + animation.size());
+        return false;
+    });
+    QSignalSpy loaded(&h.doc, &CKorvel1Doc::Loaded);
+    EXPECT_FALSE(h.doc.OnOpenDocument(path));
+    EXPECT_EQ(checked, test::SamplePackage().animation);
+    ASSERT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_EQ(h.prompts.messages[0].title, "Korvel");
+    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+    EXPECT_EQ(h.prompts.messages[0].details,
+              "g.zrb: its animation is not a picture or GIF that can be shown");
+    EXPECT_EQ(loaded.count(), 0);
+    // The document is as it was: a new gesture.
+    EXPECT_FALSE(h.doc.IsLoaded());
+    EXPECT_EQ(h.doc.AnimationLength(), 0u);
+    EXPECT_EQ(h.doc.GetTitle(), "Gest1");
+    EXPECT_TRUE(h.recentFiles.isEmpty());
 }
 
-TEST(Korvel1Doc, ExitAsksEveryModifiedGestureAndCancelKeepsThemAll) {
-    AppHarness h;
-    ASSERT_TRUE(h.Start());
-    h.app().OpenDocumentFile(QString());
-    for (CChildFrame* frame : h.app().DocTemplate()->Frames()) {
-        Fill(*frame->Document(), true, true, true, true);
-    }
-    h.prompts.answers = {Answer::No, Answer::Cancel};
-    EXPECT_FALSE(h.app().MainFrame()->close());
-    EXPECT_EQ(h.prompts.questions, (QStringList{"Save changes to Gest1?", "Save changes to Gest2?"}));
-    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
-    h.prompts.answers = {Answer::No, Answer::No};
-    EXPECT_TRUE(h.app().MainFrame()->close());
-}
-
-TEST(RecentFileList, KeepsEightNewestFirstAcrossRuns) {
-    AppHarness h;
-    {
-        RecentFileList list(8);
-        for (int i = 0; i < 10; ++i) {
-            list.Add(QStringLiteral("/g/%1.zrb").arg(i));
+TEST(Korvel1Doc, EachSetterReplacesItsPartAndMarksTheGestureModified) {
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    const struct {
+        const char* what;
+        std::function<void(CKorvel1Doc&)> set;
+        std::function<bool(const CKorvel1Doc&)> holds;
+        int enables; ///< the part command that the new part enables, or 0
+    } cases[] = {
+        {"button", [&](CKorvel1Doc& d) { d.SetButton(bytes); },
+         [&](const CKorvel1Doc& d) { return d.Button() == bytes && d.ButtonLength() == 3; },
+         ID_FILE_SAVEBUTTON},
+        {"animation", [&](CKorvel1Doc& d) { d.SetAnimation(bytes); },
+         [&](const CKorvel1Doc& d) { return d.Animation() == bytes && d.AnimationLength() == 3; },
+         ID_FILE_SAVEANIMATION},
+        {"sound", [&](CKorvel1Doc& d) { d.SetSound(bytes); },
+         [&](const CKorvel1Doc& d) { return d.Sound() == bytes && d.SoundLength() == 3; }, ID_FILE_SAVESOUND},
+        {"tag line", [](CKorvel1Doc& d) { d.SetTagLine("tag"); },
+         [](const CKorvel1Doc& d) { return d.TagLine() == "tag"; }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoneDocument h;
+        QSignalSpy parts(&h.doc, &CKorvel1Doc::PartsChanged);
+        QSignalSpy modified(&h.doc, &CKorvel1Doc::ModifiedChanged);
+        const auto enabled = [&] {
+            CCmdUI ui{c.enables};
+            return h.doc.OnUpdateCommand(ui) && ui.enabled;
+        };
+        if (c.enables) {
+            EXPECT_FALSE(enabled());
         }
-        list.Add(QStringLiteral("/g/5.zrb"));
-        EXPECT_EQ(list.Paths().size(), 8);
-        EXPECT_EQ(list.Paths().first(), "/g/5.zrb");
-        EXPECT_EQ(list.Paths().last(), "/g/2.zrb");
+        c.set(h.doc);
+        EXPECT_TRUE(c.holds(h.doc));
+        EXPECT_EQ(parts.count(), 1);
+        ASSERT_EQ(modified.count(), 1);
+        EXPECT_EQ(modified[0][0].toBool(), true);
+        EXPECT_TRUE(h.doc.IsModified());
+        if (c.enables) {
+            EXPECT_TRUE(enabled());
+        }
     }
-    RecentFileList reread(8);
-    EXPECT_EQ(reread.Paths().first(), "/g/5.zrb");
-    EXPECT_EQ(reread.MenuText(1), "&2 /g/9.zrb");
+}
+
+TEST(Korvel1Doc, SaveSaveAsAndTheClosePromptFirstTakeInWhatTheViewHolds) {
+    // A view with a pending capture answers FlushRequested by storing it: what is saved, and
+    // whether the close asks, include it.
+    const struct {
+        const char* what;
+        std::function<bool(LoneDocument&)> run;
+    } cases[] = {
+        {"save",
+         [](LoneDocument& h) {
+             h.prompts.files = {h.Path("g.zrb")};
+             return h.doc.OnFileSave();
+         }},
+        {"save as",
+         [](LoneDocument& h) {
+             h.prompts.files = {h.Path("g.zrb")};
+             return h.doc.OnFileSaveAs();
+         }},
+        {"close prompt",
+         [](LoneDocument& h) {
+             h.prompts.answers = {Answer::Yes};
+             h.prompts.files = {h.Path("g.zrb")};
+             return h.doc.SaveModified();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoneDocument h;
+        test::FillDocument(h.doc, false, true, true, true);
+        h.doc.SetModifiedFlag(false); // only the pending button image is a change
+        QObject::connect(&h.doc, &CKorvel1Doc::FlushRequested, [&] {
+            if (h.doc.ButtonLength() == 0) {
+                h.doc.SetButton(test::BmpBytes());
+            }
+        });
+        EXPECT_TRUE(c.run(h));
+        EXPECT_TRUE(h.prompts.Texts().isEmpty()) << h.prompts.Texts().join(", ").toStdString();
+        const auto saved = ReadGesturePackageFile((h.dir / "g.zrb").string());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.parse.package->button, test::BmpBytes());
+        EXPECT_FALSE(h.doc.IsModified());
+    }
+}
+
+TEST(Korvel1Doc, TheEmoticonCreatorRunsThroughWhatTheProgramSet) {
+    LoneDocument h;
+    CCmdUI ui{ID_TOOLS_EMOTICONCREATOR};
+    ASSERT_TRUE(h.doc.OnUpdateCommand(ui));
+    EXPECT_TRUE(ui.enabled);
+    EXPECT_TRUE(h.doc.OnCommand(ID_TOOLS_EMOTICONCREATOR)) << "handled, with nothing to run";
+    int runs = 0;
+    h.doc.SetEmoticonCreator([&] { ++runs; });
+    EXPECT_TRUE(h.doc.OnCommand(ID_TOOLS_EMOTICONCREATOR));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(h.doc.IsModified()) << "the gesture is not touched";
 }
 
 } // namespace

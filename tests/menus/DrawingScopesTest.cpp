@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 #include "menus/BrushSelection.h"
 #include "menus/FontWeightSelection.h"

@@ -10,7 +10,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QToolBar>
-
 #include <string>
 
 #include "menus/FlatMenu.h"

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 #include "menus/FlatMenu.h"
 #include "menus/FlatMenuItem.h"

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
-
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "menus/FlatMenu.h"
 #include "menus/FlatMenuItemMaps.h"

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -8,8 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"

@@ -1,17 +1,19 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QPalette>
-
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "picture/AnimatedPicture.h"
 #include "picture/GifStream.h"
+#include "platform/ThreadPool.h"
 #include "support/DiskAudio.h"
 #include "support/GifWriter.h"
 #include "support/TempDir.h"
@@ -297,16 +299,22 @@ TEST(AnimatedPicturePlayback, StoppingDuringALongDelayReturnsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 }
 
-TEST(AnimatedPicturePlayback, StoppingSilencesSoundEvenWithoutAnAnimation) {
+TEST(AnimatedPicturePlayback, StoppingLeavesTheSoundToWhoeverPlaysIt) {
+    // The gesture form stops the preview's sound with the animation; the control itself does not
+    // reach into the process's sound player.
     test::DiskAudio disk;
     std::vector<std::int16_t> tone(48000 * 2);
     for (std::size_t i = 0; i < tone.size(); ++i) {
         tone[i] = static_cast<std::int16_t>(i % 2 ? 8000 : -8000);
     }
     ASSERT_TRUE(SoundPlayer::Instance().Play(test::MakeWav(48000, 2, tone)));
-    CAnimatedPicture control; // nothing loaded
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, TwoFrameGif(5)));
+    control.Play();
     control.StopPlayback();
-    EXPECT_FALSE(SoundPlayer::Instance().IsPlaying());
+    control.Clear();
+    EXPECT_TRUE(SoundPlayer::Instance().IsPlaying());
+    SoundPlayer::Instance().Stop();
 }
 
 TEST(AnimatedPicturePlayback, DestroyingAPlayingControlEndsItsWorker) {
@@ -389,6 +397,251 @@ TEST(AnimatedPicturePlayback, ALoadWhilePlayingStopsFirst) {
     ASSERT_TRUE(Load(control, TwoFrameGif(5)));
     control.Clear();
     EXPECT_FALSE(control.Play());
+}
+
+// A pool of one thread that is held until Release(): frames queued on it wait, so that a test
+// decides when they decode. Declared before the controls that use it.
+class HeldPool {
+public:
+    HeldPool() {
+        m_batch.Submit([this] { m_gate.wait(); });
+    }
+    ~HeldPool() { Release(); }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void Release() {
+        if (!m_bReleased.exchange(true)) {
+            m_gate.count_down();
+        }
+    }
+    ThreadPool& pool() { return m_pool; }
+
+private:
+    ThreadPool m_pool{1};
+    std::latch m_gate{1};
+    std::atomic<bool> m_bReleased{false};
+    JobBatch m_batch{m_pool};
+};
+
+// Full-screen frames of the given colours, 50 ms each.
+Bytes ColourFrames(const std::vector<std::uint32_t>& colours, int size = 16) {
+    std::vector<GifFrameSpec> specs;
+    for (const std::uint32_t rgb : colours) {
+        specs.push_back({.width = size, .height = size, .rgb = rgb, .delay = 5});
+    }
+    return EncodeGif(size, size, specs);
+}
+
+// Empties the image data of frame @p index: it no longer decodes.
+void BreakFrame(Bytes& gif, int index) {
+    GifStream stream(gif);
+    for (int i = 0; i < index; ++i) {
+        ASSERT_TRUE(stream.SkipFrame());
+    }
+    ASSERT_EQ(stream.PeekBlockKind(), GifBlockKind::ControlExtension);
+    ASSERT_TRUE(stream.SkipBlock());
+    const std::size_t image = stream.Position();
+    const std::size_t length = static_cast<std::size_t>(stream.BlockLength());
+    gif.erase(gif.begin() + static_cast<std::ptrdiff_t>(image + 11),
+              gif.begin() + static_cast<std::ptrdiff_t>(image + length));
+    gif.insert(gif.begin() + static_cast<std::ptrdiff_t>(image + 11), std::uint8_t{0});
+}
+
+// Records what the worker draws: the frame's number and the canvas colour in its middle.
+struct DrawnLog {
+    std::mutex lock;
+    std::vector<int> frames;
+    std::vector<QRgb> colours;
+    std::int64_t mostHeld = 0;
+
+    void Attach(CAnimatedPicture& control) {
+        control.SetFrameDrawnHook([this, &control](int frame) {
+            const QImage canvas = control.CanvasSnapshot();
+            const std::int64_t held = control.HeldFrameBytes();
+            const std::lock_guard guard(lock);
+            frames.push_back(frame);
+            colours.push_back(canvas.pixel(canvas.width() / 2, canvas.height() / 2));
+            mostHeld = std::max(mostHeld, held);
+        });
+    }
+    std::size_t Count() {
+        const std::lock_guard guard(lock);
+        return frames.size();
+    }
+};
+
+// The load answers once the first frame has decoded (here on the loading thread itself, the
+// pool being held); the other frames decode on the pool meanwhile, and playback waits for them.
+TEST(AnimatedPictureShowFirst, TheLoadAnswersWithTheFirstFrameAndPlaybackWaitsForTheRest) {
+    HeldPool held;
+    CAnimatedPicture control;
+    control.SetDecodePool(held.pool());
+    ASSERT_TRUE(Load(control, ColourFrames({0xFF0000, 0x00FF00, 0x0000FF})));
+    EXPECT_EQ(control.FrameDecodesStarted(), 1);
+    DrawnLog log;
+    log.Attach(control);
+    EXPECT_EQ(control.Play(), 0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count() == 1; })); // the first frame shows at once
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(log.Count(), 1u); // the second is waited for
+
+    // Stopping a worker that waits for a frame returns at once.
+    auto before = std::chrono::steady_clock::now();
+    control.StopPlayback();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+
+    held.Release();
+    {
+        const std::lock_guard guard(log.lock);
+        log.frames.clear();
+        log.colours.clear();
+    }
+    control.Play();
+    ASSERT_TRUE(WaitFor([&] { return log.Count() >= 4; }));
+    control.StopPlayback();
+    const std::lock_guard guard(log.lock);
+    EXPECT_EQ(std::vector<int>(log.frames.begin(), log.frames.begin() + 4), (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_EQ(std::vector<QRgb>(log.colours.begin(), log.colours.begin() + 4),
+              (std::vector<QRgb>{Rgb(0xFF0000), Rgb(0x00FF00), Rgb(0x0000FF), Rgb(0xFF0000)}));
+    EXPECT_TRUE(control.IsAnimation());
+}
+
+// Which frames decode is found while playing: frames that do not are passed over, and when only
+// one decodes the worker draws it once, as a still, whatever the order the verdicts came in.
+TEST(AnimatedPictureShowFirst, FramesThatDoNotDecodeAreSettledByTheWorker) {
+    const struct {
+        const char* name;
+        std::vector<int> broken;
+        std::vector<int> drawn;          // the first frames drawn, by number among those that decode
+        std::vector<std::uint32_t> seen; // the canvas then
+    } cases[] = {
+        {"the second of three", {1}, {0, 1, 0, 1}, {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF}},
+        {"the first of three", {0}, {0, 1, 0}, {0x00FF00, 0x0000FF, 0x00FF00}},
+        {"all but the first", {1, 2}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes gif = ColourFrames({0xFF0000, 0x00FF00, 0x0000FF});
+        for (const int broken : c.broken) {
+            BreakFrame(gif, broken);
+        }
+        HeldPool held;
+        CAnimatedPicture control;
+        control.SetDecodePool(held.pool());
+        ASSERT_TRUE(Load(control, gif));
+        DrawnLog log;
+        log.Attach(control);
+        EXPECT_EQ(control.Play(), 0); // not known yet: the worker settles it
+        held.Release();
+        if (c.drawn.empty()) {
+            ASSERT_TRUE(WaitFor([&] { return control.CanvasSnapshot().pixel(8, 8) == Rgb(0xFF0000); }));
+            std::this_thread::sleep_for(100ms);
+            control.StopPlayback();
+            EXPECT_LE(log.Count(), 1u); // drawn once
+            EXPECT_FALSE(control.IsAnimation());
+            EXPECT_EQ(control.Frames().size(), 1u);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return log.Count() >= c.drawn.size(); }));
+        control.StopPlayback();
+        const std::lock_guard guard(log.lock);
+        EXPECT_EQ(std::vector<int>(log.frames.begin(), log.frames.begin() + std::ssize(c.drawn)), c.drawn);
+        for (std::size_t i = 0; i < c.seen.size(); ++i) {
+            EXPECT_EQ(log.colours[i], Rgb(c.seen[i])) << i;
+        }
+    }
+}
+
+// Frames beyond the budget are not all kept: a window ahead of playback is, and frames that left
+// it decode again on the next pass, drawn as before.
+TEST(AnimatedPictureShowFirst, ABoundedWindowOfFramesIsKeptAndDecodedAgainEachPass) {
+    const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    const std::int64_t frameBytes = 16 * 16 * 4 + CAnimatedPicture::kFrameOverheadBytes;
+    CAnimatedPicture control;
+    control.SetDecodeAheadBytes(2 * frameBytes);
+    ASSERT_TRUE(Load(control, ColourFrames(colours)));
+    DrawnLog log;
+    log.Attach(control);
+    control.Play();
+    const std::size_t passes = 2;
+    ASSERT_TRUE(WaitFor([&] { return log.Count() >= passes * colours.size() + 1; }));
+    control.StopPlayback();
+    const std::lock_guard guard(log.lock);
+    for (std::size_t i = 0; i <= passes * colours.size(); ++i) {
+        EXPECT_EQ(log.frames[i], static_cast<int>(i % colours.size())) << i;
+        EXPECT_EQ(log.colours[i], Rgb(colours[i % colours.size()])) << i;
+    }
+    EXPECT_LE(log.mostHeld, 2 * frameBytes);
+    EXPECT_GT(control.FrameDecodesStarted(), static_cast<std::int64_t>(passes * colours.size()));
+
+    // Within the budget every frame is decoded once and kept.
+    CAnimatedPicture kept;
+    ASSERT_TRUE(Load(kept, ColourFrames(colours)));
+    ASSERT_EQ(kept.Frames().size(), colours.size());
+    EXPECT_EQ(kept.HeldFrameBytes(), static_cast<std::int64_t>(colours.size()) * frameBytes);
+    EXPECT_EQ(kept.FrameDecodesStarted(), static_cast<std::int64_t>(colours.size()));
+}
+
+// The tool's and the tests' view of the frames is the same whether they are kept or windowed.
+TEST(AnimatedPictureShowFirst, AWindowedLoadListsAndComposesTheSameFrames) {
+    Bytes gif = EncodeGif(30, 20,
+                          {{.width = 30, .height = 20, .rgb = 0x112233},
+                           {.left = 4, .top = 3, .width = 5, .height = 6, .rgb = 0x445566, .disposal = 3},
+                           {.width = 10, .height = 10, .rgb = 0x778899, .disposal = 2},
+                           {.left = 20, .top = 10, .width = 10, .height = 10, .rgb = 0xAABBCC}});
+    BreakFrame(gif, 2);
+    CAnimatedPicture kept;
+    CAnimatedPicture windowed;
+    windowed.SetDecodeAheadBytes(1);
+    ASSERT_TRUE(Load(kept, gif));
+    ASSERT_TRUE(Load(windowed, gif));
+    const auto passKept = FirstPass(kept);
+    const auto passWindowed = FirstPass(windowed);
+    ASSERT_EQ(passKept.size(), 3u);
+    ASSERT_EQ(passWindowed.size(), passKept.size());
+    for (std::size_t i = 0; i < passKept.size(); ++i) {
+        EXPECT_EQ(passWindowed[i], passKept[i]) << i;
+    }
+    ASSERT_EQ(windowed.Frames().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(windowed.Frames()[i].picture, kept.Frames()[i].picture) << i;
+        EXPECT_EQ(windowed.Frames()[i].left, kept.Frames()[i].left) << i;
+        EXPECT_EQ(windowed.Frames()[i].disposal, kept.Frames()[i].disposal) << i;
+    }
+}
+
+Bytes ManyLargeFrames() {
+    std::vector<GifFrameSpec> specs;
+    for (int i = 0; i < 40; ++i) {
+        specs.push_back({.width = 320, .height = 240, .delay = 5, .noise = static_cast<unsigned>(i + 1)});
+    }
+    return EncodeGif(320, 240, specs);
+}
+
+// Destroying the control (closing its window) or loading the next GIF while frames decode ends
+// the decoding first; the sanitizer build checks that nothing is used after it is released.
+TEST(AnimatedPictureShowFirst, DestroyingOrReloadingWhileFramesDecode) {
+    const Bytes large = ManyLargeFrames();
+    const Bytes small = ColourFrames({0xFF0000, 0x00FF00});
+    for (int i = 0; i < 10; ++i) {
+        auto control = std::make_unique<CAnimatedPicture>();
+        control->SetDecodeAheadBytes(i % 2 ? CAnimatedPicture::kDecodeAheadBytes : 4 << 20);
+        ASSERT_TRUE(Load(*control, large));
+        if (i % 3 == 0) {
+            control->show();
+            control->Play();
+        }
+        if (i % 2 == 0) {
+            ASSERT_TRUE(Load(*control, small)); // the large one still decoding
+            ASSERT_EQ(control->Frames().size(), 2u);
+            EXPECT_EQ(control->Frames()[1].picture.pixel(1, 1), Rgb(0x00FF00));
+            control->Play();
+        }
+        QApplication::processEvents();
+        control.reset();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "picture/GifStream.h"
 
@@ -68,6 +69,10 @@ public:
 private:
     Bytes m_bytes;
 };
+
+std::tuple<int, int, int, int> Area(const GifFrameInfo& info) {
+    return {info.left, info.top, info.width, info.height};
+}
 
 // Image(...) with no local table is 10 + 1 + (6 + 4 + 1) = 22 bytes; a control extension 8.
 constexpr std::size_t kImageLength = 22;
@@ -200,6 +205,41 @@ TEST(GifStream, DamageKeepsTheFramesBeforeIt) {
         EXPECT_TRUE(stream.ExtractFrame(info));
         EXPECT_FALSE(stream.ExtractFrame(info));
     }
+}
+
+// Locating a frame walks exactly as cutting it does (the load counts frames this way), and the
+// cut made later from the place found is the same single-image GIF; a place that is not one of
+// the data's frames cuts nothing.
+TEST(GifStream, LocatedFramesCutLaterAsTheyWouldHaveAtOnce) {
+    GifBuilder whole(1);
+    whole.Application().Control(7, 3).Comment("kept").Image(5, 6, 7, 8).Image(0, 0, 2, 2).Control(5, 1);
+    const std::size_t threeFrames = whole.size() - 8;
+    whole.Image(1, 1, 3, 3).Trailer();
+    Bytes damaged = whole.bytes();
+    damaged.resize(threeFrames + 8 + 12); // in the middle of the third frame's image
+    for (const Bytes& bytes : {whole.bytes(), damaged}) {
+        GifStream located(bytes);
+        GifStream extracted(bytes);
+        const int count = GifStream(bytes).CountFrames();
+        int found = 0;
+        GifFrameInfo a, b;
+        while (const auto place = located.LocateFrame(a)) {
+            const auto cut = extracted.ExtractFrame(b);
+            ASSERT_TRUE(cut);
+            EXPECT_EQ(located.CutFrame(*place), *cut);
+            EXPECT_EQ(located.Position(), extracted.Position());
+            EXPECT_EQ(a.delay, b.delay);
+            EXPECT_EQ(a.disposal, b.disposal);
+            EXPECT_EQ(Area(a), Area(b));
+            a = b = GifFrameInfo{};
+            ++found;
+        }
+        EXPECT_FALSE(extracted.ExtractFrame(b));
+        EXPECT_EQ(found, count);
+    }
+    const GifStream stream(whole.bytes());
+    EXPECT_TRUE(stream.CutFrame({whole.size() - 4, 10}).empty()); // past the end
+    EXPECT_TRUE(stream.CutFrame({3, 5}).empty());                 // in the header
 }
 
 } // namespace

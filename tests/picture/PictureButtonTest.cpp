@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QPalette>
 #include <QPushButton>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "picture/MemoryStream.h"
 #include "picture/PictureButton.h"

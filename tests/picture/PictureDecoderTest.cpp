@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
-
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <QColor>
-#include <QImage>
-#include <QImageReader>
-#include <QtGlobal>
+#include <gtest/gtest.h>
 
 #include "picture/PictureDecoder.h"
 #include "support/TempDir.h"

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <functional>
+#include <gtest/gtest.h>
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/UniqueFd.h"

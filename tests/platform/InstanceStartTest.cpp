@@ -1,26 +1,24 @@
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <future>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <signal.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/InstanceStart.h"
 #include "platform/UniqueFd.h"
@@ -204,7 +202,9 @@ TEST_F(InstanceStartTest, AKilledProgramDoesNotStopTheNextStart) {
             ::_exit(1);
         }
         const char byte = 'r';
-        (void)::write(ready[1], &byte, 1);
+        if (::write(ready[1], &byte, 1) != 1) {
+            ::_exit(1); // the parent then sees no byte and fails
+        }
         for (;;) {
             ::pause();
         }

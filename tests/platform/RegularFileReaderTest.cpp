@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
-#include <functional>
-#include <thread>
+#include <gtest/gtest.h>
 
 #include "platform/FileByteSource.h"
 #include "platform/RegularFileReader.h"

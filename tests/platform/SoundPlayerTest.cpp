@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,7 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <signal.h>
 #include <thread>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "platform/SoundPlayer.h"
 #include "support/DiskAudio.h"
@@ -417,24 +416,40 @@ TEST(SoundPlayer, ARequestDuringAConversionGoesAheadAndWins) {
         {"Stop", [] { Player().Stop(); }, 0},
         {"another sound", [] { EXPECT_TRUE(Player().Play(Level(-2000, 0.1))); }, kRate / 10},
     };
+    // How long the whole conversion takes on this machine now, with nothing in its way.
+    Clock::duration conversion{};
+    {
+        DiskAudio disk;
+        const auto started = Clock::now();
+        EXPECT_TRUE(Player().Start(longSound).ok());
+        conversion = Clock::now() - started;
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DiskAudio disk;
         SoundStart first;
-        Clock::time_point firstReturned;
+        const auto began = Clock::now();
         std::thread starter([&] {
             first = Player().Start(longSound);
-            firstReturned = Clock::now();
+            // SDL keeps state (its error text) for each thread that calls it, and frees it by
+            // itself only for the threads it starts.
+            SDL_TLSCleanup();
         });
         // The device is open before the conversion begins.
         const auto deadline = Clock::now() + 5s;
         while (!Player().OutputFormat() && Clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
+        // Waiting for the conversion (the player's state included), the request would return only
+        // once most of it had been done; the interrupted conversion itself may end before or after
+        // the request returns.
         c.request();
-        const auto requestReturned = Clock::now();
+        const auto requestReturned = Clock::now() - began;
         starter.join();
-        EXPECT_LT(requestReturned, firstReturned) << "the request waited for the conversion";
+        EXPECT_LT(requestReturned, conversion / 2)
+            << "the request waited for the conversion: it returned " << Milliseconds(requestReturned)
+            << " ms after the sound's start, "
+            << "the whole conversion takes " << Milliseconds(conversion) << " ms";
         EXPECT_TRUE(first.ok()) << first.detail;
         EXPECT_TRUE(Player().WaitUntilFinished(2s));
         const auto out = disk.Finish();

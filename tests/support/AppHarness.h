@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,7 +9,7 @@
 #include "gesture/GesturePackageFile.h"
 #include "platform/ProgramSettings.h"
 #include "support/FakePrompts.h"
-#include "support/GifWriter.h"
+#include "support/PackageFixtures.h"
 #include "support/TempDir.h"
 
 namespace korvel::test {
@@ -50,26 +49,10 @@ public:
     /// size, a WAV header and the tag line (8-bit bytes).
     std::string MakePackage(const std::string& name, const std::string& tagLine = "Hello", int gifWidth = 40,
                             int gifHeight = 30) {
-        GesturePackage package;
-        package.button = BmpBytes();
-        package.animation = EncodeGif(gifWidth, gifHeight,
-                                      {{.width = gifWidth, .height = gifHeight, .rgb = 0xFF0000},
-                                       {.width = gifWidth, .height = gifHeight, .rgb = 0x00FF00}});
-        package.sound = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-        package.tagLine = tagLine;
-        const std::string path = (dir / name).string();
-        WriteGesturePackageFile(path, package, Guid{});
-        return path;
+        return WriteSamplePackage(dir / name, tagLine, gifWidth, gifHeight);
     }
 
-    static std::vector<std::uint8_t> BmpBytes() {
-        // A 2 x 2 24-bit BMP, bottom-up: file header, info header, two rows padded to 8 bytes.
-        static const std::uint8_t bytes[70] = {
-            'B', 'M', 70, 0, 0, 0,  0, 0, 0, 0, 54,  0,  0,   0, 40, 0, 0,   0, 2, 0, 0,   0,  2,
-            0,   0,   0,  1, 0, 24, 0, 0, 0, 0, 0,   16, 0,   0, 0,  0, 0,   0, 0, 0, 0,   0,  0,
-            0,   0,   0,  0, 0, 0,  0, 0, 0, 0, 255, 0,  255, 0, 0,  0, 255, 0, 0, 0, 255, 255};
-        return std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes));
-    }
+    static std::vector<std::uint8_t> BmpBytes() { return test::BmpBytes(); }
 
 private:
     TempDir m_runtime;

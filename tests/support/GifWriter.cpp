@@ -1,10 +1,10 @@
 #include "support/GifWriter.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+
+#include <gif_lib.h>
 
 namespace korvel::test {
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

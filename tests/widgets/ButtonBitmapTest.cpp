@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "editor/PropertyTexts.h"
 #include "widgets/ButtonBitmap.h"

@@ -1,0 +1,314 @@
+// Starting the program, as a user does, under an X server of its own (Xvfb): the time from the
+// start of the process until its main window maps, with nothing, a 3 MB or a 30 MB package on
+// the command line, and a minimal Qt main window (this program run with --minimal-window) for
+// comparison; and the peak memory of the process over 1.5 s after the map (frames decoding and
+// playing), with the 30 MB package against an empty start.
+//
+// The map is seen as X sees it: a MapNotify on the root window (no window manager runs, and
+// --no-splash keeps the splash from mapping first). Each start gets folders of its own for
+// settings and the single-instance channel, and ends (SIGTERM) before the next begins.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchPackages.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Xserver {
+    pid_t pid = -1;
+    std::string display;
+    xcb_connection_t* connection = nullptr;
+};
+
+Xserver g_x;
+fs::path g_dir;
+std::string g_self;
+std::map<std::string, std::vector<double>> g_results; // name -> samples
+
+bool StartXserver() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 3);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    std::size_t got = 0;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (got < sizeof number - 1 && poll(&wait, 1, 10000) > 0) {
+        const ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
+        if (n <= 0 || std::strchr(number, '\n')) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    close(fds[0]);
+    if (!std::strchr(number, '\n')) {
+        return false;
+    }
+    g_x.pid = pid;
+    g_x.display = ":" + std::string(number, std::strcspn(number, "\n"));
+    g_x.connection = xcb_connect(g_x.display.c_str(), nullptr);
+    if (xcb_connection_has_error(g_x.connection)) {
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x.connection)).data;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(g_x.connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(g_x.connection);
+    return true;
+}
+
+void StopXserver() {
+    if (g_x.connection) {
+        xcb_disconnect(g_x.connection);
+    }
+    if (g_x.pid > 0) {
+        kill(g_x.pid, SIGTERM);
+        waitpid(g_x.pid, nullptr, 0);
+    }
+}
+
+// Drops the events of earlier starts.
+void DrainEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(g_x.connection)) {
+        std::free(event);
+    }
+}
+
+// Waits up to @p timeout for a top-level window to map; false on timeout.
+bool WaitForMap(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const int fd = xcb_get_file_descriptor(g_x.connection);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(g_x.connection)) {
+            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            std::free(event);
+            if (mapped) {
+                return true;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd wait{fd, POLLIN, 0};
+        poll(&wait, 1, static_cast<int>(left.count()));
+    }
+}
+
+struct Run {
+    double mapMs = 0;
+    double peakMb = 0;
+    bool ok = false;
+};
+
+// Starts @p program with @p args, waits for its window to map, keeps it @p hold longer, ends it.
+Run StartOnce(const std::string& program, const std::vector<std::string>& args,
+              std::chrono::milliseconds hold) {
+    Run run;
+    const fs::path home = g_dir / "home";
+    fs::remove_all(home);
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "cache");
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    std::vector<std::string> env = {"DISPLAY=" + g_x.display,
+                                    "HOME=" + home.string(),
+                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                    "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                    "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+                                    "QT_QPA_PLATFORM=xcb"};
+    if (const char* path = std::getenv("PATH")) {
+        env.push_back(std::string("PATH=") + path);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings = {program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    DrainEvents();
+    pid_t pid = -1;
+    const auto start = Clock::now();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return run;
+    }
+    run.ok = WaitForMap(std::chrono::seconds(20));
+    run.mapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::this_thread::sleep_for(hold);
+    kill(pid, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+const fs::path& Package(std::size_t megabytes) {
+    static std::map<std::size_t, fs::path> made;
+    auto& path = made[megabytes];
+    if (path.empty()) {
+        path = g_dir / ("gesture-" + std::to_string(megabytes) + "mb.zrb");
+        korvel::bench::WritePackage(path, korvel::bench::NoiseAnimation(megabytes * 1000 * 1000));
+    }
+    return path;
+}
+
+// state.range(0): the package's megabytes, 0 for an empty start, -1 for the minimal Qt window.
+void BM_MainWindowMap(benchmark::State& state) {
+    const long mb = state.range(0);
+    std::vector<std::string> args = {"--no-splash"};
+    std::string program = KORVEL_APP_PATH;
+    if (mb > 0) {
+        args.push_back(Package(static_cast<std::size_t>(mb)).string());
+    } else if (mb < 0) {
+        program = g_self;
+        args = {"--minimal-window"};
+    }
+    const std::string name = mb > 0 ? std::to_string(mb) + "MB" : mb == 0 ? "empty" : "minimal-qt";
+    for (auto _ : state) {
+        const Run run = StartOnce(program, args, std::chrono::milliseconds(0));
+        if (!run.ok) {
+            state.SkipWithError("the window did not map");
+            break;
+        }
+        state.SetIterationTime(run.mapMs / 1000.0);
+        g_results["map " + name].push_back(run.mapMs);
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_MainWindowMap)
+    ->Arg(-1)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(30)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// state.range(0): the package's megabytes, 0 for an empty start.
+void BM_PeakMemory(benchmark::State& state) {
+    const long mb = state.range(0);
+    std::vector<std::string> args = {"--no-splash"};
+    if (mb > 0) {
+        args.push_back(Package(static_cast<std::size_t>(mb)).string());
+    }
+    const std::string name = mb > 0 ? std::to_string(mb) + "MB" : "empty";
+    for (auto _ : state) {
+        const Run run = StartOnce(KORVEL_APP_PATH, args, std::chrono::milliseconds(1500));
+        if (!run.ok) {
+            state.SkipWithError("the window did not map");
+            break;
+        }
+        g_results["peak " + name].push_back(run.peakMb);
+        state.counters["peak_mb"] = run.peakMb;
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(30)->Iterations(3)->Unit(benchmark::kSecond);
+
+void PrintSummary() {
+    const auto median = [](const std::string& key) { return Median(g_results[key]); };
+    const double empty = median("map empty");
+    if (empty > 0) {
+        std::printf(
+            "main window map, median: minimal Qt %.1f ms, empty %.1f ms, 3 MB %.1f ms, 30 MB %.1f ms\n",
+            median("map minimal-qt"), empty, median("map 3MB"), median("map 30MB"));
+        std::printf("ratios: empty / minimal Qt %.2f, 3 MB / empty %.2f, 30 MB / empty %.2f\n",
+                    empty / std::max(median("map minimal-qt"), 1e-9), median("map 3MB") / empty,
+                    median("map 30MB") / empty);
+    }
+    const double peakEmpty = median("peak empty");
+    if (peakEmpty > 0 && !g_results["peak 30MB"].empty()) {
+        const double bytes = static_cast<double>(fs::file_size(Package(30))) / (1024.0 * 1024.0);
+        const double over = median("peak 30MB") - peakEmpty;
+        std::printf(
+            "peak memory: empty %.1f MiB, 30 MB package %.1f MiB: %.1f MiB over, %.2f x the package\n",
+            peakEmpty, median("peak 30MB"), over, over / bytes);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0) {
+        QApplication app(argc, argv);
+        QMainWindow window;
+        window.resize(640, 480);
+        window.show();
+        return QApplication::exec();
+    }
+    g_self = fs::canonical("/proc/self/exe").string();
+    char dir[] = "/tmp/korvel-startup-XXXXXX";
+    if (!mkdtemp(dir)) {
+        return 1;
+    }
+    g_dir = dir;
+    if (!StartXserver()) {
+        std::fprintf(stderr, "korvel_startup_bench: could not start Xvfb\n");
+        StopXserver();
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    StopXserver();
+    fs::remove_all(g_dir);
+    return 0;
+}

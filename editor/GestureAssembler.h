@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QSize>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/SharedBytes.h"
+#include "widgets/ButtonCapture.h"
+#include "widgets/PickedFile.h"
+
+namespace korvel {
+
+class CAnimatedPicture;
+class CPictureButton;
+
+/// The parts of a gesture that a picked file can become.
+enum class GesturePart { Button, Animation, Sound };
+
+/// Puts a gesture together from picked files, one way for the gesture form and for `korvel pack`:
+/// both take the same files the same way and say the same about the files they refuse.
+///
+/// A picked file becomes a part in two steps, which Take runs one after the other: it is read
+/// whole (PickedFile::Read), then made into the part (MakePart):
+/// - a button picture is shown on the preview button; the part is the button's capture
+///   (CaptureButtonImage), the 16 x 16 BMP of the button as it is drawn;
+/// - an animation is loaded into the animation control, and refused when the control cannot
+///   show it (a package holding it would not open again);
+/// - a sound is taken as it is.
+class GestureAssembler {
+public:
+    /// Shows the parts on @p preview and @p animation: the form's own controls, or controls that
+    /// the tool makes and never shows. Both must outlive the assembler. @p capture is how the
+    /// preview button is captured.
+    GestureAssembler(CPictureButton& preview, CAnimatedPicture& animation, ButtonCapture::Route capture);
+
+    /// The size of the form's preview button, for a preview button made without the form.
+    static QSize PreviewButtonSize();
+
+    /// The file at @p path, read and made into @p part.
+    PickedFile Take(GesturePart part, const std::string& path);
+    /// Makes @p file, already read, into @p part, and hands it back (refused, or with the
+    /// part's bytes; for the button those are the picture as picked).
+    PickedFile MakePart(GesturePart part, PickedFile file);
+
+    /// Shows @p picture (a picked picture, or a stored button image) on the preview button.
+    void ShowOnPreviewButton(std::span<const std::uint8_t> picture);
+    /// The preview button as it is drawn now, as the 16 x 16 button image (1334 bytes); empty
+    /// when it could not be captured.
+    std::vector<std::uint8_t> CaptureButtonImage() const;
+    /// Loads @p animation into the animation control; false, with the control empty, when the
+    /// control cannot show it.
+    bool LoadAnimation(std::span<const std::uint8_t> animation);
+    /// The same for a block the control may keep, shared rather than copied.
+    bool LoadAnimation(const SharedBytes& animation);
+
+private:
+    CPictureButton& m_preview;
+    CAnimatedPicture& m_animation;
+    ButtonCapture::Route m_capture;
+};
+
+} // namespace korvel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "media/AnimationReport.h"
+#include "media/FrameQuantiser.h"
+#include "media/FrameSource.h"
+#include "media/MediaResult.h"
+#include "media/MediaSource.h"
+
+namespace korvel::media {
+
+/// How a clip or animated picture becomes a GIF.
+struct AnimationOptions {
+    int maxSide = 480;      ///< pixels on the longer side, at most; smaller pictures keep their size
+    double maxSeconds = 10; ///< the part of the clip taken, from its start
+    std::optional<std::size_t>
+        maxBytes;         ///< the GIF's size at most: lowers size, then frame rate, then colours
+    unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
+    DecodeLimits limits;
+    FrameQuantiser::Settings quantiser;
+};
+
+/// A finished conversion.
+struct AnimationImport {
+    std::vector<std::uint8_t> gif;
+    AnimationReport report;
+};
+
+/// Told how far a conversion is (0 to 1); answers false to cancel it.
+using ImportProgress = std::function<bool(double fraction)>;
+
+/// Turns a clip (MP4, WebM, MOV, ...) or an animated picture (WebP, APNG) into a looping GIF.
+///
+/// Pictures are decoded in order and scaled as they are decoded, so that only the frames kept,
+/// at their stored size, are ever held; each frame is quantised to its own palette on the
+/// thread pool while decoding goes on, and written as soon as the frames before it are. With a
+/// byte budget, the first encoding is a trial: its bytes per pixel and frame predict the first
+/// smaller size, and further encodings bisect towards the best one that fits.
+class AnimationImporter {
+public:
+    static MediaResult<AnimationImport> Import(const std::filesystem::path& path,
+                                               const AnimationOptions& options,
+                                               const ImportProgress& progress = {});
+    static MediaResult<AnimationImport> Import(const MediaSource& source, const AnimationOptions& options,
+                                               const ImportProgress& progress = {});
+
+    /// The size that fits @p width x @p height into @p maxSide pixels on its longer side, keeping
+    /// its proportions (never larger than it is).
+    static std::pair<int, int> FitSize(int width, int height, int maxSide);
+};
+
+} // namespace korvel::media

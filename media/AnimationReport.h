@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvel::media {
+
+/// What a conversion to a GIF changed, so that nothing is changed silently.
+struct AnimationReport {
+    std::string container; ///< the source's container and picture codec ("mov", "h264")
+    std::string codec;
+    int sourceWidth = 0; ///< as shown: upright, square pixels
+    int sourceHeight = 0;
+    int width = 0; ///< the GIF's
+    int height = 0;
+    double sourceSeconds = 0;    ///< the part of the source that was read
+    double seconds = 0;          ///< the GIF's length
+    bool cut = false;            ///< the source went on past the time limit
+    int sourcePictures = 0;      ///< pictures in the part used
+    int frames = 0;              ///< the GIF's frames
+    int step = 5;                ///< the least frame delay, in hundredths
+    int colours = 255;           ///< at most this many colours per frame
+    bool coloursLowered = false; ///< fewer than the full 255, to fit the byte budget
+    bool transparency = false;   ///< the source's alpha became GIF transparency
+    int turned = 0;              ///< the clockwise quarter turns applied to stand it upright, in degrees
+    bool mirrored = false;
+    bool damaged = false; ///< only the pictures that decode were used
+    std::size_t bytes = 0;
+    int trials = 1; ///< encodings made to fit the byte budget
+
+    double SourceFrameRate() const { return sourceSeconds > 0 ? sourcePictures / sourceSeconds : 0; }
+    double FrameRate() const { return seconds > 0 ? frames / seconds : 0; }
+    /// One line per change: "scaled to 480 x 270", "frame rate 25 to 20 fps", ...
+    std::vector<std::string> Changes() const;
+};
+
+} // namespace korvel::media

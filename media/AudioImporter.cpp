@@ -1,0 +1,602 @@
+#include "media/AudioImporter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "media/AvInput.h"
+#include "media/WavFormat.h"
+#include "media/WavWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace korvel::media {
+
+namespace {
+
+// Bounds on what a stream may claim, far beyond any real sound: FFmpeg's resampler takes at
+// most 64 channels, and no sound is worth keeping at more than 384 kHz.
+constexpr int kMaxChannels = 64;
+constexpr int kMaxRate = 384000;
+// So many packets in a row that fail to decode mean the stream is garbage, not a glitch.
+constexpr int kMaxFailuresInARow = 64;
+// A WAV's format and the start of its samples are within its first bytes.
+constexpr std::size_t kWavHeadBytes = std::size_t{64} * 1024;
+// A stated length is trusted to this much: some containers round it.
+constexpr double kLengthSlackSeconds = 0.01;
+constexpr double kLengthSlackRatio = 0.01;
+
+struct CodecContextFree {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct SwrFree {
+    void operator()(SwrContext* swr) const { swr_free(&swr); }
+};
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
+}
+
+/// @p a - @p b, or nullopt when that does not fit (timestamps come from the file, so they may
+/// be anything).
+std::optional<std::int64_t> Difference(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return std::nullopt;
+    }
+    return difference;
+}
+
+/// The layout of @p frame, or the default one for its channel count when the decoder gives
+/// channels without naming them.
+AVChannelLayout FrameLayout(const AVFrame& frame) {
+    AVChannelLayout layout{};
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+        av_channel_layout_copy(&layout, &frame.ch_layout) < 0) {
+        av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
+    }
+    return layout;
+}
+
+/// Where a decoded frame's samples begin and end, as the demuxer marked its packet: the encoder's
+/// delay to leave out at the start, and padding at the end.
+struct FrameTrim {
+    std::int64_t skip = 0;
+    std::int64_t discard = 0;
+};
+
+FrameTrim ReadTrim(const AVFrame& frame) {
+    FrameTrim trim;
+    if (const AVFrameSideData* side = av_frame_get_side_data(&frame, AV_FRAME_DATA_SKIP_SAMPLES);
+        side && side->size >= 8) {
+        const std::uint8_t* d = side->data;
+        trim.skip =
+            static_cast<std::uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (std::uint32_t{d[3]} << 24));
+        trim.discard =
+            static_cast<std::uint32_t>(d[4] | (d[5] << 8) | (d[6] << 16) | (std::uint32_t{d[7]} << 24));
+    }
+    return trim;
+}
+
+/// One conversion: the decoded sound goes through the resampler into the WAV writer a frame at
+/// a time, so only the WAV itself grows with the sound's length.
+///
+/// The encoder's delay is dropped as it comes. Padding at the end is converted like any sample
+/// and cut off in Finish(), because where the sound ends is only known once all of it is read.
+class Conversion {
+public:
+    /// @p statedSeconds, the length the container states (0 if none), sizes the WAV's buffer
+    /// up front, so that it is not copied as it grows.
+    Conversion(const AudioImportOptions& options, AudioReport& report, double statedSeconds)
+        : m_options(options), m_report(report), m_dStatedSeconds(statedSeconds) {}
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+    ~Conversion() { av_channel_layout_uninit(&m_inLayout); }
+
+    /// Converts @p frame but the first @p skip samples; its last @p discard samples are padding.
+    /// Sets @p full when sound comes past the longest length allowed: nothing more is needed.
+    MediaStatus Consume(const AVFrame& frame, std::int64_t skip, std::int64_t discard, bool& full);
+    /// Drains the resampler and makes the length exact: the padding marked on packets is cut,
+    /// but the sound ends no later than @p endIn input samples (counted after the delay) when
+    /// that is set and falls within the last frame.
+    void Finish(std::optional<std::int64_t> endIn);
+
+    bool started() const { return m_writer.has_value(); }
+    /// Input samples converted at the current input format.
+    std::int64_t SegmentIn() const { return m_nSegmentIn; }
+    /// Input samples left out as the encoder's delay.
+    std::int64_t SkippedIn() const { return m_nSkipped; }
+    /// The first input format is the only one.
+    bool OneSegment() const { return m_nSegmentStart == 0; }
+    int InRate() const { return m_nInRate; }
+    double SecondsDone() const {
+        return m_report.sampleRate > 0 ? static_cast<double>(OutFrames(m_nSegmentIn)) / m_report.sampleRate
+                                       : 0;
+    }
+    std::vector<std::uint8_t> TakeWav() { return m_writer->Finish(); }
+
+private:
+    MediaStatus Configure(const AVFrame& frame);
+    void Drain(std::int64_t segmentIn);
+    void Convert(const std::uint8_t* const* data, int count);
+    /// The longest length allowed in output frames; a WAV's lengths are 32-bit, so it also
+    /// stays below 4 GiB.
+    std::uint64_t MaxFrames() const {
+        const auto byLength =
+            static_cast<std::uint64_t>(std::floor(m_options.maxSeconds * m_report.sampleRate));
+        const std::uint64_t bySize =
+            (kMaxPartFileSize - WavWriter::kHeaderBytes) / (std::uint64_t{2} * m_report.channels);
+        return std::min(byLength, bySize);
+    }
+    /// The output length once @p segmentIn samples of the current format are in.
+    std::uint64_t OutFrames(std::int64_t segmentIn) const {
+        return m_nSegmentStart + static_cast<std::uint64_t>(av_rescale_rnd(segmentIn, m_report.sampleRate,
+                                                                           m_nInRate, AV_ROUND_NEAR_INF));
+    }
+
+    const AudioImportOptions& m_options;
+    AudioReport& m_report;
+    double m_dStatedSeconds;
+    std::optional<WavWriter> m_writer;
+    SwrPtr m_swr;
+    std::vector<std::uint8_t*> m_planes;
+    std::vector<std::int16_t> m_buffer;
+    int m_nInRate = 0;
+    int m_nInFormat = -1;
+    AVChannelLayout m_inLayout{};
+    // Output frames before the current input format, input samples converted since it began,
+    // and where among those the sound ends by the padding marked so far.
+    std::uint64_t m_nSegmentStart = 0;
+    std::int64_t m_nSegmentIn = 0;
+    std::int64_t m_nSegmentEnd = 0;
+    std::int64_t m_nPendingSkip = 0;
+    std::int64_t m_nSkipped = 0;
+    // Sound came after the longest length allowed.
+    bool m_bMore = false;
+};
+
+MediaStatus Conversion::Configure(const AVFrame& frame) {
+    const int channels = frame.ch_layout.nb_channels;
+    if (channels < 1 || channels > kMaxChannels) {
+        return MediaFailure(MediaError::UnsupportedCodec, std::to_string(channels) + " channels");
+    }
+    if (frame.sample_rate < 1 || frame.sample_rate > kMaxRate) {
+        return MediaFailure(MediaError::UnsupportedCodec,
+                            "a rate of " + std::to_string(frame.sample_rate) + " Hz");
+    }
+    if (!m_writer) {
+        m_report.sourceRate = frame.sample_rate;
+        m_report.sourceChannels = channels;
+        m_report.sampleRate = AudioImporter::StoredRate(m_report.codec, frame.sample_rate);
+        m_report.channels = std::min(channels, 2);
+        m_writer.emplace(static_cast<std::uint32_t>(m_report.sampleRate),
+                         static_cast<std::uint16_t>(m_report.channels));
+        if (m_dStatedSeconds > 0) {
+            // A little more than stated: the encoder's padding is converted before it is cut.
+            const double frames = std::ceil((m_dStatedSeconds + 0.1) * m_report.sampleRate);
+            m_writer->Reserve(std::min<std::uint64_t>(MaxFrames(), static_cast<std::uint64_t>(frames)));
+        }
+    } else {
+        // The format changed midway (a chained Ogg stream, a new MP3 header): finish what the
+        // resampler holds and go on at the same output rate and channels.
+        Drain(std::min(m_nSegmentEnd, m_nSegmentIn));
+        m_nSegmentStart = m_writer->frames();
+        m_nSegmentIn = 0;
+        m_nSegmentEnd = 0;
+    }
+    m_report.resampled = m_report.resampled || frame.sample_rate != m_report.sampleRate;
+    m_report.downmixed = m_report.downmixed || channels > m_report.channels;
+
+    AVChannelLayout inLayout = FrameLayout(frame);
+    AVChannelLayout outLayout{};
+    av_channel_layout_default(&outLayout, m_report.channels);
+    SwrContext* swr = nullptr;
+    int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_report.sampleRate, &inLayout,
+                                 static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+    m_swr.reset(swr);
+    if (rc >= 0) {
+        rc = swr_init(swr);
+    }
+    av_channel_layout_uninit(&outLayout);
+    av_channel_layout_uninit(&m_inLayout);
+    m_inLayout = inLayout;
+    m_nInRate = frame.sample_rate;
+    m_nInFormat = frame.format;
+    if (rc < 0) {
+        m_swr.reset();
+        return MediaFailure(MediaError::UnsupportedCodec, AvInput::ErrorText(rc));
+    }
+    return {};
+}
+
+void Conversion::Convert(const std::uint8_t* const* data, int count) {
+    const int room = swr_get_out_samples(m_swr.get(), count);
+    if (room <= 0) {
+        return;
+    }
+    m_buffer.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(m_report.channels));
+    auto* out = reinterpret_cast<std::uint8_t*>(m_buffer.data());
+    const int made = swr_convert(m_swr.get(), &out, room, const_cast<const std::uint8_t**>(data), count);
+    if (made > 0) {
+        m_writer->Append(std::span(m_buffer).first(static_cast<std::size_t>(made) * m_report.channels));
+    }
+}
+
+void Conversion::Drain(std::int64_t segmentIn) {
+    if (m_swr) {
+        Convert(nullptr, 0);
+    }
+    // The resampler's output for a stretch of input is within a frame or two of the exact
+    // length; make it exact, so that lengths add up across format changes.
+    const std::uint64_t expected = OutFrames(segmentIn);
+    if (m_writer->frames() > expected) {
+        m_writer->Truncate(expected);
+    } else {
+        m_writer->AppendSilence(expected - m_writer->frames());
+    }
+}
+
+MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::int64_t discard, bool& full) {
+    full = false;
+    if (frame.nb_samples <= 0) {
+        return {};
+    }
+    // Channels without names are taken in the default layout for their count (see FrameLayout).
+    const bool sameLayout = av_channel_layout_compare(&frame.ch_layout, &m_inLayout) == 0 ||
+                            (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC &&
+                             frame.ch_layout.nb_channels == m_inLayout.nb_channels);
+    if (!m_writer || frame.sample_rate != m_nInRate || frame.format != m_nInFormat || !sameLayout) {
+        if (MediaStatus status = Configure(frame); !status) {
+            return status;
+        }
+    }
+    // The delay may be longer than a frame: what is left of it is skipped in the next ones.
+    m_nPendingSkip += std::max<std::int64_t>(skip, 0);
+    const int skipped = static_cast<int>(std::min<std::int64_t>(m_nPendingSkip, frame.nb_samples));
+    m_nPendingSkip -= skipped;
+    m_nSkipped += skipped;
+    int count = frame.nb_samples - skipped;
+
+    // Keep no more than the longest length allowed, counted in output frames. Padding past it
+    // does not make the sound longer than allowed; samples of sound do.
+    const std::int64_t kept = std::max<std::int64_t>(0, count - discard);
+    const std::uint64_t maxFrames = MaxFrames();
+    const std::uint64_t done = OutFrames(m_nSegmentIn);
+    if (done >= maxFrames) {
+        if (kept > 0) {
+            m_bMore = true;
+            full = true;
+        }
+        return {};
+    }
+    const std::int64_t allowed = av_rescale_rnd(static_cast<std::int64_t>(maxFrames - done), m_nInRate,
+                                                m_report.sampleRate, AV_ROUND_UP);
+    count = static_cast<int>(std::min<std::int64_t>(count, allowed));
+    if (count > 0) {
+        m_planes.assign(frame.extended_data,
+                        frame.extended_data +
+                            (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format))
+                                 ? frame.ch_layout.nb_channels
+                                 : 1));
+        const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) *
+                                   (m_planes.size() == 1 ? frame.ch_layout.nb_channels : 1);
+        for (std::uint8_t*& plane : m_planes) {
+            plane += static_cast<std::ptrdiff_t>(skipped) * bytesPerSample;
+        }
+        // Padding marked on this frame ends the sound here, unless more sound follows.
+        m_nSegmentEnd = m_nSegmentIn + kept;
+        Convert(m_planes.data(), count);
+        m_nSegmentIn += count;
+    }
+    return {};
+}
+
+void Conversion::Finish(std::optional<std::int64_t> endIn) {
+    std::int64_t end = m_nSegmentEnd;
+    if (endIn && *endIn < end && *endIn >= 0) {
+        end = *endIn;
+    }
+    const std::uint64_t maxFrames = MaxFrames();
+    if (m_bMore || OutFrames(end) > maxFrames) {
+        m_report.cut = true;
+        m_report.cutSeconds = static_cast<double>(maxFrames) / m_report.sampleRate;
+    }
+    Drain(std::min(end, m_nSegmentIn));
+    m_writer->Truncate(maxFrames);
+    m_report.frames = m_writer->frames();
+}
+
+/// The length the container states for @p stream in seconds, when it is worth checking the
+/// decoded length against (not a guess from the bit rate); 0 otherwise.
+double StatedSeconds(const AVFormatContext& context, const AVStream& stream) {
+    if (context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return 0;
+    }
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 && stream.time_base.den > 0) {
+        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    }
+    return 0;
+}
+
+} // namespace
+
+int AudioImporter::StoredRate(const std::string& codec, int sourceRate) {
+    // Opus decodes at 48 kHz whatever was encoded; sounds here are at the CD rate.
+    return codec == "opus" ? 44100 : sourceRate;
+}
+
+bool AudioImporter::IsStoredAsIs(const MediaSource& source) {
+    const std::optional<WavFormat> format = WavFormat::Read(source.Head(kWavHeadBytes));
+    return format && format->Is16BitPcm();
+}
+
+MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path,
+                                               const AudioImportOptions& options,
+                                               const AudioProgress& progress) {
+    MediaResult<MediaSource> source = MediaSource::OpenFile(path);
+    if (!source) {
+        return source.failure();
+    }
+    return Import(*source, options, progress);
+}
+
+MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const AudioImportOptions& options,
+                                               const AudioProgress& progress) {
+    if (IsStoredAsIs(source)) {
+        return MediaFailure(MediaError::StoredAsIs);
+    }
+    if (!(options.maxSeconds > 0) || options.maxSeconds > 24 * 3600) {
+        return MediaFailure(MediaError::Internal, "the longest sound allowed is out of range");
+    }
+    std::atomic<bool> cancel{false};
+    // The part done never goes back, though the demuxer may seek back in the file.
+    double done = 0;
+    const auto reportProgress = [&](double fraction) {
+        done = std::max(done, std::clamp(fraction, 0.0, 1.0));
+        if (progress && !progress(done)) {
+            cancel = true;
+        }
+        return !cancel.load();
+    };
+    if (!reportProgress(0)) {
+        return MediaFailure(MediaError::Cancelled);
+    }
+
+    MediaResult<std::unique_ptr<AvInput>> opened = AvInput::Open(source, &cancel);
+    if (!opened) {
+        return opened.failure();
+    }
+    AvInput& input = **opened;
+    AVFormatContext* context = input.context();
+    const int index = input.FindStream(AVMEDIA_TYPE_AUDIO);
+    if (index < 0) {
+        return MediaFailure(MediaError::NoSound);
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        context->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    AVStream* stream = context->streams[index];
+
+    AudioImport result;
+    AudioReport& report = result.report;
+    report.container = input.FormatName();
+    report.codec = avcodec_get_name(stream->codecpar->codec_id);
+    report.fromClip = input.FindStream(AVMEDIA_TYPE_VIDEO) >= 0;
+
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        return MediaFailure(MediaError::UnsupportedCodec, report.codec);
+    }
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!decoder || !packet || !frame) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    }
+    if (avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        return MediaFailure(MediaError::UnsupportedCodec, report.codec);
+    }
+    decoder->pkt_timebase = stream->time_base;
+    decoder->thread_count = 1;
+    // The encoder's delay and padding that the demuxer marks on packets come with each frame
+    // instead of being cut by the decoder, so that where the sound ends can be checked against
+    // the packets' timeline.
+    decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+    if (const int rc = avcodec_open2(decoder.get(), codec, nullptr); rc < 0) {
+        return MediaFailure(MediaError::UnsupportedCodec, report.codec + " (" + AvInput::ErrorText(rc) + ")");
+    }
+
+    const double statedSeconds =
+        context->duration > 0 ? static_cast<double>(context->duration) / AV_TIME_BASE : 0;
+    Conversion conversion(options, report, std::isfinite(statedSeconds) ? statedSeconds : 0);
+    int failuresInARow = 0;
+    int readError = 0;
+    bool full = false;
+    std::optional<MediaFailure> failure;
+    // The packets' timeline: where the first begins and the last ends, in the stream's time
+    // base, and where the first frame's samples are on it.
+    std::int64_t originPts = AV_NOPTS_VALUE;
+    std::int64_t endPts = AV_NOPTS_VALUE;
+    std::int64_t firstFramePts = AV_NOPTS_VALUE;
+    std::int64_t lastFrameIn = 0;
+    std::int64_t shift = 0;
+    // All that decoded, the encoder's delay and padding too: what a stated length counts.
+    double decodedSeconds = 0;
+    const auto receive = [&]() {
+        for (;;) {
+            const int rc = avcodec_receive_frame(decoder.get(), frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+                return;
+            }
+            if (rc < 0) {
+                ++failuresInARow;
+                return;
+            }
+            failuresInARow = 0;
+            FrameTrim trim = ReadTrim(*frame);
+            if (firstFramePts == AV_NOPTS_VALUE && frame->pts != AV_NOPTS_VALUE) {
+                firstFramePts = frame->pts;
+                // Packets at the start that decode to nothing (Vorbis's first) still take time
+                // on the demuxer's timeline, so its padding at the end is counted that much too
+                // long; their samples are not missing from the start.
+                const auto late =
+                    originPts == AV_NOPTS_VALUE ? std::nullopt : Difference(firstFramePts, originPts);
+                if (late && *late > 0 && frame->sample_rate > 0) {
+                    shift = std::max<std::int64_t>(
+                        0, av_rescale_q(*late, stream->time_base, {1, frame->sample_rate}));
+                }
+            }
+            if (trim.discard > 0) {
+                trim.discard = std::max<std::int64_t>(0, trim.discard - shift);
+            }
+            lastFrameIn = frame->nb_samples;
+            if (frame->sample_rate > 0) {
+                decodedSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
+            }
+            MediaStatus status = conversion.Consume(*frame, trim.skip, trim.discard, full);
+            av_frame_unref(frame.get());
+            if (!status) {
+                failure = status.failure();
+                return;
+            }
+            if (full) {
+                return;
+            }
+        }
+    };
+
+    const double sourceBytes = std::max<double>(1, static_cast<double>(source.Size()));
+    while (!full && !failure) {
+        const int rc = av_read_frame(context, packet.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF) {
+                readError = rc;
+            }
+            break;
+        }
+        if (packet->stream_index == index) {
+            if (packet->pts != AV_NOPTS_VALUE) {
+                if (originPts == AV_NOPTS_VALUE) {
+                    originPts = packet->pts;
+                }
+                std::int64_t packetEnd = 0;
+                if (packet->duration > 0 &&
+                    !__builtin_add_overflow(packet->pts, packet->duration, &packetEnd)) {
+                    endPts = endPts == AV_NOPTS_VALUE ? packetEnd : std::max(endPts, packetEnd);
+                }
+            }
+            int sent = avcodec_send_packet(decoder.get(), packet.get());
+            if (sent == AVERROR(EAGAIN)) {
+                // The decoder holds frames not yet taken: take them, then give the packet again.
+                receive();
+                sent = full || failure ? 0 : avcodec_send_packet(decoder.get(), packet.get());
+            }
+            av_packet_unref(packet.get());
+            if (sent < 0) {
+                ++failuresInARow;
+            } else {
+                receive();
+            }
+            if (failuresInARow > kMaxFailuresInARow) {
+                break;
+            }
+        } else {
+            av_packet_unref(packet.get());
+        }
+        const double position = context->pb ? static_cast<double>(avio_tell(context->pb)) : 0;
+        if (!reportProgress(
+                std::max(position / sourceBytes, conversion.SecondsDone() / options.maxSeconds))) {
+            break;
+        }
+    }
+    if (cancel) {
+        return MediaFailure(MediaError::Cancelled);
+    }
+    if (failure) {
+        return *failure;
+    }
+    if (!full && failuresInARow <= kMaxFailuresInARow) {
+        // The last packets' frames.
+        avcodec_send_packet(decoder.get(), nullptr);
+        receive();
+        if (failure) {
+            return *failure;
+        }
+    }
+    if (!conversion.started()) {
+        if (readError != 0 || failuresInARow > 0) {
+            return MediaFailure(MediaError::NoSamples,
+                                AvInput::ErrorText(readError != 0 ? readError : AVERROR_INVALIDDATA));
+        }
+        return MediaFailure(MediaError::NoSamples);
+    }
+    // The last packet's stated end marks padding the demuxer does not (MP4's edit list): the
+    // sound ends there when that falls within the last frame decoded.
+    std::optional<std::int64_t> endIn;
+    const auto span = originPts == AV_NOPTS_VALUE || endPts == AV_NOPTS_VALUE ? std::nullopt
+                                                                              : Difference(endPts, originPts);
+    if (span && *span > 0 && conversion.OneSegment()) {
+        const std::int64_t samples = av_rescale_q(*span, stream->time_base, {1, conversion.InRate()});
+        const auto end = samples == INT64_MIN ? std::nullopt : Difference(samples, conversion.SkippedIn());
+        if (end && *end >= conversion.SegmentIn() - lastFrameIn) {
+            endIn = end;
+        }
+    }
+    conversion.Finish(endIn);
+
+    // A file cut short: the demuxer failed before the end, decoding gave up, or the container
+    // states a length well beyond what decoded.
+    if (!report.cut) {
+        double stated = StatedSeconds(*context, *stream);
+        if (report.container == "wav") {
+            // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
+            // written to a pipe leave it 0 or all ones, which says nothing.
+            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(kWavHeadBytes));
+            if (wav && wav->blockAlign > 0 && wav->sampleRate > 0 && wav->dataBytes != 0 &&
+                wav->dataBytes != 0xFFFFFFFFu) {
+                const std::uint32_t frames = wav->dataBytes / wav->blockAlign;
+                stated = static_cast<double>(frames) / wav->sampleRate;
+            }
+        }
+        const double decoded = report.Seconds();
+        const bool shortOfStated =
+            stated > 0 && decodedSeconds + kLengthSlackSeconds + stated * kLengthSlackRatio < stated;
+        if (readError != 0 || failuresInARow > kMaxFailuresInARow || shortOfStated) {
+            if (!options.keepTruncated) {
+                std::string detail = "it ends early, after " + FormatSeconds(decoded);
+                if (stated > 0) {
+                    detail += " of " + FormatSeconds(stated);
+                }
+                return MediaFailure(MediaError::DecodeFailed, detail);
+            }
+            report.truncated = true;
+        }
+    }
+    if (report.frames == 0) {
+        return MediaFailure(MediaError::NoSamples);
+    }
+    result.wav = conversion.TakeWav();
+    reportProgress(1);
+    return result;
+}
+
+} // namespace korvel::media

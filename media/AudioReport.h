@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel::media {
+
+/// What a sound conversion read and what it made of it, so that nothing is changed silently.
+struct AudioReport {
+    std::string container;    ///< the demuxer's short name: "mp3", "ogg", "mov", ...
+    std::string codec;        ///< the sound track's codec: "mp3", "vorbis", "opus", "aac", ...
+    int sourceRate = 0;       ///< the decoded sound's rate in Hz (the first, if it changes)
+    int sourceChannels = 0;   ///< the decoded sound's channel count
+    int sampleRate = 0;       ///< the WAV's rate in Hz
+    int channels = 0;         ///< the WAV's channel count: 1 or 2
+    std::uint64_t frames = 0; ///< the WAV's length in sample frames
+    bool resampled = false;   ///< the rate was changed (Opus, or a rate that changes midway)
+    bool downmixed = false;   ///< more than two channels were mixed down to two
+    bool fromClip = false;    ///< the sound is a video file's sound track
+    bool cut = false;         ///< the sound was longer than allowed and its end was left out
+    double cutSeconds = 0;    ///< when cut: where, in seconds
+    bool truncated = false;   ///< the file ends early; the WAV holds what could be decoded
+
+    /// The WAV's length in seconds.
+    double Seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0; }
+    /// One short phrase per change ("resampled from 48000 Hz to 44100 Hz", "sound taken from
+    /// the clip", ...); empty when the sound was only re-encoded as 16-bit samples.
+    std::vector<std::string> Changes() const;
+};
+
+} // namespace korvel::media

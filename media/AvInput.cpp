@@ -1,0 +1,167 @@
+#include "media/AvInput.h"
+
+#include <mutex>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace korvel::media {
+
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+
+// The containers clips, animated pictures and sounds come in. Left out on purpose: playlists and
+// references to other files (HLS, DASH, concat), the image demuxers (pictures are told by their
+// signatures) and raw elementary streams, which could claim arbitrary bytes.
+constexpr const char* kContainers =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mp3,flac,aac,wav,w64,aiff,caf,"
+    "apng,mpegts,mpeg,flv,asf,nut,mxf,dv,ivf,obu,yuv4mpegpipe,wv,ape,amr,au";
+
+void SilenceLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+} // namespace
+
+std::string AvInput::ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+MediaResult<std::unique_ptr<AvInput>> AvInput::Open(const MediaSource& source,
+                                                    const std::atomic<bool>* cancel) {
+    SilenceLibraries();
+    std::unique_ptr<AvInput> input(new AvInput(source, cancel));
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    if (!buffer) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    }
+    input->m_pIo = avio_alloc_context(buffer, kIoBufferSize, 0, input.get(), &AvInput::ReadPacket, nullptr,
+                                      &AvInput::Seek);
+    if (!input->m_pIo) {
+        av_free(buffer);
+        return MediaFailure(MediaError::Internal, "out of memory");
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    }
+    context->pb = input->m_pIo;
+    context->io_open = &AvInput::RefuseOpen;
+    context->interrupt_callback = {&AvInput::Interrupt, input.get()};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    // On failure avformat_open_input frees the context itself.
+    int rc = avformat_open_input(&context, nullptr, nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        if (cancel && cancel->load()) {
+            return MediaFailure(MediaError::Cancelled);
+        }
+        // Demuxers answer EIO for damaged data too: only a failed read of the file is unreadable.
+        if (input->m_bReadFailed) {
+            return MediaFailure(MediaError::Unreadable, ErrorText(AVERROR(EIO)));
+        }
+        return MediaFailure(MediaError::UnknownFormat);
+    }
+    input->m_pContext = context;
+    rc = avformat_find_stream_info(context, nullptr);
+    if (rc < 0) {
+        if (cancel && cancel->load()) {
+            return MediaFailure(MediaError::Cancelled);
+        }
+        return MediaFailure(MediaError::DecodeFailed, ErrorText(rc));
+    }
+    return input;
+}
+
+AvInput::~AvInput() {
+    avformat_close_input(&m_pContext);
+    if (m_pIo) {
+        av_freep(&m_pIo->buffer);
+        avio_context_free(&m_pIo);
+    }
+}
+
+std::string AvInput::FormatName() const {
+    const std::string names = m_pContext->iformat->name;
+    return names.substr(0, names.find(','));
+}
+
+int AvInput::FindStream(AVMediaType type) const {
+    if (type != AVMEDIA_TYPE_VIDEO) {
+        const int best = av_find_best_stream(m_pContext, type, -1, -1, nullptr, 0);
+        return best >= 0 ? best : -1;
+    }
+    int found = -1;
+    std::int64_t foundPixels = -1;
+    for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
+        const AVStream* stream = m_pContext->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            continue;
+        }
+        const std::int64_t pixels = std::int64_t{stream->codecpar->width} * stream->codecpar->height;
+        if (pixels > foundPixels) {
+            found = static_cast<int>(i);
+            foundPixels = pixels;
+        }
+    }
+    return found;
+}
+
+int AvInput::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
+    auto* input = static_cast<AvInput*>(opaque);
+    const std::int64_t n =
+        input->m_source.ReadAt(input->m_nPosition, std::span(buffer, static_cast<std::size_t>(size)));
+    if (n < 0) {
+        input->m_bReadFailed = true;
+        return AVERROR(EIO);
+    }
+    if (n == 0) {
+        return AVERROR_EOF;
+    }
+    input->m_nPosition += static_cast<std::uint64_t>(n);
+    return static_cast<int>(n);
+}
+
+std::int64_t AvInput::Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* input = static_cast<AvInput*>(opaque);
+    const auto size = static_cast<std::int64_t>(input->m_source.Size());
+    std::int64_t target = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return size;
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = static_cast<std::int64_t>(input->m_nPosition) + offset;
+        break;
+    case SEEK_END:
+        target = size + offset;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (target < 0) {
+        return AVERROR(EINVAL);
+    }
+    input->m_nPosition = static_cast<std::uint64_t>(target);
+    return target;
+}
+
+int AvInput::Interrupt(void* opaque) {
+    const auto* input = static_cast<const AvInput*>(opaque);
+    return input->m_pCancel && input->m_pCancel->load() ? 1 : 0;
+}
+
+int AvInput::RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+} // namespace korvel::media

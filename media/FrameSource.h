@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "media/MediaResult.h"
+#include "media/Orientation.h"
+#include "media/RgbaImage.h"
+
+namespace korvel::media {
+
+/// Bounds on what a decode may take, so that a hostile or absurd file fails cleanly instead of
+/// taking all memory or all night.
+struct DecodeLimits {
+    std::int64_t maxPixels = 40'000'000;         ///< pixels of one source picture (8K is 33 million)
+    int maxSide = 16384;                         ///< pixels on a side
+    int maxFrames = 5000;                        ///< pictures decoded in the part of the clip that is used
+    std::uint64_t maxInMemoryBytes = 256u << 20; ///< files that must be read whole (animated WebP)
+};
+
+/// What a frame source decodes: its pictures' upright size and what else is known up front.
+struct FrameSourceInfo {
+    int width = 0; ///< as shown: upright, square pixels
+    int height = 0;
+    int storedWidth = 0; ///< as decoded
+    int storedHeight = 0;
+    Orientation orientation;
+    double seconds = 0;   ///< the stated length, 0 when not stated
+    double frameRate = 0; ///< the stated average rate, 0 when not stated
+    bool alpha = false;   ///< the pictures carry an alpha channel
+    std::string codec;    ///< "h264", "vp9", "webp", ...
+    std::string container;
+};
+
+/// Decodes a clip's or animated picture's pictures in order, two at a time: Decode() fills one of
+/// two slots, so that a caller can look at the next picture's time before it decides to keep the
+/// one before, and Render() converts a slot to an upright RGBA picture of any size only for the
+/// pictures that are kept.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    virtual const FrameSourceInfo& Info() const = 0;
+
+    /// Decodes the next picture into @p slot (0 or 1) and sets @p start to its start time in
+    /// seconds. Answers false at the end. A damaged stream ends early (see Damaged()).
+    virtual MediaResult<bool> Decode(int slot, double& start) = 0;
+    /// When the last decoded picture ends, in seconds (its start plus its duration).
+    virtual double End() const = 0;
+    /// Whether part of the data could not be read or decoded.
+    virtual bool Damaged() const = 0;
+    /// The picture in @p slot, scaled to @p width x @p height (an upright size), colours
+    /// converted to sRGB as the stream's colour space and range say.
+    virtual MediaStatus Render(int slot, int width, int height, RgbaImage& out) = 0;
+};
+
+} // namespace korvel::media

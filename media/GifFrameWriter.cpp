@@ -1,0 +1,197 @@
+#include "media/GifFrameWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <gif_lib.h>
+
+namespace korvel::media {
+
+namespace {
+
+struct MapDeleter {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+int Distance(const std::uint8_t* a, const std::uint8_t* b) {
+    const int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+constexpr int kMaxDelay = 65535;
+
+} // namespace
+
+GifFrameWriter::GifFrameWriter(int width, int height)
+    : m_nWidth(width), m_nHeight(height), m_screen(std::size_t(width) * std::size_t(height) * 3),
+      m_opaque(std::size_t(width) * std::size_t(height)) {}
+
+GifFrameWriter::~GifFrameWriter() {
+    if (m_pGif) {
+        int error = 0;
+        EGifCloseFile(m_pGif, &error);
+    }
+}
+
+int GifFrameWriter::Append(GifFileType* gif, const std::uint8_t* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + size);
+    return size;
+}
+
+MediaStatus GifFrameWriter::Open() {
+    int error = 0;
+    m_pGif = EGifOpen(&m_bytes, &GifFrameWriter::Append, &error);
+    if (!m_pGif) {
+        return MediaFailure(MediaError::Internal, "the GIF could not be written");
+    }
+    EGifSetGifVersion(m_pGif, true);
+    if (EGifPutScreenDesc(m_pGif, m_nWidth, m_nHeight, 8, 0, nullptr) != GIF_OK) {
+        return MediaFailure(MediaError::Internal, "the GIF could not be written");
+    }
+    // Loop forever: the NETSCAPE2.0 block with a loop count of 0.
+    static const std::uint8_t kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const std::uint8_t kLoop[] = {1, 0, 0};
+    if (EGifPutExtensionLeader(m_pGif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(m_pGif, sizeof kApplication, kApplication) != GIF_OK ||
+        EGifPutExtensionBlock(m_pGif, sizeof kLoop, kLoop) != GIF_OK ||
+        EGifPutExtensionTrailer(m_pGif) != GIF_OK) {
+        return MediaFailure(MediaError::Internal, "the GIF could not be written");
+    }
+    return {};
+}
+
+MediaStatus GifFrameWriter::Add(IndexedFrame frame, int position) {
+    if (frame.source.width != m_nWidth || frame.source.height != m_nHeight ||
+        frame.indices.size() != std::size_t(m_nWidth) * std::size_t(m_nHeight)) {
+        return MediaFailure(MediaError::Internal, "a frame of the wrong size");
+    }
+    if (!m_pGif) {
+        if (MediaStatus status = Open(); !status) {
+            return status;
+        }
+    }
+    if (m_pending) {
+        const int delay = std::clamp(position - m_nPendingPosition, 1, kMaxDelay);
+        if (MediaStatus status = Write(*m_pending, delay, &frame); !status) {
+            return status;
+        }
+    }
+    m_pending = std::move(frame);
+    m_nPendingPosition = position;
+    return {};
+}
+
+MediaResult<std::vector<std::uint8_t>> GifFrameWriter::Finish(int end) {
+    if (!m_pending) {
+        return MediaFailure(MediaError::NoFrames);
+    }
+    const int delay = std::clamp(end - m_nPendingPosition, 1, kMaxDelay);
+    if (MediaStatus status = Write(*m_pending, delay, nullptr); !status) {
+        return status.failure();
+    }
+    m_pending.reset();
+    int error = 0;
+    const int rc = EGifCloseFile(m_pGif, &error);
+    m_pGif = nullptr;
+    if (rc != GIF_OK) {
+        return MediaFailure(MediaError::Internal, "the GIF could not be written");
+    }
+    return std::move(m_bytes);
+}
+
+MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const IndexedFrame* next) {
+    const std::size_t count = frame.indices.size();
+    const auto transparent = static_cast<std::uint8_t>(std::min<std::size_t>(frame.palette.size(), 255));
+    m_codes.resize(count);
+    int left = m_nWidth, top = m_nHeight, right = -1, bottom = -1;
+    bool clears = false;
+    for (int y = 0; y < m_nHeight; ++y) {
+        for (int x = 0; x < m_nWidth; ++x) {
+            const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
+            const std::uint8_t index = frame.indices[p];
+            std::uint8_t code = transparent;
+            bool opaqueAfter = m_opaque[p] != 0;
+            if (index != IndexedFrame::kTransparent) {
+                const std::uint8_t* colour = frame.palette[index].data();
+                const std::uint8_t* screen = m_screen.data() + p * 3;
+                // Keep the screen's pixel where it is at least as close to the source as the
+                // frame's colour: it costs nothing to store and looks no worse.
+                const bool keep = m_opaque[p] && (std::memcmp(screen, colour, 3) == 0 ||
+                                                  Distance(screen, frame.source.pixels.data() + p * 4) <=
+                                                      Distance(colour, frame.source.pixels.data() + p * 4));
+                if (!keep) {
+                    code = index;
+                }
+                opaqueAfter = true;
+            } else {
+                m_bTransparent = true;
+            }
+            // A pixel that shows now and is transparent in the next frame: this frame must be
+            // cleared away after it is shown, over a rectangle that covers the pixel.
+            const bool clear = next && opaqueAfter && next->indices[p] == IndexedFrame::kTransparent;
+            clears = clears || clear;
+            m_codes[p] = code;
+            if (code != transparent || clear) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        // Nothing changes: one kept pixel, since a GIF frame cannot be empty.
+        left = top = right = bottom = 0;
+    }
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+
+    int tableSize = 2;
+    while (tableSize < int(transparent) + 1) {
+        tableSize *= 2;
+    }
+    const std::unique_ptr<ColorMapObject, MapDeleter> map(GifMakeMapObject(tableSize, nullptr));
+    if (!map) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    }
+    for (std::size_t i = 0; i < frame.palette.size() && i < 255; ++i) {
+        map->Colors[i] = {frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]};
+    }
+
+    GraphicsControlBlock control{};
+    control.DisposalMode = clears ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delay;
+    control.TransparentColor = transparent;
+    std::uint8_t extension[4];
+    const auto length = static_cast<int>(EGifGCBToExtension(&control, extension));
+    if (EGifPutExtension(m_pGif, GRAPHICS_EXT_FUNC_CODE, length, extension) != GIF_OK ||
+        EGifPutImageDesc(m_pGif, left, top, width, height, false, map.get()) != GIF_OK) {
+        return MediaFailure(MediaError::Internal, "the GIF could not be written");
+    }
+    for (int y = top; y <= bottom; ++y) {
+        std::uint8_t* row = m_codes.data() + std::size_t(y) * std::size_t(m_nWidth) + std::size_t(left);
+        if (EGifPutLine(m_pGif, row, width) != GIF_OK) {
+            return MediaFailure(MediaError::Internal, "the GIF could not be written");
+        }
+    }
+
+    // The screen after the frame, and after its disposal.
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
+            if (clears) {
+                m_opaque[p] = 0;
+            } else if (m_codes[p] != transparent) {
+                std::memcpy(m_screen.data() + p * 3, frame.palette[m_codes[p]].data(), 3);
+                m_opaque[p] = 1;
+            }
+        }
+    }
+    ++m_nFrames;
+    return {};
+}
+
+} // namespace korvel::media

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "media/IndexedFrame.h"
+#include "media/MediaResult.h"
+
+struct GifFileType;
+
+namespace korvel::media {
+
+/// Writes quantised frames as a looping GIF with giflib, each frame with its own colour table.
+///
+/// Our own pass keeps the file small: it compares each frame with what is on the screen before
+/// it, keeps a screen pixel (marks it transparent in the frame) wherever that is as close to the
+/// source as the frame's own colour, and crops the frame to the rectangle that is left. Where a
+/// pixel turns transparent in the next frame, the frame is disposed to the background
+/// (disposal 2) and its rectangle grows to cover those pixels; elsewhere frames stay on the
+/// screen (disposal 1). Frames are written one late, since each one's delay and disposal depend
+/// on the frame after it.
+class GifFrameWriter {
+public:
+    GifFrameWriter(int width, int height);
+    GifFrameWriter(const GifFrameWriter&) = delete;
+    GifFrameWriter& operator=(const GifFrameWriter&) = delete;
+    ~GifFrameWriter();
+
+    /// The next frame, shown from @p position (hundredths of a second from the start).
+    MediaStatus Add(IndexedFrame frame, int position);
+    /// Writes the last frame, lasting to @p end (hundredths), and gives the file.
+    MediaResult<std::vector<std::uint8_t>> Finish(int end);
+
+    /// Bytes written so far.
+    std::size_t Size() const { return m_bytes.size(); }
+    /// Where the frames written so far end, in hundredths.
+    int WrittenEnd() const { return m_nPendingPosition; }
+    /// Frames written so far.
+    int Frames() const { return m_nFrames; }
+    /// Whether any frame written has a transparent pixel of its own (not one kept from before).
+    bool Transparent() const { return m_bTransparent; }
+
+private:
+    MediaStatus Open();
+    MediaStatus Write(const IndexedFrame& frame, int delay, const IndexedFrame* next);
+    static int Append(GifFileType* gif, const std::uint8_t* data, int size);
+
+    int m_nWidth;
+    int m_nHeight;
+    GifFileType* m_pGif = nullptr;
+    std::vector<std::uint8_t> m_bytes;
+    // What is on the screen before the next frame: RGB and an opaque flag per pixel.
+    std::vector<std::uint8_t> m_screen;
+    std::vector<std::uint8_t> m_opaque;
+    std::optional<IndexedFrame> m_pending;
+    int m_nPendingPosition = 0;
+    int m_nFrames = 0;
+    bool m_bTransparent = false;
+    std::vector<std::uint8_t> m_codes;
+};
+
+} // namespace korvel::media

@@ -1,0 +1,192 @@
+#include "media/MediaProbe.h"
+
+#include <cstring>
+
+#include "media/AvInput.h"
+#include "media/ClipFrameSource.h"
+#include "media/WebPFrameSource.h"
+
+namespace korvel::media {
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t offset, const char* text) {
+    const std::size_t n = std::strlen(text);
+    return bytes.size() >= offset + n && std::memcmp(bytes.data() + offset, text, n) == 0;
+}
+
+std::uint32_t Be32(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           b[at + 3];
+}
+
+std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+// RIFF container: "RIFF" (or "RIFX", "RF64"), 4-byte length, form type ("WAVE", "WEBP").
+bool IsRiff(std::span<const std::uint8_t> b, const char* form) {
+    return (StartsWith(b, 0, "RIFF") || StartsWith(b, 0, "RIFX") || StartsWith(b, 0, "RF64")) &&
+           StartsWith(b, 8, form);
+}
+
+// WebP: RIFF "WEBP", then the first chunk. An extended file ("VP8X": 4-byte length, then a
+// flags byte) is animated when flag 0x02 is set; "VP8 " and "VP8L" files are single pictures.
+MediaKind SniffWebP(std::span<const std::uint8_t> b) {
+    if (StartsWith(b, 12, "VP8X") && b.size() >= 21 && (b[20] & 0x02)) {
+        return MediaKind::AnimatedPicture;
+    }
+    return MediaKind::StillPicture;
+}
+
+// PNG: the 8-byte signature, then chunks of a 4-byte big-endian length, a 4-byte type, the data
+// and a 4-byte CRC. An APNG has an "acTL" chunk before its first "IDAT".
+MediaKind SniffPng(std::span<const std::uint8_t> b) {
+    std::size_t at = 8;
+    while (at + 8 <= b.size()) {
+        const std::uint32_t length = Be32(b, at);
+        if (StartsWith(b, at + 4, "acTL")) {
+            return MediaKind::AnimatedPicture;
+        }
+        if (StartsWith(b, at + 4, "IDAT")) {
+            break;
+        }
+        at += 12 + std::size_t{length};
+    }
+    return MediaKind::StillPicture;
+}
+
+// BMP: "BM", file size (4), two reserved 16-bit words, pixel offset (4), then the info header's
+// own size (4), one of the sizes the format's versions use. The two letters alone are too weak.
+bool IsBmp(std::span<const std::uint8_t> b) {
+    if (!StartsWith(b, 0, "BM") || b.size() < 18) {
+        return false;
+    }
+    const std::uint32_t header = Le32(b, 14);
+    return header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108 ||
+           header == 124;
+}
+
+bool IsWebP(std::span<const std::uint8_t> b) {
+    return IsRiff(b, "WEBP");
+}
+
+} // namespace
+
+const char* MediaKindName(MediaKind kind) {
+    switch (kind) {
+    case MediaKind::Gif:
+        return "GIF";
+    case MediaKind::Wav:
+        return "WAV sound";
+    case MediaKind::StillPicture:
+        return "still picture";
+    case MediaKind::Clip:
+        return "clip";
+    case MediaKind::AnimatedPicture:
+        return "animated picture";
+    case MediaKind::Sound:
+        return "sound";
+    case MediaKind::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+MediaKind MediaProbe::Sniff(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    static constexpr std::uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+    if (StartsWith(b, 0, "GIF")) {
+        return MediaKind::Gif;
+    }
+    if (IsRiff(b, "WAVE")) {
+        return MediaKind::Wav;
+    }
+    if (IsWebP(b)) {
+        return SniffWebP(b);
+    }
+    if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) {
+        return SniffPng(b);
+    }
+    if ((b.size() >= 3 && std::memcmp(b.data(), kJpeg, 3) == 0) || IsBmp(b)) {
+        return MediaKind::StillPicture;
+    }
+    return MediaKind::Unknown;
+}
+
+MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
+    const std::vector<std::uint8_t> head = source.Head(kHeadBytes);
+    if (head.empty() && source.Size() > 0) {
+        return MediaFailure(MediaError::Unreadable, "read error");
+    }
+    MediaInfo info;
+    info.kind = Sniff(head);
+    switch (info.kind) {
+    case MediaKind::Gif:
+        info.container = "gif";
+        return info;
+    case MediaKind::Wav:
+        info.container = "wav";
+        return info;
+    case MediaKind::StillPicture:
+        return info;
+    default:
+        break;
+    }
+    if (info.kind == MediaKind::AnimatedPicture && IsWebP(head)) {
+        auto bytes = source.ReadAll(DecodeLimits{}.maxInMemoryBytes);
+        if (!bytes) {
+            return bytes.failure();
+        }
+        auto webp = WebPFrameSource::Inspect(*bytes);
+        if (!webp) {
+            info.kind = MediaKind::Unknown;
+            return info;
+        }
+        info.container = "webp";
+        info.videoCodec = "webp";
+        info.hasPictures = true;
+        info.width = webp->width;
+        info.height = webp->height;
+        info.seconds = webp->seconds;
+        return info;
+    }
+
+    auto input = AvInput::Open(source);
+    if (!input) {
+        if (input.failure().error() == MediaError::Unreadable) {
+            return input.failure();
+        }
+        info.kind = MediaKind::Unknown;
+        return info;
+    }
+    const AVFormatContext& context = *(*input)->context();
+    info.container = (*input)->FormatName();
+    if (context.duration > 0) {
+        info.seconds = double(context.duration) / AV_TIME_BASE;
+    }
+    if (const int video = (*input)->FindStream(AVMEDIA_TYPE_VIDEO); video >= 0) {
+        const AVStream& stream = *context.streams[video];
+        FrameSourceInfo geometry;
+        ClipFrameSource::Geometry(stream, geometry);
+        info.hasPictures = true;
+        info.width = geometry.width;
+        info.height = geometry.height;
+        info.videoCodec = avcodec_get_name(stream.codecpar->codec_id);
+    }
+    if (const int audio = (*input)->FindStream(AVMEDIA_TYPE_AUDIO); audio >= 0) {
+        info.hasSound = true;
+        info.audioCodec = avcodec_get_name(context.streams[audio]->codecpar->codec_id);
+    }
+    if (info.kind != MediaKind::AnimatedPicture) {
+        info.kind = info.hasPictures ? MediaKind::Clip
+                    : info.hasSound  ? MediaKind::Sound
+                                     : MediaKind::Unknown;
+    } else if (!info.hasPictures) {
+        info.kind = MediaKind::Unknown;
+    }
+    return info;
+}
+
+} // namespace korvel::media

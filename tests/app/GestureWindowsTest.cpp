@@ -1,0 +1,161 @@
+#include <QLineEdit>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+#include "app/ChildFrame.h"
+#include "app/DocTemplate.h"
+#include "app/MainFrame.h"
+#include "app/RecentFileList.h"
+#include "editor/Korvel1View.h"
+#include "gesture/Korvel1Doc.h"
+#include "resources/DialogTemplates.h"
+#include "support/AppHarness.h"
+#include "support/DocumentFixtures.h"
+
+// Gesture documents inside the running program: their windows, the recent files, the exit.
+namespace korvel {
+namespace {
+
+using test::AppHarness;
+using Answer = UserPrompts::Answer;
+
+TEST(GestureWindows, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CKorvel1Doc* doc = h.app().MainFrame()->CurrentFrame()->Document();
+    EXPECT_EQ(doc->GetTitle(), "Gest1");
+    test::FillDocument(*doc, true, true, true, true);
+    doc->OnFileSaveAs(); // cancelled
+    EXPECT_EQ(h.prompts.dialogDefaults, QStringList{"Gest1"});
+    const QString path = QString::fromStdString((h.dir / "mine.zrb").string());
+    h.prompts.files = {path};
+    doc->OnFileSave();
+    EXPECT_EQ(h.prompts.dialogDefaults.last(), "Gest1.zrb");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "mine.zrb");
+    EXPECT_EQ(h.app().RecentFiles().Paths().value(0), path);
+    const auto saved = ReadGesturePackageFile(path.toStdString());
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.parse.package->tagLine, "tag");
+
+    doc->SetTagLine("again");
+    doc->SetModifiedFlag(true);
+    doc->OnFileSave();
+    EXPECT_EQ(h.prompts.dialogDefaults.size(), 2) << "a saved gesture writes back to its file";
+    EXPECT_EQ(ReadGesturePackageFile(path.toStdString()).parse.package->tagLine, "again");
+}
+
+TEST(GestureWindows, AnOpenedPackageFillsItsViewAndIsNotModified) {
+    AppHarness h;
+    // The tag line is 8-bit text: "Café ‰" in the package's Windows-1252.
+    const std::string path = h.MakePackage("opened.zrb", "Caf\xE9 \x89", 120, 50);
+    ASSERT_TRUE(h.Start({QString::fromStdString(path)}));
+    CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
+    ASSERT_TRUE(frame);
+    CKorvel1Doc* doc = frame->Document();
+    CKorvel1View* view = frame->View();
+    EXPECT_EQ(doc->GetTitle(), "opened.zrb");
+    EXPECT_TRUE(doc->IsLoaded());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(view->FileNameEdit(IDC_BUTTON_FILE)->text(), "<Internal Button File>");
+    EXPECT_EQ(view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
+    EXPECT_EQ(view->FileNameEdit(IDC_SOUND_FILE)->text(), "<Internal Sound File>");
+    EXPECT_FALSE(view->FileNameEdit(IDC_SOUND_FILE)->isEnabled());
+    EXPECT_EQ(view->TagLineEdit()->text(), QString::fromUtf8("Caf\u00E9 \u2030"));
+    EXPECT_EQ(view->AnimationControl().geometry(), QRect(30, 120, 120, 50));
+    EXPECT_EQ(frame->size(), QSize(391, 50 + 160));
+    EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - opened.zrb");
+    // Nothing asked when it closes at once.
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(h.prompts.questions.isEmpty());
+}
+
+TEST(GestureWindows, ANewGestureFitsItsFormAndIsNotModified) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->View()->size(), CKorvel1View::FormSize());
+    EXPECT_FALSE(frame->Document()->IsModified());
+    EXPECT_FALSE(frame->Document()->IsLoaded());
+    EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - Gest1");
+}
+
+TEST(GestureWindows, PackagesThatDoNotOpen) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    const std::string good = h.MakePackage("good.zrb");
+    auto bytes = test::ReadBytes(good);
+    bytes.resize(200);
+    test::WriteBytes(h.dir / "cut.zrb", bytes);
+    GesturePackage noGif{AppHarness::BmpBytes(), {'n', 'o', 'p', 'e'}, {'R'}, "t"};
+    WriteGesturePackageFile(h.dir / "badgif.zrb", noGif, Guid{});
+    test::WriteBytes(h.dir / "good.gif", test::ReadBytes(good));
+
+    const auto open = [&](const std::string& name) {
+        h.prompts.messages.clear();
+        return h.app().OpenDocumentFile(QString::fromStdString((h.dir / name).string()));
+    };
+    EXPECT_FALSE(open("cut.zrb"));
+    ASSERT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+    EXPECT_NE(h.prompts.messages[0].details.indexOf("cut.zrb: the animation at offset 117 claims"), -1);
+    EXPECT_FALSE(open("badgif.zrb"));
+    EXPECT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_FALSE(open("good.gif")); // refused by its name, silently
+    EXPECT_TRUE(h.prompts.messages.empty());
+    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u) << "only Gest1 remains";
+}
+
+TEST(GestureWindows, OpeningAnOpenPackageAgainBringsItsWindowForward) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    const std::string path = h.MakePackage("twice.zrb");
+    CKorvel1Doc* first = h.app().OpenDocumentFile(QString::fromStdString(path));
+    ASSERT_TRUE(first);
+    h.app().OpenDocumentFile(QString());
+    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
+    CKorvel1Doc* again =
+        h.app().OpenDocumentFile(QString::fromStdString((h.dir / "." / "twice.zrb").string()));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
+    EXPECT_EQ(h.app().MainFrame()->CurrentFrame()->Document(), first);
+    // New gestures are numbered on.
+    EXPECT_EQ(h.app().MainFrame()->MdiArea()->subWindowList().last()->windowTitle(), "Gest2");
+}
+
+TEST(GestureWindows, ExitAsksEveryModifiedGestureAndCancelKeepsThemAll) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    h.app().OpenDocumentFile(QString());
+    for (CChildFrame* frame : h.app().DocTemplate()->Frames()) {
+        test::FillDocument(*frame->Document(), true, true, true, true);
+    }
+    h.prompts.answers = {Answer::No, Answer::Cancel};
+    EXPECT_FALSE(h.app().MainFrame()->close());
+    EXPECT_EQ(h.prompts.questions, (QStringList{"Save changes to Gest1?", "Save changes to Gest2?"}));
+    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
+    h.prompts.answers = {Answer::No, Answer::No};
+    EXPECT_TRUE(h.app().MainFrame()->close());
+}
+
+TEST(RecentFileList, KeepsEightNewestFirstAcrossRuns) {
+    AppHarness h;
+    {
+        RecentFileList list(8);
+        for (int i = 0; i < 10; ++i) {
+            list.Add(QStringLiteral("/g/%1.zrb").arg(i));
+        }
+        list.Add(QStringLiteral("/g/5.zrb"));
+        EXPECT_EQ(list.Paths().size(), 8);
+        EXPECT_EQ(list.Paths().first(), "/g/5.zrb");
+        EXPECT_EQ(list.Paths().last(), "/g/2.zrb");
+    }
+    RecentFileList reread(8);
+    EXPECT_EQ(reread.Paths().first(), "/g/5.zrb");
+    EXPECT_EQ(reread.MenuText(1), "&2 /g/9.zrb");
+}
+
+} // namespace
+} // namespace korvel

@@ -1,0 +1,363 @@
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "GifPlayback.h"
+#include "media/AnimationImporter.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace korvel::media {
+namespace {
+
+using test::GifPlayback;
+
+std::filesystem::path Fixture(const char* name) {
+    return std::filesystem::path(KORVEL_TEST_DATA_DIR) / "media" / name;
+}
+
+AnimationImport MustImport(const char* name, const AnimationOptions& options = {}) {
+    auto result = AnimationImporter::Import(Fixture(name), options);
+    if (!result) {
+        ADD_FAILURE() << name << ": " << result.failure().Text();
+        return {};
+    }
+    return std::move(*result);
+}
+
+// How far apart two colours are, channel by channel.
+int ColourDistance(const std::uint8_t* px, int r, int g, int b) {
+    return std::max({std::abs(px[0] - r), std::abs(px[1] - g), std::abs(px[2] - b)});
+}
+
+TEST(AnimationImporter, PlacesFramesByTheirTimesOnTheGridAndLoops) {
+    struct Case {
+        const char* file;
+        int length;              // hundredths
+        std::vector<int> delays; // empty: only each at least 5
+    };
+    const Case cases[] = {
+        {"vfr-3s.mp4", 300, {}},
+        // WebP timestamps are the frames' ends: 80, 200, 320 and 200 ms.
+        {"alpha.webp", 80, {8, 20, 32, 20}},
+        {"alpha.apng", 40, {10, 10, 10, 10}},
+        {"alpha-vp9.webm", 40, {10, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const AnimationImport imported = MustImport(c.file);
+        const GifPlayback gif = GifPlayback::Play(imported.gif);
+        ASSERT_TRUE(gif.ok);
+        EXPECT_EQ(gif.loops, 0);
+        EXPECT_NEAR(gif.Length(), c.length, 5);
+        for (const auto& frame : gif.frames) {
+            EXPECT_GE(frame.delay, 5);
+        }
+        if (!c.delays.empty()) {
+            std::vector<int> delays;
+            for (const auto& frame : gif.frames) {
+                delays.push_back(frame.delay);
+            }
+            EXPECT_EQ(delays, c.delays);
+        }
+        EXPECT_EQ(imported.report.frames, static_cast<int>(gif.frames.size()));
+        EXPECT_NEAR(imported.report.seconds * 100, gif.Length(), 0.5);
+    }
+}
+
+TEST(AnimationImporter, VariableRateClipKeepsItsSlowFrames) {
+    const AnimationImport imported = MustImport("vfr-3s.mp4");
+    const GifPlayback gif = GifPlayback::Play(imported.gif);
+    ASSERT_TRUE(gif.ok);
+    ASSERT_GE(gif.frames.size(), 10u);
+    // The first second is at 10 fps: frames of a tenth each.
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(gif.frames[i].delay, 10) << i;
+    }
+    // 10 + 15 + 20 frames: the last second's 30 fps comes down to 20.
+    EXPECT_EQ(gif.frames.size(), 45u);
+    EXPECT_EQ(imported.report.sourcePictures, 55);
+}
+
+TEST(AnimationImporter, TurnsPhoneClipsUprightAfterScaling) {
+    for (const int side : {480, 16}) {
+        SCOPED_TRACE(side);
+        AnimationOptions options;
+        options.maxSide = side;
+        const AnimationImport imported = MustImport("rotated.mp4", options);
+        const GifPlayback gif = GifPlayback::Play(imported.gif);
+        ASSERT_TRUE(gif.ok);
+        const int w = side == 480 ? 32 : 8, h = side == 480 ? 64 : 16;
+        EXPECT_EQ(gif.width, w);
+        EXPECT_EQ(gif.height, h);
+        const auto& screen = gif.frames.front().screen;
+        // Upright: green top left, red bottom left, blue elsewhere.
+        EXPECT_LT(ColourDistance(screen.at(w / 8, h / 16), 0, 255, 0), 60);
+        EXPECT_LT(ColourDistance(screen.at(w / 8, h - 1 - h / 16), 255, 0, 0), 60);
+        EXPECT_LT(ColourDistance(screen.at(w - 1 - w / 8, h / 2), 0, 0, 255), 60);
+        EXPECT_EQ(imported.report.turned, 270);
+    }
+}
+
+TEST(AnimationImporter, ReadsTheClipsColourSpaceAndRange) {
+    // Four blocks of known colours, stored as BT.709 in limited and full range.
+    const int blocks[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {220, 200, 60}};
+    for (const char* file : {"bt709-tv.mp4", "bt709-pc.mp4"}) {
+        SCOPED_TRACE(file);
+        const AnimationImport imported = MustImport(file);
+        const GifPlayback gif = GifPlayback::Play(imported.gif);
+        ASSERT_TRUE(gif.ok);
+        const auto& screen = gif.frames.front().screen;
+        RgbaImage expected(64, 64);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const int* c = blocks[(y >= 32) * 2 + (x >= 32)];
+                std::uint8_t* px = expected.at(x, y);
+                px[0] = static_cast<std::uint8_t>(c[0]);
+                px[1] = static_cast<std::uint8_t>(c[1]);
+                px[2] = static_cast<std::uint8_t>(c[2]);
+                px[3] = 255;
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            const std::uint8_t* px = screen.at(16 + 32 * (k % 2), 16 + 32 * (k / 2));
+            EXPECT_LE(ColourDistance(px, blocks[k][0], blocks[k][1], blocks[k][2]), 6) << "block " << k;
+        }
+        EXPECT_GT(test::Psnr(screen, expected), 30);
+    }
+}
+
+TEST(AnimationImporter, AlphaBecomesTransparency) {
+    // Frames: left half red; all blue; right half green (the left turns transparent); a yellow
+    // square in the middle.
+    for (const char* file : {"alpha-vp9.webm", "alpha-prores.mov", "alpha.apng", "alpha.webp"}) {
+        SCOPED_TRACE(file);
+        const AnimationImport imported = MustImport(file);
+        EXPECT_TRUE(imported.report.transparency);
+        const GifPlayback gif = GifPlayback::Play(imported.gif);
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.frames.size(), 4u);
+        struct Probe {
+            int frame, x, y;
+            bool opaque;
+            int r, g, b;
+        };
+        const Probe probes[] = {
+            {0, 4, 16, true, 220, 30, 30},   {0, 27, 16, false, 0, 0, 0}, {1, 4, 16, true, 30, 30, 220},
+            {1, 27, 16, true, 30, 30, 220},  {2, 4, 16, false, 0, 0, 0},  {2, 27, 16, true, 30, 200, 30},
+            {3, 16, 16, true, 240, 240, 40}, {3, 2, 2, false, 0, 0, 0},   {3, 29, 29, false, 0, 0, 0},
+        };
+        for (const Probe& p : probes) {
+            SCOPED_TRACE("frame " + std::to_string(p.frame) + " at " + std::to_string(p.x) + "," +
+                         std::to_string(p.y));
+            const std::uint8_t* px = gif.frames[static_cast<std::size_t>(p.frame)].screen.at(p.x, p.y);
+            EXPECT_EQ(px[3] != 0, p.opaque);
+            if (p.opaque) {
+                EXPECT_LE(ColourDistance(px, p.r, p.g, p.b), 40);
+            }
+        }
+        // The blue frame is cleared away before pixels turn transparent; one transparent entry,
+        // inside the colour table.
+        EXPECT_EQ(gif.frames[1].disposal, 2);
+        for (const auto& frame : gif.frames) {
+            EXPECT_GE(frame.transparentIndex, 0);
+            EXPECT_LT(frame.transparentIndex, frame.colours);
+        }
+    }
+}
+
+TEST(AnimationImporter, KeepsSizeAndLengthWithinTheSettings) {
+    struct Case {
+        const char* name;
+        int maxSide;
+        double maxSeconds;
+        int width, height;
+        int length;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"defaults", 480, 10, 64, 48, 300, false},
+        {"smaller side", 32, 10, 32, 24, 300, false},
+        {"first second", 480, 1, 64, 48, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationOptions options;
+        options.maxSide = c.maxSide;
+        options.maxSeconds = c.maxSeconds;
+        const AnimationImport imported = MustImport("vfr-3s.mp4", options);
+        const GifPlayback gif = GifPlayback::Play(imported.gif);
+        ASSERT_TRUE(gif.ok);
+        EXPECT_EQ(gif.width, c.width);
+        EXPECT_EQ(gif.height, c.height);
+        EXPECT_NEAR(gif.Length(), c.length, 5);
+        EXPECT_EQ(imported.report.cut, c.cut);
+        const auto changes = imported.report.Changes();
+        const bool scaled = std::any_of(changes.begin(), changes.end(),
+                                        [](const std::string& s) { return s.rfind("scaled", 0) == 0; });
+        EXPECT_EQ(scaled, c.width != 64);
+        const bool cutLine = std::any_of(changes.begin(), changes.end(),
+                                         [](const std::string& s) { return s.rfind("cut at", 0) == 0; });
+        EXPECT_EQ(cutLine, c.cut);
+    }
+}
+
+TEST(AnimationImporter, RefusesWhatItCannotOrShouldNotConvert) {
+    struct Case {
+        const char* file;
+        MediaError error;
+        DecodeLimits limits;
+    };
+    DecodeLimits tinyPixels;
+    tinyPixels.maxPixels = 1000;
+    DecodeLimits fewFrames;
+    fewFrames.maxFrames = 5;
+    const Case cases[] = {
+        {"text.mp4", MediaError::UnknownFormat, {}},
+        {"no-streams.mp4", MediaError::NoPictures, {}},
+        {"tone.mp3", MediaError::NoPictures, {}},
+        {"still.webp", MediaError::StillPicture, {}},
+        {"vfr-3s.mp4", MediaError::TooLarge, tinyPixels},
+        {"vfr-3s.mp4", MediaError::TooManyFrames, fewFrames},
+        {"alpha.webp", MediaError::TooManyFrames, DecodeLimits{40'000'000, 16384, 2, 256u << 20}},
+        {"does-not-exist.mp4", MediaError::Unreadable, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AnimationOptions options;
+        options.limits = c.limits;
+        const auto result = AnimationImporter::Import(Fixture(c.file), options);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure().error(), c.error) << result.failure().Text();
+    }
+}
+
+TEST(AnimationImporter, BytesInMemoryOfNoKnownKind) {
+    const std::vector<std::uint8_t> empty;
+    const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
+    const std::vector<std::uint8_t> zeros(4096, 0);
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& bytes;
+        MediaError error;
+    };
+    // An animated WebP claiming a canvas of 16777216 x 16777216, with nothing after its header.
+    const std::vector<std::uint8_t> hugeWebP = {'R', 'I', 'F', 'F', 22,   0,    0,    0,    'W',  'E',
+                                                'B', 'P', 'V', 'P', '8',  'X',  10,   0,    0,    0,
+                                                2,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Case cases[] = {
+        {"empty", empty, MediaError::UnknownFormat},
+        {"a huge WebP canvas", hugeWebP, MediaError::DecodeFailed},
+        {"a GIF", gif, MediaError::StoredAsIs},
+        {"zeros", zeros, MediaError::UnknownFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = AnimationImporter::Import(MediaSource::FromBytes(c.bytes), {});
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.failure().error(), c.error) << result.failure().Text();
+    }
+}
+
+TEST(AnimationImporter, RefusesFilesOf4GiBWithoutReadingThem) {
+    test::TempDir dir;
+    const auto path = dir / "huge.mp4";
+    test::WriteBytes(path, {});
+    std::filesystem::resize_file(path, std::uint64_t{4} << 30); // sparse: takes no room
+    const auto result = AnimationImporter::Import(path, {});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure().error(), MediaError::FileTooLarge);
+}
+
+TEST(AnimationImporter, TruncatedClipGivesTheFramesThatDecode) {
+    const auto result = AnimationImporter::Import(Fixture("truncated.mp4"), {});
+    if (!result) {
+        // Cut before its first picture: then a clear reason.
+        EXPECT_TRUE(result.failure().error() == MediaError::NoFrames ||
+                    result.failure().error() == MediaError::DecodeFailed)
+            << result.failure().Text();
+        return;
+    }
+    const GifPlayback gif = GifPlayback::Play(result->gif);
+    ASSERT_TRUE(gif.ok);
+    EXPECT_GE(gif.frames.size(), 1u);
+    EXPECT_LT(gif.Length(), 300);
+    EXPECT_TRUE(result->report.damaged);
+}
+
+TEST(AnimationImporter, ReportsProgressAndCanBeCancelled) {
+    std::vector<double> seen;
+    auto done = AnimationImporter::Import(Fixture("vfr-3s.mp4"), {}, [&](double f) {
+        seen.push_back(f);
+        return true;
+    });
+    ASSERT_TRUE(done.ok());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 1.0);
+
+    int calls = 0;
+    const auto cancelled =
+        AnimationImporter::Import(Fixture("vfr-3s.mp4"), {}, [&](double) { return ++calls < 3; });
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.failure().error(), MediaError::Cancelled);
+}
+
+TEST(AnimationImporter, QuantisesOnAnyNumberOfThreadsAlike) {
+    AnimationOptions one;
+    one.threads = 1;
+    AnimationOptions four;
+    four.threads = 4;
+    EXPECT_EQ(MustImport("vfr-3s.mp4", one).gif, MustImport("vfr-3s.mp4", four).gif);
+}
+
+TEST(AnimationImporter, FitsTheByteBudgetOrSaysItCannot) {
+    AnimationOptions options;
+    options.maxSide = 480;
+    const AnimationImport full = MustImport("vfr-3s.mp4", options);
+    for (const double share : {0.7, 0.4, 0.2}) {
+        SCOPED_TRACE(share);
+        options.maxBytes = static_cast<std::size_t>(double(full.gif.size()) * share);
+        const auto fitted = AnimationImporter::Import(Fixture("vfr-3s.mp4"), options);
+        if (!fitted) {
+            EXPECT_EQ(fitted.failure().error(), MediaError::BudgetTooSmall);
+            continue;
+        }
+        EXPECT_LE(fitted->gif.size(), *options.maxBytes);
+        EXPECT_GT(fitted->report.trials, 1);
+        // Something was lowered, in the order size, frame rate, colours.
+        const AnimationReport& r = fitted->report;
+        EXPECT_TRUE(r.width < full.report.width || r.step > 5 || r.coloursLowered);
+        if (r.step > 5) {
+            EXPECT_LT(std::max(r.width, r.height), std::max(full.report.width, full.report.height));
+        }
+        if (r.coloursLowered) {
+            EXPECT_EQ(r.step, 25);
+        }
+        EXPECT_TRUE(GifPlayback::Play(fitted->gif).ok);
+    }
+    options.maxBytes = 200;
+    const auto none = AnimationImporter::Import(Fixture("vfr-3s.mp4"), options);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.failure().error(), MediaError::BudgetTooSmall);
+    EXPECT_NE(none.failure().detail().find("bytes"), std::string::npos);
+}
+
+TEST(AnimationImporter, FitSizeKeepsProportions) {
+    struct Case {
+        int w, h, side, ew, eh;
+    };
+    const Case cases[] = {{1920, 1080, 480, 480, 270},
+                          {1080, 1920, 480, 270, 480},
+                          {64, 48, 480, 64, 48},
+                          {1000, 1, 480, 480, 1},
+                          {3, 5000, 480, 1, 480}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnimationImporter::FitSize(c.w, c.h, c.side), std::make_pair(c.ew, c.eh));
+    }
+}
+
+} // namespace
+} // namespace korvel::media

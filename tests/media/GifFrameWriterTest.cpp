@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "GifPlayback.h"
+#include "media/GifFrameWriter.h"
+
+namespace korvel::media {
+namespace {
+
+using test::GifPlayback;
+
+// A frame of one colour, with the pixels in @p holes transparent and @p patch (x, y, w, h) in a
+// second colour.
+struct FrameSpec {
+    std::array<std::uint8_t, 3> fill;
+    std::array<int, 4> patch = {0, 0, 0, 0};
+    std::array<std::uint8_t, 3> patchColour = {0, 0, 0};
+    std::array<int, 4> hole = {0, 0, 0, 0};
+};
+
+constexpr int kW = 16, kH = 12;
+
+IndexedFrame Make(const FrameSpec& spec) {
+    IndexedFrame frame;
+    frame.source = RgbaImage(kW, kH);
+    frame.palette = {spec.fill, spec.patchColour};
+    frame.indices.resize(std::size_t(kW) * kH);
+    auto inside = [](const std::array<int, 4>& r, int x, int y) {
+        return x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3];
+    };
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t index = inside(spec.patch, x, y) ? 1 : 0;
+            if (inside(spec.hole, x, y)) {
+                index = IndexedFrame::kTransparent;
+            }
+            frame.indices[std::size_t(y) * kW + std::size_t(x)] = index;
+            std::uint8_t* px = frame.source.at(x, y);
+            if (index != IndexedFrame::kTransparent) {
+                std::copy(frame.palette[index].begin(), frame.palette[index].end(), px);
+                px[3] = 255;
+            }
+        }
+    }
+    return frame;
+}
+
+GifPlayback Write(const std::vector<FrameSpec>& specs) {
+    GifFrameWriter writer(kW, kH);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        EXPECT_TRUE(writer.Add(Make(specs[i]), static_cast<int>(i) * 10).ok());
+    }
+    auto bytes = writer.Finish(static_cast<int>(specs.size()) * 10);
+    EXPECT_TRUE(bytes.ok());
+    return bytes ? GifPlayback::Play(*bytes) : GifPlayback{};
+}
+
+const std::array<std::uint8_t, 3> kRed = {200, 0, 0}, kBlue = {0, 0, 200}, kGreen = {0, 200, 0};
+
+TEST(GifFrameWriter, CropsEachFrameToWhatChanged) {
+    struct Case {
+        const char* name;
+        std::vector<FrameSpec> frames;
+        std::array<int, 4> secondRect; // left, top, width, height
+        int firstDisposal;
+    };
+    const Case cases[] = {
+        {"the same frame again", {{kRed}, {kRed}}, {0, 0, 1, 1}, 1},
+        {"a patch appears", {{kRed}, {kRed, {3, 4, 5, 2}, kGreen}}, {3, 4, 5, 2}, 1},
+        {"everything changes", {{kRed}, {kBlue}}, {0, 0, kW, kH}, 1},
+        // A hole opens where the first frame was opaque: the first frame is cleared after it
+        // shows, so the second one redraws all it keeps.
+        {"a hole opens", {{kRed}, {kRed, {}, {}, {2, 2, 3, 3}}}, {0, 0, kW, kH}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GifPlayback gif = Write(c.frames);
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.frames.size(), 2u);
+        EXPECT_EQ(gif.loops, 0);
+        const auto& second = gif.frames[1];
+        EXPECT_EQ((std::array<int, 4>{second.left, second.top, second.width, second.height}), c.secondRect);
+        EXPECT_EQ(gif.frames[0].disposal, c.firstDisposal);
+        // What shows is what was asked for, pixel by pixel.
+        const IndexedFrame expected = Make(c.frames[1]);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const std::uint8_t* want = expected.source.at(x, y);
+                const std::uint8_t* got = second.screen.at(x, y);
+                ASSERT_EQ(got[3] != 0, want[3] != 0) << x << "," << y;
+                if (want[3]) {
+                    ASSERT_TRUE(std::equal(want, want + 3, got)) << x << "," << y;
+                }
+            }
+        }
+        for (const auto& frame : gif.frames) {
+            EXPECT_EQ(frame.transparentIndex, 2); // after the two colours, inside a table of four
+            EXPECT_EQ(frame.colours, 4);
+            EXPECT_EQ(frame.delay, 10);
+        }
+    }
+}
+
+TEST(GifFrameWriter, RefusesFramesOfAnotherSizeAndAnEmptyAnimation) {
+    GifFrameWriter writer(kW, kH);
+    IndexedFrame wrong;
+    wrong.source = RgbaImage(kW + 1, kH);
+    wrong.indices.resize(std::size_t(kW + 1) * kH);
+    EXPECT_FALSE(writer.Add(std::move(wrong), 0).ok());
+    const auto empty = GifFrameWriter(kW, kH).Finish(10);
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.failure().error(), MediaError::NoFrames);
+}
+
+} // namespace
+} // namespace korvel::media

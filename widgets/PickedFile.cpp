@@ -1,0 +1,36 @@
+#include "widgets/PickedFile.h"
+
+#include "platform/RegularFileReader.h"
+
+namespace korvel {
+
+std::string PickProblem::Line() const {
+    if (reason.empty()) {
+        return message;
+    }
+    std::string_view sentence = message;
+    if (!sentence.empty() && sentence.back() == '.') {
+        sentence.remove_suffix(1);
+    }
+    return std::string(sentence) + ": " + reason;
+}
+
+PickedFile PickedFile::Read(const std::string& path) {
+    PickedFile file;
+    file.path = path;
+    FileReadResult read = ReadRegularFile(path, kMaxPartFileSize);
+    if (!read.status) {
+        file.problem = PickProblem{PickProblem::Kind::Unreadable, "The file " + path + " could not be read.",
+                                   read.status.reason()};
+        return file;
+    }
+    file.bytes = std::move(read.bytes);
+    return file;
+}
+
+void PickedFile::Refuse(std::string_view what) {
+    problem = PickProblem{PickProblem::Kind::Refused, "The file " + path + " " + std::string(what), {}};
+    bytes.clear();
+}
+
+} // namespace korvel
