@@ -52,13 +52,16 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Every benchmark: package files, GIF loading and playback (offscreen), and starting the program
-# under an X server of its own (Xvfb): main window map time and peak memory.
+# Every benchmark but the slow kill check (bench-kill): package files, GIF loading and playback
+# (offscreen), starting the program under an X server of its own (Xvfb), the clip import, and
+# korvel pack --batch against one process per package.
 bench: build
 	$(BUILD)/bench/korvel_bench
 	$(BUILD)/bench/korvel_animation_bench
 	$(BUILD)/bench/korvel_startup_bench
 	$(BUILD)/bench/korvel_media_bench
+	$(BUILD)/bench/korvel_pack_batch_bench
+	$(BUILD)/bench/korvel_start_bench
 
 # Kills saves at random moments (a few minutes): no torn files, no temporaries left over.
 bench-kill: build

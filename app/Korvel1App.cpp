@@ -62,11 +62,15 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     std::setlocale(LC_ALL, "");
     SetProgramNames();
     QApplication::setDesktopFileName(QStringLiteral("org.zandro.Korvel"));
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
-    }
-    QApplication::setWindowIcon(icon);
+    // The icon's six sizes are read, and handed to the window system, once the event loop runs:
+    // right after the main window has been shown instead of before it.
+    QTimer::singleShot(0, qApp, [] {
+        QIcon icon;
+        for (const int size : {16, 32, 48, 64, 128, 256}) {
+            icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
+        }
+        QApplication::setWindowIcon(icon);
+    });
     m_pRecentFiles = std::make_unique<RecentFileList>(kRecentFileCount);
 
     m_pMainFrame = std::make_unique<CMainFrame>(*this, *m_pRecentFiles);

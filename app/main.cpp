@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The menu bar is always Qt's own (CMainFrame draws its menus itself): without this Qt would
+    // still look for a desktop's global menu over D-Bus while the first window is made.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication application(argc, argv);
     // A program already running takes the files, brings itself forward, and this start ends;
     // of starts that race, one becomes the program and the others hand their files to it.

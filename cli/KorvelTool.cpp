@@ -45,6 +45,10 @@ constexpr ToolCommand kCommands[] = {
      "sound in another form is converted as convert does (its\n"
      "options too); --json prints what was changed as JSON",
      RunPackCommand},
+    {"pack", "--batch FILE|-",
+     "run one pack per line of FILE (or standard input), its\n"
+     "options as they would follow 'korvel pack', on all cores",
+     RunPackCommand},
     {"convert", "INPUT OUTPUT.gif|OUTPUT.wav [--json]",
      "convert a clip or animated picture to a GIF, or a sound\n"
      "to a 16-bit PCM WAV, as the editor does, and print what\n"

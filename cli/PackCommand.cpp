@@ -1,9 +1,18 @@
 #include "cli/PackCommand.h"
 
-#include <array>
-#include <optional>
-
 #include <QJsonArray>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
@@ -15,13 +24,30 @@
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
 #include "picture/AnimatedPicture.h"
+#include "picture/AnimationCheck.h"
 #include "picture/PictureButton.h"
 #include "platform/PackageTextSettings.h"
+#include "platform/ShellWords.h"
+#include "platform/ThreadPool.h"
 #include "widgets/PickedFile.h"
 
 namespace korvel {
 
 namespace {
+
+// A batch file is a list of command lines, not data: a few megabytes hold a hundred thousand jobs.
+constexpr std::uint64_t kMaxBatchFileSize = std::uint64_t{64} << 20;
+
+// One pack's command line, read: the output and the --button, --animation, --sound and --tag
+// values. usageError says what is wrong with a command line that cannot be run.
+struct PackJob {
+    std::string output = {};
+    std::array<std::optional<std::string>, 4> options = {};
+    ImportSettings settings = {}; ///< how clips and sounds in other forms are converted
+    bool json = false;
+    bool progress = true; ///< a conversion that takes a while shows its progress on err
+    std::string usageError = {};
+};
 
 constexpr GesturePart kParts[] = {GesturePart::Button, GesturePart::Animation, GesturePart::Sound};
 
@@ -31,57 +57,108 @@ std::vector<std::string> PackValueOptions() {
     return options;
 }
 
-// Converts one part, with the progress on @p err for a conversion that takes a while.
+// Converts one part, with the progress on @p err for a conversion that takes a while when
+// @p progress is set.
 PartConversion ConvertPart(GesturePart part, const std::string& path, const ImportSettings& settings,
-                           std::ostream& err) {
-    ConversionProgress progress(err, ConversionProgress::StyleFor(err));
+                           bool progress, std::ostream& err) {
+    if (!progress) {
+        return PartConverter::Convert(part, path, settings, [](double) { return true; });
+    }
+    ConversionProgress shown(err, ConversionProgress::StyleFor(err));
     PartConversion conversion = PartConverter::Convert(
-        part, path, settings, [&progress](double fraction) { return progress.Report(fraction); });
-    progress.Finish();
+        part, path, settings, [&shown](double fraction) { return shown.Report(fraction); });
+    shown.Finish();
     return conversion;
 }
 
-} // namespace
+// A picked picture made into the button image, or why it cannot be.
+struct MadeButton {
+    std::vector<std::uint8_t> image;
+    std::optional<std::string> problem;
+};
 
-int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// Makes the button image of a picked picture; ButtonMaker does it on the window thread.
+using MakeButton = std::function<MadeButton(PickedFile picture)>;
+
+PackJob ReadPackJob(const std::vector<std::string>& args) {
+    PackJob job;
     const CommandArguments arguments(args, {.values = PackValueOptions(), .switches = {"--json"}});
     if (!arguments.ok()) {
-        return UsageError(err, "pack: " + arguments.error());
+        job.usageError = arguments.error();
+        return job;
     }
-    ImportSettings settings;
-    if (const auto problem = ReadImportOptions(arguments, settings)) {
-        return UsageError(err, "pack: " + *problem);
+    if (const auto problem = ReadImportOptions(arguments, job.settings)) {
+        job.usageError = *problem;
+        return job;
     }
+    job.json = arguments.Has("--json");
     if (arguments.Positional().size() > 1) {
-        return UsageError(err, "pack: takes one output file");
+        job.usageError = "takes one output file";
+        return job;
     }
     const std::optional<std::string> output = arguments.Operand(0);
-    const std::optional<std::string> options[] = {arguments.Value("--button"), arguments.Value("--animation"),
-                                                  arguments.Value("--sound"), arguments.Value("--tag")};
+    job.options = {arguments.Value("--button"), arguments.Value("--animation"), arguments.Value("--sound"),
+                   arguments.Value("--tag")};
     if (!output) {
-        return UsageError(err, "pack: needs the package to write (OUT.zrb)");
+        job.usageError = "needs the package to write (OUT.zrb)";
+        return job;
     }
     // The parts are read, and the package written, by name: the editor's steps work on files.
     if (CommandArguments::IsStandardStream(*output)) {
-        return UsageError(err, "pack: " + NamedFileNeeded("OUT.zrb"));
+        job.usageError = NamedFileNeeded("OUT.zrb");
+        return job;
     }
     for (const char* part : {"--button", "--animation", "--sound"}) {
         if (const auto path = arguments.Value(part); path && CommandArguments::IsStandardStream(*path)) {
-            return UsageError(err, "pack: " + NamedFileNeeded(std::string(part) + "'s file"));
+            job.usageError = NamedFileNeeded(std::string(part) + "'s file");
+            return job;
         }
     }
-    if (!HasGestureExtension(*output)) {
-        err << *output << ": a gesture package's name must end in .zrb\n";
+    job.output = *output;
+    return job;
+}
+
+// The preview button and the assembler that put a picked picture on it and capture it, as the
+// form does; on the window thread only, made once for all the packs of a run.
+class ButtonMaker {
+public:
+    ButtonMaker() { m_preview.resize(GestureAssembler::PreviewButtonSize()); }
+
+    MadeButton Make(PickedFile picture) {
+        const PickedFile taken = m_assembler.MakePart(GesturePart::Button, std::move(picture));
+        if (!taken) {
+            return {{}, taken.problem->Line()};
+        }
+        return {m_assembler.CaptureButtonImage(), std::nullopt};
+    }
+
+private:
+    CPictureButton m_preview;
+    CAnimatedPicture m_animation; // the assembler's, never loaded here: any thread checks animations
+    // A picture that does not decode is refused, not captured as a blank button.
+    GestureAssembler m_assembler{m_preview, m_animation, ButtonCapture::Route::InMemory,
+                                 GestureAssembler::UndecodedButton::Refuse};
+};
+
+// The resolution the animation control sizes a still picture for: that of a window on the screen.
+PictureResolution WindowResolution() {
+    const QWidget window;
+    return {window.logicalDpiX(), window.logicalDpiY()};
+}
+
+// Makes the package of a job that was read without a usage error. Any thread may run it; the
+// button is made through @p makeButton.
+int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution resolution, std::ostream& out,
+         std::ostream& err) {
+    const std::string& output = job.output;
+    const auto& options = job.options;
+    if (!HasGestureExtension(output)) {
+        err << output << ": a gesture package's name must end in .zrb\n";
         return kExitBadFile;
     }
 
     // Each part as the editor takes it: every file read first, then made into its part. An empty
     // file is a part not chosen, which the save check reports.
-    CPictureButton preview;
-    preview.resize(GestureAssembler::PreviewButtonSize());
-    CAnimatedPicture animation;
-    GestureAssembler assembler(preview, animation, ButtonCapture::Route::InMemory,
-                               GestureAssembler::UndecodedButton::Refuse);
     std::array<PickedFile, 3> files;
     std::vector<PartConversion> conversions;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -91,7 +168,7 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         // Clips, animated pictures and sounds in other forms are converted as the editor
         // converts them; everything else is read as it is.
         if (PartConverter::NeedsConversion(kParts[i], *options[i])) {
-            PartConversion conversion = ConvertPart(kParts[i], *options[i], settings, err);
+            PartConversion conversion = ConvertPart(kParts[i], *options[i], job.settings, job.progress, err);
             files[i] = std::move(conversion.file);
             conversion.file.path = files[i].path;
             conversion.file.bytes = files[i].bytes;
@@ -106,19 +183,19 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     std::vector<std::uint8_t> button;
     if (!files[0].bytes.empty()) {
-        files[0] = assembler.MakePart(GesturePart::Button, std::move(files[0]));
-        if (!files[0]) {
-            err << files[0].problem->Line() << "\n";
+        MadeButton made = makeButton(std::move(files[0]));
+        if (made.problem) {
+            err << *made.problem << "\n";
             return kExitBadFile;
         }
-        button = assembler.CaptureButtonImage();
+        button = std::move(made.image);
     }
-    if (!files[1].bytes.empty()) {
-        files[1] = assembler.MakePart(GesturePart::Animation, std::move(files[1]));
-        if (!files[1]) {
-            err << files[1].problem->Line() << "\n";
-            return kExitBadFile;
-        }
+    // The animation control's own answer, without a control (so on any thread): the GIF walked,
+    // its frames decoded on the shared pool.
+    if (!files[1].bytes.empty() && !AnimationLoads(files[1].bytes, resolution)) {
+        files[1].Refuse("is not an animation or picture that can be shown.");
+        err << files[1].problem->Line() << "\n";
+        return kExitBadFile;
     }
     std::string tagLine;
     if (options[3]) {
@@ -142,17 +219,17 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << *message << "\n";
         return kExitBadFile;
     }
-    if (const IoStatus written = WriteGesturePackageFile(*output, package, NewPackageGuid()); !written) {
-        err << "The gesture could not be saved to " << *output << ": " << written.reason() << "\n";
+    if (const IoStatus written = WriteGesturePackageFile(output, package, NewPackageGuid()); !written) {
+        err << "The gesture could not be saved to " << output << ": " << written.reason() << "\n";
         return kExitBadFile;
     }
-    if (arguments.Has("--json")) {
+    if (job.json) {
         QJsonArray converted;
         for (const PartConversion& conversion : conversions) {
             converted.append(ConversionJson(conversion));
         }
         QJsonObject object;
-        object["wrote"] = ToQString(*output);
+        object["wrote"] = ToQString(output);
         object["conversions"] = converted;
         PrintJson(object, out);
         return kExitOk;
@@ -160,8 +237,222 @@ int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std:
     for (const PartConversion& conversion : conversions) {
         PrintConversion(conversion, out);
     }
-    out << "wrote " << *output << "\n";
+    out << "wrote " << output << "\n";
     return kExitOk;
+}
+
+// A message as one line of a batch's summary.
+std::string OneLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    for (char& c : text) {
+        if (c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+// A batch's jobs run on the shared pool, but only the window thread may draw the buttons: the
+// jobs hand their pictures to it here and wait, while it draws them in turn and collects what
+// the jobs print.
+class BatchRun {
+public:
+    struct Result {
+        int code = kExitOk;
+        std::string out;
+        std::string err;
+        bool done = false;
+    };
+
+    explicit BatchRun(std::size_t jobs) : m_results(jobs) {}
+
+    // On a job's thread.
+    MadeButton MakeButton(PickedFile picture) {
+        Request request{std::move(picture), {}, false};
+        std::unique_lock lock(m_mutex);
+        m_requests.push_back(&request);
+        m_wakeWindow.notify_one();
+        m_buttonMade.wait(lock, [&] { return request.done; });
+        return std::move(request.button);
+    }
+
+    // On a job's thread, once per job.
+    void Finish(std::size_t job, Result result) {
+        const std::lock_guard lock(m_mutex);
+        result.done = true;
+        m_results[job] = std::move(result);
+        ++m_nFinished;
+        m_wakeWindow.notify_one();
+    }
+
+    // On the window thread: draws buttons until every job has finished; @p report is called
+    // for each job in order as soon as it and those before it have finished.
+    void Serve(const std::function<void(std::size_t, const Result&)>& report) {
+        ButtonMaker maker;
+        std::size_t reported = 0;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            while (!m_requests.empty()) {
+                Request* request = m_requests.front();
+                m_requests.pop_front();
+                lock.unlock();
+                MadeButton button;
+                try {
+                    button = maker.Make(std::move(request->picture));
+                } catch (const std::exception&) {
+                    button = {}; // no button: the job's save check says so
+                }
+                lock.lock();
+                request->button = std::move(button);
+                request->done = true;
+                m_buttonMade.notify_all();
+            }
+            while (reported < m_results.size() && m_results[reported].done) {
+                const Result result = m_results[reported];
+                lock.unlock();
+                report(reported, result);
+                lock.lock();
+                ++reported;
+            }
+            if (m_nFinished == m_results.size() && m_requests.empty()) {
+                return;
+            }
+            m_wakeWindow.wait(lock, [&] {
+                return !m_requests.empty() || (reported < m_results.size() && m_results[reported].done);
+            });
+        }
+    }
+
+private:
+    struct Request {
+        PickedFile picture;
+        MadeButton button;
+        bool done;
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_wakeWindow;
+    std::condition_variable m_buttonMade;
+    std::deque<Request*> m_requests;
+    std::vector<Result> m_results;
+    std::size_t m_nFinished = 0;
+};
+
+int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) {
+    const FileReadResult read = ReadCommandInput(path, kMaxBatchFileSize);
+    if (!read.status) {
+        err << "The batch file " << InputName(path) << " could not be read: " << read.status.reason() << "\n";
+        return kExitBadFile;
+    }
+    // The jobs, one per line that has words; a line is named by its number in the file.
+    struct Line {
+        std::size_t number;
+        PackJob job;
+    };
+    std::vector<Line> lines;
+    const std::string text(read.bytes.begin(), read.bytes.end());
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        ++number;
+        start = end + 1;
+        const ShellWords split = ShellWords::Split(line);
+        if (!split.error.empty()) {
+            lines.push_back({number, PackJob{.usageError = split.error}});
+        } else if (!split.words.empty()) {
+            PackJob job = ReadPackJob(split.words);
+            job.progress = false; // a batch reports a line per job, not a job's progress
+            lines.push_back({number, std::move(job)});
+        }
+    }
+    // Two jobs writing one package would race for it: the later line fails instead.
+    std::map<std::filesystem::path, std::size_t> outputs;
+    for (Line& line : lines) {
+        if (!line.job.usageError.empty()) {
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::path key = std::filesystem::absolute(line.job.output, error).lexically_normal();
+        const auto [at, added] = outputs.emplace(key, line.number);
+        if (!added) {
+            line.job.usageError =
+                line.job.output + " is written by line " + std::to_string(at->second) + " already";
+        }
+    }
+
+    const std::string name = InputName(path);
+    const PictureResolution resolution = WindowResolution();
+    BatchRun run(lines.size());
+    JobBatch batch;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].job.usageError.empty()) {
+            run.Finish(i, {kExitUsage, {}, lines[i].job.usageError + "\n"});
+            continue;
+        }
+        // Submitted without waiting: this thread must stay free to draw the buttons.
+        batch.Submit([&run, &lines, i, resolution] {
+            BatchRun::Result result;
+            std::ostringstream jobOut;
+            std::ostringstream jobErr;
+            try {
+                result.code = Pack(
+                    lines[i].job, [&run](PickedFile picture) { return run.MakeButton(std::move(picture)); },
+                    resolution, jobOut, jobErr);
+            } catch (const std::exception& e) {
+                result.code = kExitBadFile;
+                jobErr << "The gesture could not be made: " << e.what() << "\n";
+            }
+            result.out = jobOut.str();
+            result.err = jobErr.str();
+            run.Finish(i, std::move(result));
+        });
+    }
+    int worst = kExitOk;
+    std::size_t packed = 0;
+    run.Serve([&](std::size_t i, const BatchRun::Result& result) {
+        const std::string where = name + ":" + std::to_string(lines[i].number) + ": ";
+        if (result.code == kExitOk) {
+            ++packed;
+            out << where << OneLine(result.out) << "\n";
+        } else {
+            err << where << OneLine(result.err) << "\n";
+            worst = std::max(worst, result.code);
+        }
+    });
+    batch.Wait();
+    out << "packed " << packed << " of " << lines.size() << " gestures\n";
+    return worst;
+}
+
+} // namespace
+
+int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // --batch FILE stands alone: the jobs' own options are in the file.
+    const auto end = std::find(args.begin(), args.end(), "--");
+    if (const auto batch = std::find(args.begin(), end, "--batch"); batch != end) {
+        if (batch != args.begin() || args.size() != 2) {
+            return UsageError(err, args.size() < 2 ? "pack: --batch needs the file of jobs (or '-')"
+                                                   : "pack: --batch takes the file of jobs and nothing else");
+        }
+        return RunPackBatch(args[1], out, err);
+    }
+    const PackJob job = ReadPackJob(args);
+    if (!job.usageError.empty()) {
+        return UsageError(err, "pack: " + job.usageError);
+    }
+    ButtonMaker maker;
+    return Pack(
+        job, [&maker](PickedFile picture) { return maker.Make(std::move(picture)); }, WindowResolution(), out,
+        err);
 }
 
 } // namespace korvel

@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include "platform/SdlAudioLibrary.h"
+
 namespace korvel {
 
 namespace {
@@ -39,12 +41,18 @@ constexpr int kMaxWavChannels = 8; // the most SDL's converter mixes down
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr auto kServerLatency = std::chrono::milliseconds(50);
 
+// SDL's functions; only called once Start has loaded the library.
+const SdlAudioLibrary& Sdl() {
+    std::string unused;
+    return *SdlAudioLibrary::Load(unused);
+}
+
 struct WavFree {
-    void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
+    void operator()(Uint8* buffer) const { Sdl().FreeWAV(buffer); }
 };
 
 struct StreamFree {
-    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+    void operator()(SDL_AudioStream* stream) const { Sdl().FreeAudioStream(stream); }
 };
 
 void DiscardSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -58,7 +66,7 @@ using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char
 using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
 
 void SilenceAudioLibraries() {
-    SDL_LogSetOutputFunction(DiscardSdlLog, nullptr);
+    Sdl().LogSetOutputFunction(DiscardSdlLog, nullptr);
     // Once per process: the handle is kept, so libasound (and its handler setting) stays loaded
     // even when SDL loads and unloads it on its own.
     static void* const alsa = [] {
@@ -75,7 +83,7 @@ void SilenceAudioLibraries() {
 }
 
 std::string SdlError() {
-    return SDL_GetError();
+    return Sdl().GetError();
 }
 
 // A WAV file image decoded by SDL: its format and its samples.
@@ -95,10 +103,16 @@ std::optional<DecodedWav> DecodeWav(std::span<const std::uint8_t> wavFile, Sound
         start.result = SoundResult::TooLong;
         return std::nullopt;
     }
+    // SDL is loaded with the first sound; without it nothing can be decoded or played.
+    if (std::string missing; SdlAudioLibrary::Load(missing) == nullptr) {
+        start.result = SoundResult::NoDevice;
+        start.detail = missing;
+        return std::nullopt;
+    }
     DecodedWav wav;
     Uint8* samples = nullptr;
-    SDL_RWops* source = SDL_RWFromConstMem(wavFile.data(), int(wavFile.size()));
-    if (source == nullptr || SDL_LoadWAV_RW(source, 1, &wav.spec, &samples, &wav.length) == nullptr) {
+    SDL_RWops* source = Sdl().RWFromConstMem(wavFile.data(), int(wavFile.size()));
+    if (source == nullptr || Sdl().LoadWAV_RW(source, 1, &wav.spec, &samples, &wav.length) == nullptr) {
         start.detail = SdlError();
         return std::nullopt;
     }
@@ -206,7 +220,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
         start.result = SoundResult::TooLong;
         return start;
     }
-    const std::unique_ptr<SDL_AudioStream, StreamFree> stream(SDL_NewAudioStream(
+    const std::unique_ptr<SDL_AudioStream, StreamFree> stream(Sdl().NewAudioStream(
         wav.format, wav.channels, wav.freq, AUDIO_S16SYS, Uint8(format.channels), format.rate));
     if (!stream) {
         start.detail = SdlError();
@@ -226,7 +240,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
     std::uint64_t queued = 0;
     const auto drain = [&] {
         for (;;) {
-            const int got = SDL_AudioStreamGet(stream.get(), converted.data(), int(converted.size()));
+            const int got = Sdl().AudioStreamGet(stream.get(), converted.data(), int(converted.size()));
             if (got <= 0) {
                 return got == 0 ? Fed::Ok : Fed::Failed;
             }
@@ -236,7 +250,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
                 if (m_nRequest != request) {
                     return Fed::Superseded;
                 }
-                if (SDL_QueueAudio(m_nDevice, converted.data(), keep) != 0) {
+                if (Sdl().QueueAudio(m_nDevice, converted.data(), keep) != 0) {
                     return Fed::Failed;
                 }
             }
@@ -260,10 +274,10 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
             piece = last.data();
             bytes = last.size();
         }
-        fed = SDL_AudioStreamPut(stream.get(), piece, int(bytes)) == 0 ? drain() : Fed::Failed;
+        fed = Sdl().AudioStreamPut(stream.get(), piece, int(bytes)) == 0 ? drain() : Fed::Failed;
     }
     if (fed == Fed::Ok) {
-        fed = SDL_AudioStreamFlush(stream.get()) == 0 ? drain() : Fed::Failed;
+        fed = Sdl().AudioStreamFlush(stream.get()) == 0 ? drain() : Fed::Failed;
     }
 
     const std::lock_guard lock(m_mutex);
@@ -272,7 +286,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
         start.result = SoundResult::OutputFailed;
         start.detail = SdlError();
         if (latest) {
-            SDL_ClearQueuedAudio(m_nDevice);
+            Sdl().ClearQueuedAudio(m_nDevice);
         }
         return start;
     }
@@ -283,7 +297,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
             std::chrono::milliseconds(wanted * 1000 / (std::uint64_t(format.rate) * deviceFrameBytes));
         return start;
     }
-    SDL_PauseAudioDevice(m_nDevice, 0);
+    Sdl().PauseAudioDevice(m_nDevice, 0);
     m_bPlaying = true;
     m_drainedAt.reset();
     start.duration =
@@ -301,8 +315,8 @@ void SoundPlayer::StopLocked() {
     if (m_nDevice != 0) {
         // Pausing takes SDL's mixer lock, so once it returns no more queued samples reach the
         // driver; what the driver already holds (a buffer or two) still plays out.
-        SDL_PauseAudioDevice(m_nDevice, 1);
-        SDL_ClearQueuedAudio(m_nDevice);
+        Sdl().PauseAudioDevice(m_nDevice, 1);
+        Sdl().ClearQueuedAudio(m_nDevice);
     }
     m_bPlaying = false;
     m_drainedAt.reset();
@@ -317,7 +331,7 @@ bool SoundPlayer::StillPlayingLocked() const {
     if (!m_bPlaying || m_nDevice == 0) {
         return false;
     }
-    if (SDL_GetQueuedAudioSize(m_nDevice) > 0) {
+    if (Sdl().GetQueuedAudioSize(m_nDevice) > 0) {
         m_drainedAt.reset();
         return true;
     }
@@ -370,11 +384,11 @@ bool SoundPlayer::OpenDeviceLocked(std::string& detail) {
     }
     if (!m_bSdlStarted) {
         SilenceAudioLibraries();
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+        Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (Sdl().Init(SDL_INIT_AUDIO) != 0) {
             // No audio driver at all; try again on the next Play, a device may have appeared.
             detail = SdlError();
-            SDL_Quit();
+            Sdl().Quit();
             return false;
         }
         m_bSdlStarted = true;
@@ -386,7 +400,7 @@ bool SoundPlayer::OpenDeviceLocked(std::string& detail) {
     wanted.samples = kDeviceBufferFrames;
     SDL_AudioSpec obtained{};
     const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
         detail = SdlError();
         return false;
@@ -400,11 +414,11 @@ void SoundPlayer::Shutdown() {
     std::lock_guard lock(m_mutex);
     ++m_nRequest;
     if (m_nDevice != 0) {
-        SDL_CloseAudioDevice(m_nDevice);
+        Sdl().CloseAudioDevice(m_nDevice);
         m_nDevice = 0;
     }
     if (m_bSdlStarted) {
-        SDL_Quit();
+        Sdl().Quit();
         m_bSdlStarted = false;
     }
     m_bPlaying = false;

@@ -41,11 +41,12 @@ struct SoundOutputFormat {
 /// Plays a whole WAV file image held in memory, asynchronously, on SDL's audio output; stands in
 /// for the platform's play-from-memory call and its "stop all sound".
 ///
-/// SDL is started on the first Play, with its signal handlers off (else Ctrl+C and kill would be
-/// swallowed by a process that plays a sound), and stays up until Shutdown or the end of the
-/// process. One device is opened without a callback: each sound is decoded by SDL, converted to
-/// the device's format and queued whole; a new sound or Stop pauses the device and drops the queue.
-/// The player never prints anything: SDL's log and libasound's error messages are silenced.
+/// SDL is loaded (SdlAudioLibrary) and started on the first Play, with its signal handlers off
+/// (else Ctrl+C and kill would be swallowed by a process that plays a sound), and stays up until
+/// Shutdown or the end of the process. One device is opened without a callback: each sound is
+/// decoded by SDL, converted to the device's format and queued whole; a new sound or Stop pauses
+/// the device and drops the queue. The player never prints anything: SDL's log and libasound's
+/// error messages are silenced.
 ///
 /// All members may be called from any thread.
 class SoundPlayer {

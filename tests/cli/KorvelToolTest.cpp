@@ -192,6 +192,8 @@ TEST(KorvelToolCommands, TheHelpIsWrittenFromTheTable) {
               "                              16 x 16 button image; a clip, an animated picture or a\n"
               "                              sound in another form is converted as convert does (its\n"
               "                              options too); --json prints what was changed as JSON\n"
+              "  pack --batch FILE|-         run one pack per line of FILE (or standard input), its\n"
+              "                              options as they would follow 'korvel pack', on all cores\n"
               "  convert INPUT OUTPUT.gif|OUTPUT.wav [--json]\n"
               "                              convert a clip or animated picture to a GIF, or a sound\n"
               "                              to a 16-bit PCM WAV, as the editor does, and print what\n"

@@ -1,0 +1,246 @@
+// Starts the desktop program without a file, as a whole process, in an X server of its own
+// (Xvfb), and measures the time from the start of the process until its main window is mapped;
+// the same for a minimal Qt program that only shows a QMainWindow, and for one that shows a
+// main window furnished the plain Qt way with the kinds of bars and windows the program's has.
+// Prints the median and the fastest start of each and the ratios of the medians. The program starts without
+// its splash
+// (--no-splash), which would otherwise stand for a set time before the main window.
+//
+//   korvel_start_bench [--rounds N] [--program PATH] [--minimal PATH]
+//
+// Each start gets fresh runtime and settings folders, so that every start becomes the program
+// (none hands over to an earlier one) and none reads another's settings.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
+            bool quiet) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> names;
+    for (const std::string& setting : extraEnvironment) {
+        names.push_back(setting.substr(0, setting.find('=') + 1));
+    }
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const bool replaced = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return std::strncmp(*e, n.c_str(), n.size()) == 0;
+        });
+        if (!replaced) {
+            envp.push_back(*e);
+        }
+    }
+    for (const std::string& setting : extraEnvironment) {
+        envp.push_back(const_cast<char*>(setting.c_str()));
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(spawned));
+        return -1;
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// An X server of its own: Xvfb on the first free display it finds.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    bool Start() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            return false;
+        }
+        const std::string fd = std::to_string(pipeFds[1]);
+        pid =
+            Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                  {}, true);
+        close(pipeFds[1]);
+        char number[32] = {};
+        std::size_t got = 0;
+        while (got < sizeof number - 1) {
+            const ssize_t n = read(pipeFds[0], number + got, sizeof number - 1 - got);
+            if (n <= 0 || std::memchr(number, '\n', got + std::size_t(n))) {
+                got += n > 0 ? std::size_t(n) : 0;
+                break;
+            }
+            got += std::size_t(n);
+        }
+        close(pipeFds[0]);
+        if (pid < 0 || got == 0) {
+            return false;
+        }
+        display = ":" + std::string(number, std::strcspn(number, "\n"));
+        return true;
+    }
+    ~XServer() {
+        if (pid > 0) {
+            Stop(pid);
+        }
+    }
+};
+
+// The seconds from the start of @p args until a top-level window of it is mapped.
+std::optional<double> TimeToWindow(Display* x, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& environment) {
+    while (XPending(x)) {
+        XEvent skipped;
+        XNextEvent(x, &skipped);
+    }
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn(args, environment, true);
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    std::optional<double> seconds;
+    const Clock::time_point giveUp = start + std::chrono::seconds(20);
+    while (!seconds && Clock::now() < giveUp) {
+        if (!XPending(x)) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(ConnectionNumber(x), &readable);
+            timeval wait{0, 100'000};
+            select(ConnectionNumber(x) + 1, &readable, nullptr, nullptr, &wait);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == MapNotify && !event.xmap.override_redirect) {
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+    }
+    Stop(pid);
+    return seconds;
+}
+
+struct Figures {
+    double median = 0;
+    double fastest = 0;
+};
+
+Figures Summary(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 30;
+    std::string program = KORVEL_PROGRAM_PATH;
+    std::string minimal = KORVEL_MINIMAL_PATH;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--program") == 0) {
+            program = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--minimal") == 0) {
+            minimal = argv[i + 1];
+        }
+    }
+    XServer server;
+    if (!server.Start()) {
+        std::fprintf(stderr, "korvel_start_bench: Xvfb could not be started\n");
+        return 1;
+    }
+    Display* x = XOpenDisplay(server.display.c_str());
+    if (!x) {
+        std::fprintf(stderr, "korvel_start_bench: cannot open display %s\n", server.display.c_str());
+        return 1;
+    }
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XFlush(x);
+
+    char pattern[] = "/tmp/korvel-start-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+    std::vector<double> programTimes;
+    std::vector<double> minimalTimes;
+    std::vector<double> furnishedTimes;
+    bool failed = false;
+    // One round of each first, not counted: it brings the libraries into the page cache.
+    for (int round = -1; round < rounds && !failed; ++round) {
+        const fs::path runtime = dir / ("run-" + std::to_string(round + 1));
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        const std::vector<std::string> environment = {
+            "DISPLAY=" + server.display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string(),
+            "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CACHE_HOME=" + (dir / "cache").string()};
+        const auto started = TimeToWindow(x, {program, "--no-splash"}, environment);
+        const auto shown = TimeToWindow(x, {minimal}, environment);
+        const auto furnished = TimeToWindow(x, {minimal, "--furnished"}, environment);
+        if (!started || !shown || !furnished) {
+            std::fprintf(stderr, "korvel_start_bench: %s showed no window\n",
+                         started ? minimal.c_str() : program.c_str());
+            failed = true;
+        } else if (round >= 0) {
+            programTimes.push_back(*started);
+            minimalTimes.push_back(*shown);
+            furnishedTimes.push_back(*furnished);
+        }
+    }
+    XCloseDisplay(x);
+    fs::remove_all(dir);
+    if (failed) {
+        return 1;
+    }
+    const Figures korvel = Summary(programTimes);
+    const Figures qt = Summary(minimalTimes);
+    const Figures plain = Summary(furnishedTimes);
+    std::printf("empty start to the main window mapped, %d rounds (median, fastest)\n", rounds);
+    std::printf("  zandro-korvel --no-splash:  %6.1f ms  %6.1f ms\n", korvel.median * 1000,
+                korvel.fastest * 1000);
+    std::printf("  minimal QMainWindow:        %6.1f ms  %6.1f ms\n", qt.median * 1000, qt.fastest * 1000);
+    std::printf("  furnished QMainWindow:      %6.1f ms  %6.1f ms\n", plain.median * 1000,
+                plain.fastest * 1000);
+    std::printf("  ratio to the minimal window: %.2f x (at most 1.6 x wanted)\n", korvel.median / qt.median);
+    std::printf("  ratio to the furnished one:  %.2f x\n", korvel.median / plain.median);
+    return 0;
+}
