@@ -108,17 +108,26 @@ int CAnimatedPicture::CreateCanvas(int width, int height) {
     if (width <= 0 || height <= 0 || std::int64_t{width} * height > kMaxPicturePixels) {
         return 0;
     }
-    QImage canvas(width, height, QImage::Format_RGB32);
-    if (canvas.isNull()) {
-        return 0;
-    }
+    // The canvas itself is made when the first frame is drawn into it (EnsureCanvasLocked): a
+    // load that is never shown costs no canvas.
     m_backgroundColor = palette().color(QPalette::Button);
-    canvas.fill(palette().color(QPalette::Window));
+    m_canvasFill = palette().color(QPalette::Window);
     const std::lock_guard lock(m_canvasLock);
-    m_canvas = std::move(canvas);
+    m_canvas = QImage();
+    m_canvasSize = QSize(width, height);
     m_pComposer = std::make_unique<FrameComposer>(m_canvas, m_backgroundColor);
     m_bCanvasReady = true;
     return 1;
+}
+
+bool CAnimatedPicture::EnsureCanvasLocked() {
+    if (m_canvas.isNull() && m_canvasSize.isValid()) {
+        m_canvas = QImage(m_canvasSize, QImage::Format_RGB32);
+        if (!m_canvas.isNull()) {
+            m_canvas.fill(m_canvasFill);
+        }
+    }
+    return !m_canvas.isNull();
 }
 
 int CAnimatedPicture::IsAnimation() const {
@@ -167,6 +176,9 @@ int CAnimatedPicture::Play() {
 bool CAnimatedPicture::DrawOnce() {
     if (!m_stillPicture.IsEmpty()) {
         const std::lock_guard lock(m_canvasLock);
+        if (!EnsureCanvasLocked()) {
+            return false;
+        }
         QPainter painter(&m_canvas);
         m_stillPicture.Draw(painter, QRect(0, 0, m_nWidth, m_nHeight));
         return true;
@@ -181,6 +193,9 @@ bool CAnimatedPicture::DrawSingleFrame(const std::atomic<bool>* stop) {
         return false;
     }
     const std::lock_guard lock(m_canvasLock);
+    if (!EnsureCanvasLocked()) {
+        return false;
+    }
     m_pComposer->Draw(frame);
     return true;
 }
@@ -210,6 +225,9 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
     }
     {
         const std::lock_guard lock(m_canvasLock);
+        if (!EnsureCanvasLocked()) {
+            return; // no memory for the canvas: nothing can be shown
+        }
         m_pComposer->BeginWith(frame);
     }
     int drawn = 0; // the frame's number among those that decode
@@ -324,6 +342,7 @@ void CAnimatedPicture::Clear() {
     const std::lock_guard lock(m_canvasLock);
     m_pComposer.reset();
     m_canvas = QImage();
+    m_canvasSize = QSize();
     m_bCanvasReady = false;
     m_bIsGif = false;
     m_backgroundColor = Qt::white;
@@ -331,6 +350,11 @@ void CAnimatedPicture::Clear() {
 
 QImage CAnimatedPicture::CanvasSnapshot() const {
     const std::lock_guard lock(m_canvasLock);
+    if (m_canvas.isNull() && m_canvasSize.isValid()) {
+        QImage blank(m_canvasSize, QImage::Format_RGB32); // nothing drawn yet
+        blank.fill(m_canvasFill);
+        return blank;
+    }
     return m_canvas.copy();
 }
 
@@ -354,6 +378,9 @@ bool CAnimatedPicture::ComposeFirstPass(
         return false;
     }
     const std::lock_guard lock(m_canvasLock);
+    if (!EnsureCanvasLocked()) {
+        return false;
+    }
     m_pComposer->BeginWith(frame);
     for (int drawn = 0;; ++drawn) {
         m_pComposer->Draw(frame);
@@ -381,6 +408,9 @@ void CAnimatedPicture::mousePressEvent(QMouseEvent* event) {
 void CAnimatedPicture::paintEvent(QPaintEvent*) {
     const std::lock_guard lock(m_canvasLock);
     if (m_canvas.isNull()) {
+        if (m_canvasSize.isValid()) { // loaded, nothing drawn yet: what the canvas starts as
+            QPainter(this).fillRect(QRect(QPoint(0, 0), m_canvasSize), m_canvasFill);
+        }
         return;
     }
     QPainter painter(this);

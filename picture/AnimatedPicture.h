@@ -68,12 +68,19 @@ public:
     int IsAnimation() const;
     /// Makes the canvas, filled with the menu colour.
     int CreateCanvas(int width, int height);
+    // Makes the canvas if it is not made yet; with m_canvasLock held. False without memory for it.
+    bool EnsureCanvasLocked();
 
     /// The frames of the last load that decode (empty for a still picture). Waits until every
     /// frame has decoded, and holds them all from then on (for the tool and tests).
     const std::vector<AnimationFrame>& Frames() const;
     /// A copy of the canvas as it stands.
     QImage CanvasSnapshot() const;
+    /// Whether the canvas has been made: a load only sizes it, the first frame drawn makes it.
+    bool HasCanvas() const {
+        const std::lock_guard lock(m_canvasLock);
+        return !m_canvas.isNull();
+    }
 
     /// Composes the first pass synchronously, without the waits, with the same drawing steps as
     /// playback, calling @p afterFrame with the canvas after each frame is drawn (a still
@@ -134,6 +141,8 @@ private:
     bool m_bIsGif = false;
     bool m_bCanvasReady = false;
     QColor m_backgroundColor = Qt::white;
+    QColor m_canvasFill = Qt::white; ///< what the canvas starts as (the window colour)
+    QSize m_canvasSize;              ///< the canvas's size once loaded; it is made on the first draw
 
     // The frames; jobs on the pool decode them until it is destroyed.
     std::unique_ptr<FrameSequence> m_pFrames;

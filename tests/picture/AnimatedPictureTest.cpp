@@ -243,6 +243,20 @@ TEST(AnimatedPictureLoad, RefusesGifsThatDecodeOutOfProportionToTheirData) {
     }
 }
 
+// A load sizes the canvas but makes it only when a frame is drawn: a large animation that is
+// loaded and never shown costs no canvas, and before its first frame it shows the window colour.
+TEST(AnimatedPictureLoad, TheCanvasIsMadeWhenTheFirstFrameIsDrawn) {
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, EncodeGif(2000, 1500,
+                                        {{.width = 2000, .height = 1500, .rgb = 0xFF0000},
+                                         {.width = 2000, .height = 1500, .rgb = 0x00FF00}})));
+    EXPECT_FALSE(control.HasCanvas());
+    EXPECT_EQ(control.CanvasSnapshot().size(), QSize(2000, 1500));
+    EXPECT_EQ(control.CanvasSnapshot().pixel(5, 5), MenuColour());
+    ASSERT_TRUE(FirstPass(control).size() >= 2u);
+    EXPECT_TRUE(control.HasCanvas());
+}
+
 TEST(AnimatedPictureLoad, AnAnimationWithOneDecodableFrameShowsIt) {
     Bytes gif = EncodeGif(20, 20,
                           {{.left = 2, .top = 2, .width = 5, .height = 5, .rgb = 0x00FF00},
