@@ -88,7 +88,7 @@ std::string SdlError() {
 
 // A WAV file image decoded by SDL: its format and its samples.
 struct DecodedWav {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     std::unique_ptr<Uint8, WavFree> samples;
     Uint32 length = 0;
 };
@@ -112,30 +112,30 @@ std::optional<DecodedWav> DecodeWav(std::span<const std::uint8_t> wavFile, Sound
     DecodedWav wav;
     Uint8* samples = nullptr;
     SDL_RWops* source = Sdl().RWFromConstMem(wavFile.data(), int(wavFile.size()));
-    if (source == nullptr || Sdl().LoadWAV_RW(source, 1, &wav.spec, &samples, &wav.length) == nullptr) {
+    if (source == nullptr || Sdl().LoadWAV_RW(source, 1, &wav.audio, &samples, &wav.length) == nullptr) {
         start.detail = SdlError();
         return std::nullopt;
     }
     wav.samples.reset(samples);
-    if (wav.spec.freq < kMinWavRate || wav.spec.freq > kMaxWavRate) {
-        start.detail = "a sample rate of " + std::to_string(wav.spec.freq) + " Hz is not supported";
+    if (wav.audio.freq < kMinWavRate || wav.audio.freq > kMaxWavRate) {
+        start.detail = "a sample rate of " + std::to_string(wav.audio.freq) + " Hz is not supported";
         return std::nullopt;
     }
-    if (wav.spec.channels < 1 || wav.spec.channels > kMaxWavChannels) {
-        start.detail = std::to_string(wav.spec.channels) + " channels are not supported";
+    if (wav.audio.channels < 1 || wav.audio.channels > kMaxWavChannels) {
+        start.detail = std::to_string(wav.audio.channels) + " channels are not supported";
         return std::nullopt;
     }
     return wav;
 }
 
 // Bytes per sample frame of a decoded sound; 0 for a format SDL cannot size.
-Uint32 FrameBytes(const SDL_AudioSpec& spec) {
-    return Uint32(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+Uint32 FrameBytes(const SDL_AudioSpec& audio) {
+    return Uint32(SDL_AUDIO_BITSIZE(audio.format) / 8) * audio.channels;
 }
 
 // Whether a decoded sound of @p frames frames plays no longer than a sound may.
-bool PlaysWithinLimit(const SDL_AudioSpec& spec, Uint32 frames) {
-    return double(frames) / spec.freq <= kMaxPlaySeconds;
+bool PlaysWithinLimit(const SDL_AudioSpec& audio, Uint32 frames) {
+    return double(frames) / audio.freq <= kMaxPlaySeconds;
 }
 
 } // namespace
@@ -173,14 +173,14 @@ SoundStart SoundPlayer::Check(std::span<const std::uint8_t> wavFile) {
     if (!wav) {
         return check;
     }
-    const Uint32 frameBytes = FrameBytes(wav->spec);
-    if (frameBytes == 0 || !PlaysWithinLimit(wav->spec, wav->length / frameBytes)) {
+    const Uint32 frameBytes = FrameBytes(wav->audio);
+    if (frameBytes == 0 || !PlaysWithinLimit(wav->audio, wav->length / frameBytes)) {
         check.result = SoundResult::TooLong;
         return check;
     }
     check.result = SoundResult::Playing;
     check.duration = std::chrono::milliseconds(std::uint64_t(wav->length / frameBytes) * 1000 /
-                                               std::uint64_t(wav->spec.freq));
+                                               std::uint64_t(wav->audio.freq));
     return check;
 }
 
@@ -192,7 +192,7 @@ SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {
         Stop();
         return start;
     }
-    const SDL_AudioSpec& wav = decodedWav->spec;
+    const SDL_AudioSpec& wav = decodedWav->audio;
     const Uint8* const samples = decodedWav->samples.get();
     const Uint32 length = decodedWav->length;
 

@@ -19,18 +19,18 @@ struct FrameSpec {
 
 constexpr int kW = 16, kH = 12;
 
-IndexedFrame Make(const FrameSpec& spec) {
+IndexedFrame Make(const FrameSpec& shape) {
     IndexedFrame frame;
     frame.source = RgbaImage(kW, kH);
-    frame.palette = {spec.fill, spec.patchColour};
+    frame.palette = {shape.fill, shape.patchColour};
     frame.indices.resize(std::size_t(kW) * kH);
     auto inside = [](const std::array<int, 4>& r, int x, int y) {
         return x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3];
     };
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
-            std::uint8_t index = inside(spec.patch, x, y) ? 1 : 0;
-            if (inside(spec.hole, x, y)) {
+            std::uint8_t index = inside(shape.patch, x, y) ? 1 : 0;
+            if (inside(shape.hole, x, y)) {
                 index = IndexedFrame::kTransparent;
             }
             frame.indices[std::size_t(y) * kW + std::size_t(x)] = index;
