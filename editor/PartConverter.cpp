@@ -6,10 +6,7 @@
 #include <string_view>
 
 #include "editor/GestureAssembler.h"
-#include "media/AnimationImporter.h"
-#include "media/AudioImporter.h"
-#include "media/MediaProbe.h"
-#include "media/MediaSource.h"
+#include "editor/MediaLibrary.h"
 
 namespace korvel {
 
@@ -73,15 +70,16 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {
     if (part == GesturePart::Button) {
         return false;
     }
-    const auto source = media::MediaSource::OpenFile(path);
-    if (!source) {
+    std::string why;
+    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
+    if (importer == nullptr) {
+        return HasMediaName(path); // Convert then says the importer is missing
+    }
+    const std::optional<media::MediaKind> kind = importer->probeKind(path);
+    if (!kind) {
         return false;
     }
-    const auto info = media::MediaProbe::Probe(*source);
-    if (!info) {
-        return false;
-    }
-    switch (info->kind) {
+    switch (*kind) {
     case media::MediaKind::Gif:
     case media::MediaKind::StillPicture:
     case media::MediaKind::Wav:
@@ -99,8 +97,15 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {
 
 PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
                                       const ImportSettings& settings, const Progress& progress) {
+    std::string why;
+    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
+    if (importer == nullptr) {
+        return Failed(path, media::MediaFailure(media::MediaError::Internal, why),
+                      part == GesturePart::Animation ? " could not be made into an animation."
+                                                     : " could not be made into a sound.");
+    }
     if (part == GesturePart::Animation) {
-        auto imported = media::AnimationImporter::Import(path, settings.AnimationOptions(), progress);
+        auto imported = importer->importAnimation(path, settings.AnimationOptions(), progress);
         if (!imported) {
             if (imported.failure().error() == media::MediaError::StoredAsIs) {
                 return AsPicked(path);
@@ -114,7 +119,7 @@ PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
         conversion.animation = std::move(imported->report);
         return conversion;
     }
-    auto imported = media::AudioImporter::Import(path, {}, progress);
+    auto imported = importer->importAudio(path, {}, progress);
     if (!imported) {
         if (imported.failure().error() == media::MediaError::StoredAsIs) {
             return AsPicked(path);

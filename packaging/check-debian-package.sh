@@ -63,6 +63,7 @@ sizes="16 32 48 64 128 256"
 {
     echo usr/bin/korvel
     echo usr/bin/zandro-korvel
+    echo usr/lib/zandro-korvel/modules/korvel-media.so
     echo "usr/share/applications/$app_id.desktop"
     echo usr/share/bash-completion/completions/korvel
     echo usr/share/doc/zandro-korvel/changelog.gz

@@ -1,0 +1,39 @@
+#include "media/MediaModule.h"
+
+namespace korvel::media {
+
+namespace {
+
+std::optional<MediaKind> ProbeKind(const std::filesystem::path& path) {
+    const auto source = MediaSource::OpenFile(path);
+    if (!source) {
+        return std::nullopt;
+    }
+    const auto info = MediaProbe::Probe(*source);
+    if (!info) {
+        return std::nullopt;
+    }
+    return info->kind;
+}
+
+MediaResult<AnimationImport> ImportAnimation(const std::filesystem::path& path,
+                                             const AnimationOptions& options,
+                                             const ImportProgress& progress) {
+    return AnimationImporter::Import(path, options, progress);
+}
+
+MediaResult<AudioImport> ImportAudio(const std::filesystem::path& path, const AudioImportOptions& options,
+                                     const AudioProgress& progress) {
+    return AudioImporter::Import(path, options, progress);
+}
+
+constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind, ImportAnimation, ImportAudio};
+
+} // namespace
+
+} // namespace korvel::media
+
+extern "C" __attribute__((visibility("default"))) const korvel::media::MediaModuleApi*
+korvel_media_module_api() {
+    return &korvel::media::kApi;
+}
