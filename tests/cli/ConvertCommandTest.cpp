@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -69,7 +70,9 @@ TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ToolRun run = RunTool(args);
         ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(run.err, "") << "no progress for a conversion under a second";
+        // Only progress, if anything: a slow machine (or the sanitizer build) may take more
+        // than the quiet second, and then the percentage lines are right.
+        EXPECT_TRUE(std::regex_match(run.err, std::regex("([0-9]+%\n)*"))) << run.err;
         const Bytes written = test::ReadBytes(output);
         EXPECT_TRUE(StartsWith(written, c.head));
         EXPECT_NE(run.out.find("wrote " + output + "\n"), std::string::npos) << run.out;
