@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <functional>
-#include <vector>
 
 #include "resources/CmdTarget.h"
 

@@ -1,12 +1,13 @@
 #include "app/DocTemplate.h"
 
+#include <filesystem>
+#include <memory>
+#include <new>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <filesystem>
-#include <memory>
-#include <new>
 
 #include "app/ChildFrame.h"
 #include "editor/Korvel1View.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
-#include <vector>
 
 class QMdiArea;
 

@@ -1,5 +1,10 @@
 #include "app/Korvel1App.h"
 
+#include <clocale>
+#include <filesystem>
+#include <iostream>
+#include <utility>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -7,10 +12,6 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
-#include <clocale>
-#include <filesystem>
-#include <iostream>
-#include <utility>
 
 #include "app/AboutDialog.h"
 #include "app/DocTemplate.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QStringList>
-#include <memory>
 
 #include "app/CommandLineInfo.h"
 #include "resources/CmdTarget.h"

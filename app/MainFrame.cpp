@@ -1,5 +1,8 @@
 #include "app/MainFrame.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -14,8 +17,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <algorithm>
-#include <string_view>
 
 #include "app/ChildFrame.h"
 #include "app/CommandRouter.h"

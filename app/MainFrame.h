@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QMainWindow>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
 
 #include "resources/CmdTarget.h"
 

@@ -1,9 +1,10 @@
 #include "app/MyDialog.h"
 
+#include <new>
+
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
-#include <new>
 
 #include "gesture/GesturePackageFile.h"
 #include "platform/FileName.h"

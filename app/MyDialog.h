@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QFileDialog>
-#include <QString>
 #include <cstdint>
 #include <vector>
+
+#include <QFileDialog>
+#include <QString>
 
 #include "picture/PictureButton.h"
 

@@ -1,9 +1,10 @@
 #include "app/RecentFileList.h"
 
+#include <string>
+
 #include <QDir>
 #include <QSettings>
 #include <QVariant>
-#include <string>
 
 #include "platform/FileName.h"
 #include "platform/ProgramSettings.h"

@@ -1,9 +1,10 @@
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "app/CommandLineInfo.h"
 #include "app/Korvel1App.h"

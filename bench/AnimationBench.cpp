@@ -11,13 +11,6 @@
 // screen before the open.
 // Playback: the intervals between frames as the worker draws them (100 frames of 50 ms), and the
 // processor time the process uses while a 10-frame 100 x 100 animation plays at 50 ms a frame.
-#include <QApplication>
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
-#include <QLabel>
-#include <QMovie>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +22,14 @@
 #include <optional>
 #include <sys/resource.h>
 #include <thread>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QMovie>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 

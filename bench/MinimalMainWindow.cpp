@@ -3,6 +3,8 @@
 // plain Qt way (a menu bar of five menus, a toolbar of 17 buttons, a status bar with four
 // labels, a multiple-document area with one window of a few controls), to show what Qt's own
 // first text, icons and bars cost before a window maps.
+#include <cstring>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +16,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <cstring>
 
 namespace {
 

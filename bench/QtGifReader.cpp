@@ -1,9 +1,10 @@
 // The peer for whole-process GIF loading: reads every frame of a GIF with Qt's own reader, as
 // `korvel frames GIF` loads one (walk, cut, decode every frame). Prints the frame count.
+#include <cstdio>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <cstdio>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -10,23 +10,22 @@
 //
 // Each start gets fresh runtime and settings folders, so that every start becomes the program
 // (none hands over to an earlier one) and none reads another's settings.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/select.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <X11/Xlib.h>

@@ -7,30 +7,29 @@
 // The map is seen as X sees it: a MapNotify on the root window (no window manager runs, and
 // --no-splash keeps the splash from mapping first). Each start gets folders of its own for
 // settings and the single-instance channel, and ends (SIGTERM) before the next begins.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QMainWindow>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include "BenchPackages.h"
 

@@ -3,13 +3,14 @@
 // in turn and reports the ratio of their times; the full reader's ratio over the same files is
 // beside it for contrast. The files go to the folder in KORVEL_BENCH_DIR (default: the current
 // folder).
-#include <QBuffer>
-#include <QImage>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+
+#include <QBuffer>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 

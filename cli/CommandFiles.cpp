@@ -1,7 +1,8 @@
 #include "cli/CommandFiles.h"
 
-#include <QJsonDocument>
 #include <unistd.h>
+
+#include <QJsonDocument>
 
 #include "cli/CommandArguments.h"
 #include "platform/AtomicFileWriter.h"

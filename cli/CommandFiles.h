@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include <QJsonObject>
+#include <QString>
 
 #include "gesture/GesturePackageFile.h"
 #include "platform/IoStatus.h"

@@ -1,8 +1,9 @@
 #include "cli/ConversionOutput.h"
 
-#include <QJsonArray>
 #include <charconv>
 #include <cmath>
+
+#include <QJsonArray>
 
 #include "cli/CommandFiles.h"
 

@@ -1,11 +1,10 @@
 #include "cli/ConversionProgress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace korvel {
 

@@ -1,11 +1,12 @@
 #include "cli/FramesCommand.h"
 
-#include <QBuffer>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"

@@ -1,7 +1,5 @@
 #include "cli/PackCommand.h"
 
-#include <QJsonArray>
-#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -13,6 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+
+#include <QJsonArray>
+#include <QWidget>
 
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"

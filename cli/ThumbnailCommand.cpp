@@ -1,13 +1,14 @@
 #include "cli/ThumbnailCommand.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
 
 #include "cli/CommandArguments.h"
 #include "emoticon/EmoticonPackage.h"

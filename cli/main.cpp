@@ -1,7 +1,8 @@
-#include <QApplication>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include "cli/KorvelTool.h"
 #include "platform/ProgramSettings.h"

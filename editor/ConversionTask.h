@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QObject>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <QObject>
 
 #include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QSize>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <QSize>
 
 #include "editor/PartConverter.h"
 #include "platform/SharedBytes.h"

@@ -1,5 +1,9 @@
 #include "editor/Korvel1View.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -17,9 +21,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
-#include <span>
-#include <vector>
 
 #include "editor/ConversionTask.h"
 #include "editor/ImportSettings.h"

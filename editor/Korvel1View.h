@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QString>
-#include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
 #include <utility>
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include "editor/GestureAssembler.h"
 #include "picture/AnimatedPicture.h"

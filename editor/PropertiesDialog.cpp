@@ -1,9 +1,10 @@
 #include "editor/PropertiesDialog.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
 
 #include "editor/PropertyTexts.h"
 #include "resources/DialogTemplates.h"

@@ -1,12 +1,13 @@
 #include "emoticon/EmoticonDialog.h"
 
+#include <string>
+
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <string>
 
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <QDialog>
 #include <QString>
 #include <QTimer>
-#include <cstdint>
-#include <vector>
 
 #include "emoticon/EmoticonAssembler.h"
 #include "picture/PictureButton.h"

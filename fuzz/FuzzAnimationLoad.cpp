@@ -1,8 +1,9 @@
 // The animation control's load: any bytes load or are refused without crashing, and whatever
 // loads composes its first pass.
-#include <QApplication>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QApplication>
 
 #include "picture/AnimatedPicture.h"
 

@@ -1,9 +1,10 @@
 #include "gesture/Korvel1Doc.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <filesystem>
 #include <new>
+
+#include <QApplication>
+#include <QFileInfo>
 
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackageFile.h"

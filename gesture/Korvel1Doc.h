@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <QObject>
+#include <QString>
 
 #include "platform/FileIdentity.h"
 #include "platform/SharedBytes.h"

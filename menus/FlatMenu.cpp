@@ -1,5 +1,10 @@
 #include "menus/FlatMenu.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QChar>
@@ -11,10 +16,6 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <vector>
 
 #include "menus/FlatMenuItem.h"
 #include "menus/FlatMenuItemMaps.h"

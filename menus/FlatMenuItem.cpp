@@ -1,11 +1,12 @@
 #include "menus/FlatMenuItem.h"
 
+#include <array>
+#include <string_view>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
-#include <array>
-#include <string_view>
 
 #include "menus/BrushSelection.h"
 #include "menus/FlatColors.h"

@@ -1,5 +1,7 @@
 #include "menus/FlatMenuStyle.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
-#include <algorithm>
 
 #include "menus/FlatMenu.h"
 #include "menus/FlatMenuItemMaps.h"

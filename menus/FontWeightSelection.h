@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QFont>
 #include <optional>
+
+#include <QFont>
 
 class QPainter;
 

@@ -1,7 +1,8 @@
 #include "menus/OffscreenDC.h"
 
-#include <QPaintDevice>
 #include <cmath>
+
+#include <QPaintDevice>
 
 namespace korvel {
 

@@ -1,9 +1,10 @@
 #include "picture/AnimatedPicture.h"
 
+#include <algorithm>
+
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
 
 #include "picture/GifFormat.h"
 #include "picture/GifStream.h"

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
-#include <QSize>
-#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +10,11 @@
 #include <span>
 #include <thread>
 #include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QWidget>
 
 #include "picture/AnimationFrame.h"
 #include "picture/FrameComposer.h"

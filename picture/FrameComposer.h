@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QColor>
-#include <QImage>
 #include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include <QColor>
+#include <QImage>
 
 #include "picture/AnimationFrame.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QImage>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -9,6 +7,8 @@
 #include <mutex>
 #include <span>
 #include <vector>
+
+#include <QImage>
 
 #include "picture/AnimationFrame.h"
 #include "picture/GifStream.h"

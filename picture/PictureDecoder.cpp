@@ -1,13 +1,14 @@
 #include "picture/PictureDecoder.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 
 #include <gif_lib.h>
 

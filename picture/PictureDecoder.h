@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <cstdint>
 #include <span>
+
+#include <QImage>
 
 namespace korvel {
 

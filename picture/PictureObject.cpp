@@ -1,8 +1,9 @@
 #include "picture/PictureObject.h"
 
+#include <utility>
+
 #include <QPaintDevice>
 #include <QPainter>
-#include <utility>
 
 #include "picture/Himetric.h"
 #include "picture/PictureDecoder.h"

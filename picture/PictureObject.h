@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
-#include <cstdint>
 
 #include "picture/MemoryStream.h"
 

@@ -1,11 +1,12 @@
 #include "platform/FileName.h"
 
-#include <QFile>
-#include <QStringList>
-#include <QUrl>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include <QFile>
+#include <QStringList>
+#include <QUrl>
 
 namespace korvel {
 

@@ -1,11 +1,5 @@
 #include "platform/InstanceChannel.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +10,13 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
 
 #include "platform/ByteOrder.h"
 #include "platform/ErrnoText.h"

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "platform/UniqueFd.h"
 

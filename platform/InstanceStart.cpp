@@ -1,9 +1,10 @@
 #include "platform/InstanceStart.h"
 
-#include <QDeadlineTimer>
 #include <algorithm>
 #include <thread>
 #include <unistd.h>
+
+#include <QDeadlineTimer>
 
 namespace korvel {
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <chrono>
 #include <memory>
+
+#include <QString>
+#include <QStringList>
 
 #include "platform/InstanceChannel.h"
 

@@ -1,8 +1,9 @@
 #include "platform/TraceFile.h"
 
+#include <cstdlib>
+
 #include <QFile>
 #include <QTextStream>
-#include <cstdlib>
 
 namespace korvel {
 

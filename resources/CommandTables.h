@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QKeySequence>
 #include <vector>
+
+#include <QKeySequence>
 
 namespace korvel {
 

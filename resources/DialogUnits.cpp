@@ -1,7 +1,8 @@
 #include "resources/DialogUnits.h"
 
-#include <QWidget>
 #include <algorithm>
+
+#include <QWidget>
 
 #include "platform/MulDiv.h"
 

@@ -9,13 +9,6 @@
 // given build writes the same bytes on every run and on every machine with the same Qt.
 // tools/make-artwork.sh runs it into resources/images/.
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,6 +18,14 @@
 #include <numbers>
 #include <string_view>
 #include <vector>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QValidator>
 #include <cstddef>
+
+#include <QValidator>
 
 #include "platform/TextCodec.h"
 

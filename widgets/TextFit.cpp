@@ -1,12 +1,13 @@
 #include "widgets/TextFit.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 #include <QVariant>
 #include <QWidget>
-#include <algorithm>
 
 namespace korvel {
 

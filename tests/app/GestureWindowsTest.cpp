@@ -1,6 +1,7 @@
+#include <new>
+
 #include <QLineEdit>
 #include <QMdiArea>
-#include <new>
 
 #include <gtest/gtest.h>
 

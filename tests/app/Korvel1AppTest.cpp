@@ -1,8 +1,9 @@
+#include <chrono>
+#include <future>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <chrono>
-#include <future>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include <QLineEdit>
 #include <sys/stat.h>
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 

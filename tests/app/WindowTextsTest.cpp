@@ -1,3 +1,8 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -8,10 +13,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 

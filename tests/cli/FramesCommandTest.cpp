@@ -1,8 +1,9 @@
+#include <sstream>
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <sstream>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "cli/KorvelTool.h"
 #include "gesture/GesturePackageFile.h"

@@ -1,7 +1,8 @@
-#include <QBuffer>
-#include <QImage>
 #include <algorithm>
 #include <sstream>
+
+#include <QBuffer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 

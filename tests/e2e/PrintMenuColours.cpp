@@ -1,6 +1,7 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QMenu>
-#include <cstdio>
 
 #include "menus/FlatColors.h"
 #include "menus/FlatMenuStyle.h"

@@ -1,3 +1,6 @@
+#include <sstream>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -7,8 +10,6 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
-#include <sstream>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 

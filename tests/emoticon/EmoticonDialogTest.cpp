@@ -1,7 +1,8 @@
+#include <sstream>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-#include <sstream>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include <QSignalSpy>
 #include <filesystem>
 #include <iterator>
 #include <new>
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 

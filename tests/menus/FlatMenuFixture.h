@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -10,7 +12,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QToolBar>
-#include <string>
 
 #include "menus/FlatMenu.h"
 #include "menus/HlsColor.h"

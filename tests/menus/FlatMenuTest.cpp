@@ -1,10 +1,11 @@
+#include <optional>
+
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
-#include <optional>
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -6,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 

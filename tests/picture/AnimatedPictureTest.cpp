@@ -1,13 +1,14 @@
-#include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <QPalette>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <latch>
 #include <mutex>
 #include <thread>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 

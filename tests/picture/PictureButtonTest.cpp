@@ -1,10 +1,11 @@
+#include <cstdint>
+#include <string>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QPalette>
 #include <QPushButton>
-#include <cstdint>
-#include <string>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,3 @@
-#include <QColor>
-#include <QImage>
-#include <QImageReader>
-#include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +5,11 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <cstdint>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 

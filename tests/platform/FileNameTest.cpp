@@ -1,7 +1,8 @@
-#include <QFile>
-#include <QUrl>
 #include <fstream>
 #include <string>
+
+#include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

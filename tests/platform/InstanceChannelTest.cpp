@@ -1,8 +1,3 @@
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 

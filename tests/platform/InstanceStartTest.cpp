@@ -1,7 +1,3 @@
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +13,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QApplication>
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <QApplication>
 
 #include "app/Korvel1App.h"
 #include "gesture/GesturePackageFile.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
 
 #include "gesture/Korvel1Doc.h"
 #include "support/FakePrompts.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <deque>
 #include <functional>
+
+#include <QString>
+#include <QStringList>
 
 #include "platform/UserPrompts.h"
 #include "support/QtPrinters.h"

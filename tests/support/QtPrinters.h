@@ -1,8 +1,9 @@
 #pragma once
 
+#include <ostream>
+
 #include <QString>
 #include <QStringList>
-#include <ostream>
 
 // Lets GoogleTest print Qt strings readably in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
