@@ -7,8 +7,8 @@
 #include "cli/EmoticonCommand.h"
 #include "cli/ExtractCommand.h"
 #include "cli/FramesCommand.h"
-#include "cli/InspectCommand.h"
 #include "cli/PackCommand.h"
+#include "cli/PackageInfoCommand.h"
 #include "cli/PlayCommand.h"
 #include "cli/ThumbnailCommand.h"
 
