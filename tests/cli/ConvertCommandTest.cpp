@@ -12,23 +12,15 @@
 #include "cli/KorvelTool.h"
 #include "gesture/GesturePackageFile.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace korvel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = KorvelTool().Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::RunTool;
+using test::ToolRun;
 
 std::string Media(const std::string& name) {
     return test::FixturePath("media/" + name).string();

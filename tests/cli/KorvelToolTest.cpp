@@ -8,6 +8,7 @@
 #include "gesture/GesturePackageFile.h"
 #include "support/StdinFrom.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace korvel {
 namespace {
@@ -16,17 +17,8 @@ using test::ReadBytes;
 using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = KorvelTool().Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::RunTool;
+using test::ToolRun;
 
 GesturePackage SamplePackage() {
     GesturePackage package;

@@ -6,6 +6,7 @@
 #include "gesture/GesturePackageFile.h"
 #include "support/StdinFrom.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace korvel {
 namespace {
@@ -13,17 +14,8 @@ namespace {
 using test::FixturePath;
 using test::TempDir;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = KorvelTool().Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::RunTool;
+using test::ToolRun;
 
 // Every occurrence of @p from in @p text replaced by @p to.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {

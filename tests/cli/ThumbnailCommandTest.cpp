@@ -11,6 +11,7 @@
 #include "gesture/GesturePackageFile.h"
 #include "picture/PictureDecoder.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace korvel {
 namespace {
@@ -20,17 +21,8 @@ using test::TempDir;
 using test::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = KorvelTool().Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::RunTool;
+using test::ToolRun;
 
 // A picture in which every pixel differs from its neighbours, so a wrong sample shows.
 QImage Pattern(int width, int height, bool alpha) {
