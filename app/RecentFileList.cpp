@@ -36,6 +36,9 @@ QString PathFromStore(const QVariant& value) {
 } // namespace
 
 RecentFileList::RecentFileList(int size) : m_nSize(size) {
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(0);
+    QObject::connect(&m_saveTimer, &QTimer::timeout, [this] { Save(); });
     QSettings settings = ProgramSettings();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
@@ -46,18 +49,24 @@ RecentFileList::RecentFileList(int size) : m_nSize(size) {
     }
 }
 
+RecentFileList::~RecentFileList() {
+    if (m_saveTimer.isActive()) {
+        Save();
+    }
+}
+
 void RecentFileList::Add(const QString& path) {
     m_paths.removeAll(path);
     m_paths.prepend(path);
     while (m_paths.size() > m_nSize) {
         m_paths.removeLast();
     }
-    Save();
+    SaveSoon();
 }
 
 void RecentFileList::Remove(const QString& path) {
     if (m_paths.removeAll(path) > 0) {
-        Save();
+        SaveSoon();
     }
 }
 
@@ -69,6 +78,10 @@ QString RecentFileList::MenuText(int index) const {
     }
     path.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return QStringLiteral("&%1 %2").arg(index + 1).arg(path);
+}
+
+void RecentFileList::SaveSoon() {
+    m_saveTimer.start();
 }
 
 void RecentFileList::Save() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTimer>
 
 namespace korvel {
 
@@ -9,9 +10,14 @@ namespace korvel {
 class RecentFileList {
 public:
     explicit RecentFileList(int size);
+    /// Writes a change that is still waiting for the event loop.
+    ~RecentFileList();
+    RecentFileList(const RecentFileList&) = delete;
+    RecentFileList& operator=(const RecentFileList&) = delete;
 
     const QStringList& Paths() const { return m_paths; }
-    /// Puts @p path at the top (moving it when listed already) and saves the list.
+    /// Puts @p path at the top (moving it when listed already) and saves the list, once the
+    /// event loop runs: an open does not wait for the settings file.
     void Add(const QString& path);
     /// Takes @p path off the list (it could not be opened) and saves the list.
     void Remove(const QString& path);
@@ -20,10 +26,12 @@ public:
     QString MenuText(int index) const;
 
 private:
+    void SaveSoon();
     void Save() const;
 
     int m_nSize;
     QStringList m_paths;
+    QTimer m_saveTimer; ///< single shot: the changes of one turn of the event loop, saved once
 };
 
 } // namespace korvel

@@ -238,13 +238,23 @@ void CKorvel1View::OnDocumentLoaded() {
     // What an opened package shows: its parts are inside it, not in files of their own. A part
     // the program cannot use opens all the same, and its field says so.
     const bool buttonShown = m_assembler.ShowOnPreviewButton(m_pDocument->Button());
-    const bool soundPlays = SoundPlayer::Check(m_pDocument->Sound()).ok();
     m_strButtonFile = buttonShown ? tr("<Internal Button File>") : tr("<Cannot Be Shown>");
     m_strAnimationFile = tr("<Internal Animation File>");
-    m_strSoundFile = soundPlays ? tr("<Internal Sound File>") : tr("<Cannot Be Played>");
+    m_strSoundFile = tr("<Internal Sound File>");
     m_pButtonFile->setToolTip(buttonShown ? QString() : UnusableButtonText());
     m_pAnimationFile->setToolTip(QString());
-    m_pSoundFile->setToolTip(soundPlays ? QString() : UnusableSoundText());
+    m_pSoundFile->setToolTip(QString());
+    // Whether the sound plays takes SDL, which is loaded with the first sound: that is settled
+    // once the event loop runs, so that a package on the command line does not hold the main
+    // window back for it. A sound picked meanwhile wins.
+    QTimer::singleShot(0, this, [this, shown = ++m_nSoundShown] {
+        if (shown == m_nSoundShown && m_pDocument && !SoundPlayer::Check(m_pDocument->Sound()).ok()) {
+            m_strSoundFile = tr("<Cannot Be Played>");
+            m_pSoundFile->setToolTip(UnusableSoundText());
+            const QSignalBlocker blocker(m_pSoundFile);
+            m_pSoundFile->setText(m_strSoundFile);
+        }
+    });
     // The animation is in the control already: TakeOpenedAnimation loaded it.
     m_strTagLine = QString::fromStdString(PackageTextCodec().Decode(m_pDocument->TagLine()));
     UpdateData(false);
@@ -404,6 +414,7 @@ bool CKorvel1View::PickSoundFile(const QString& path) {
         return false;
     }
     m_strSoundFile = QFileInfo(path).fileName();
+    ++m_nSoundShown;
     m_pSoundFile->setToolTip(QString()); // nothing was converted
     UpdateData(false);
     if (m_pDocument) {
@@ -501,6 +512,7 @@ void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {
         return;
     }
     m_strSoundFile = name;
+    ++m_nSoundShown;
     m_pSoundFile->setToolTip(changes.join(QLatin1Char('\n')));
     UpdateData(false);
     if (m_pDocument) {

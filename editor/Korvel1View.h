@@ -150,6 +150,7 @@ private:
     // Bound to the form's controls by UpdateData.
     CPictureButton m_btnPreview;
     QString m_strSoundFile;
+    std::uint64_t m_nSoundShown = 0; ///< counts what the sound field has shown, for its late check
     QString m_strButtonFile;
     QString m_strAnimationFile;
     QString m_strTagLine;

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -122,6 +123,7 @@ TEST(Korvel1View, AnOpenedPackageSaysWhichOfItsPartsCannotBeUsed) {
         CKorvel1View view(&doc);
         ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
         view.OnInitialUpdate();
+        QCoreApplication::processEvents(); // the sound is checked once the event loop runs
         EXPECT_TRUE(prompts.messages.empty());
         QLineEdit* button = view.FileNameEdit(IDC_BUTTON_FILE);
         QLineEdit* sound = view.FileNameEdit(IDC_SOUND_FILE);
@@ -142,6 +144,23 @@ TEST(Korvel1View, AnOpenedPackageSaysWhichOfItsPartsCannotBeUsed) {
         EXPECT_EQ(sound->text(), "pcm8-mono-8000.wav");
         EXPECT_EQ(sound->toolTip(), QString());
     }
+}
+
+// The opened sound is checked after the open returns; a sound picked before that keeps its name.
+TEST(Korvel1View, ASoundPickedBeforeTheOpenedOneIsCheckedKeepsItsName) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    GesturePackage package = test::SamplePackage();
+    package.sound = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
+    view.OnInitialUpdate();
+    ASSERT_TRUE(view.PickSoundFile(QString::fromStdString(test::FixturePath("sounds/pcm8-mono-8000.wav"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->text(), "pcm8-mono-8000.wav");
+    EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->toolTip(), QString());
 }
 
 } // namespace
