@@ -102,6 +102,9 @@ CKorvel1Doc* CDocTemplate::OpenOrMake(const QString& path, QPointer<CChildFrame>
     auto* document = new CKorvel1Doc(frame);
     auto* view = new CKorvel1View(document, frame);
     document->SetRecentFileSink(m_recentFileSink);
+    if (m_packageReader) {
+        document->SetPackageReader(m_packageReader);
+    }
     document->SetEmoticonCreator(&RunEmoticonCreator);
     frame->Attach(view, document);
     if (path.isEmpty()) {

@@ -7,12 +7,13 @@
 #include <QPointer>
 #include <QString>
 
+#include "gesture/Korvel1Doc.h"
+
 class QMdiArea;
 
 namespace korvel {
 
 class CChildFrame;
-class CKorvel1Doc;
 
 /// The program's one document type: makes a gesture document, its child frame and its view
 /// together, names new gestures Gest1, Gest2, ... and finds an open document by its path.
@@ -32,6 +33,8 @@ public:
 
     /// Receives the path of every package opened or saved (the recent-file list).
     void SetRecentFileSink(std::function<void(const QString&)> sink) { m_recentFileSink = std::move(sink); }
+    /// Reads the package files of every open; without one, each document reads its own.
+    void SetPackageReader(CKorvel1Doc::PackageReader reader) { m_packageReader = std::move(reader); }
 
 private:
     // The open itself; @p added is set once the area holds the new window.
@@ -40,6 +43,7 @@ private:
     QMdiArea* m_pArea;
     int m_nUntitledCount = 0;
     std::function<void(const QString&)> m_recentFileSink;
+    CKorvel1Doc::PackageReader m_packageReader;
 };
 
 } // namespace korvel

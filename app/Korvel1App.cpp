@@ -21,6 +21,7 @@
 #include "app/SplashWindow.h"
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
+#include "gesture/PackageReadAhead.h"
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "platform/ProgramSettings.h"
@@ -80,6 +81,12 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     }
     m_pTemplate = new CDocTemplate(m_pMainFrame->MdiArea(), m_pMainFrame.get());
     m_pTemplate->SetRecentFileSink([this](const QString& path) { m_pRecentFiles->Add(path); });
+    if (m_pReadAhead) {
+        m_pTemplate->SetPackageReader(
+            [ahead = m_pReadAhead.get()](const std::filesystem::path& file, const PackageLimits& limits) {
+                return ahead->Read(file, limits);
+            });
+    }
     m_pMainFrame->SetOpenFile([this](const QString& path) { OpenDocumentFile(path); });
 
     // Later starts with files hand them to this program, through a channel private to the user.
@@ -134,6 +141,10 @@ void CKorvel1App::UseChannel(std::unique_ptr<InstanceChannel> channel) {
         m_pChannel->setParent(this);
         AttachChannel(); // files may come in from now on
     }
+}
+
+void CKorvel1App::UseReadAhead(std::unique_ptr<PackageReadAhead> readAhead) {
+    m_pReadAhead = std::move(readAhead);
 }
 
 void CKorvel1App::AttachChannel() {

@@ -14,6 +14,7 @@ class CDocTemplate;
 class CKorvel1Doc;
 class CMainFrame;
 class InstanceChannel;
+class PackageReadAhead;
 class RecentFileList;
 
 /// The program: starts it in a fixed order (splash, settings, document type, main window, the
@@ -28,6 +29,9 @@ public:
     /// Gives the program the channel a start settled on before the program was made (listening),
     /// or none: it then runs without one. Without this call InitInstance takes the channel itself.
     void UseChannel(std::unique_ptr<InstanceChannel> channel);
+    /// Gives the program the packages of its command line, being read meanwhile; the opens of
+    /// InitInstance take them from there.
+    void UseReadAhead(std::unique_ptr<PackageReadAhead> readAhead);
 
     /// Starts the program; answers false when it must end at once (the main window could not be
     /// made, or the command line could not be carried out). @p waitForSplash holds the main
@@ -54,6 +58,7 @@ private:
     void OnFilesHandedOver(const QStringList& paths);
     void OpenHandedOver(const QStringList& paths);
 
+    std::unique_ptr<PackageReadAhead> m_pReadAhead; // outlives the documents that read from it
     std::unique_ptr<RecentFileList> m_pRecentFiles;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CDocTemplate* m_pTemplate = nullptr;

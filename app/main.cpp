@@ -1,6 +1,9 @@
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -8,8 +11,11 @@
 
 #include "app/CommandLineInfo.h"
 #include "app/Korvel1App.h"
+#include "gesture/GesturePackage.h"
+#include "gesture/PackageReadAhead.h"
 #include "platform/FileName.h"
 #include "platform/InstanceStart.h"
+#include "platform/PackageLimitSettings.h"
 
 namespace {
 
@@ -44,6 +50,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The packages on the command line are read while the program starts and builds its main
+    // window: a large one would otherwise hold the window back for as long again.
+    std::vector<std::filesystem::path> packages;
+    for (const QString& file : info.files) {
+        std::filesystem::path path = korvel::FileNameToPath(file);
+        if (korvel::HasGestureExtension(path.native())) {
+            packages.push_back(std::move(path));
+        }
+    }
+    auto readAhead =
+        packages.empty()
+            ? nullptr
+            : std::make_unique<korvel::PackageReadAhead>(packages, korvel::PackageLimitsFromSettings());
+
     // The menu bar is always Qt's own (CMainFrame draws its menus itself): without this Qt would
     // still look for a desktop's global menu over D-Bus while the first window is made.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -64,6 +84,7 @@ int main(int argc, char** argv) {
     }
     korvel::CKorvel1App korvel;
     korvel.UseChannel(std::move(start.channel));
+    korvel.UseReadAhead(std::move(readAhead));
     if (!korvel.InitInstance(info)) {
         return 1;
     }

@@ -97,7 +97,8 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     PackageFileReadResult read;
     SharedBytes animation;
     try {
-        read = ReadGesturePackageFile(file, PackageLimitsFromSettings());
+        const PackageLimits limits = PackageLimitsFromSettings();
+        read = m_packageReader ? m_packageReader(file, limits) : ReadGesturePackageFile(file, limits);
         if (read.ok()) {
             // A package whose animation cannot be shown is not a gesture the program can edit.
             // The animation becomes the block the view's control decodes from, without a copy.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include "gesture/GesturePackageFile.h"
 #include "platform/FileIdentity.h"
 #include "platform/SharedBytes.h"
 #include "resources/CmdTarget.h"
@@ -29,6 +31,9 @@ public:
     /// Answers whether the program can show an animation (a package whose animation it cannot
     /// show is refused on opening).
     using AnimationCheck = std::function<bool(const SharedBytes& animation)>;
+    /// Reads a package file for an open, as ReadGesturePackageFile does.
+    using PackageReader =
+        std::function<PackageFileReadResult(const std::filesystem::path& file, const PackageLimits& limits)>;
 
     explicit CKorvel1Doc(QObject* parent = nullptr);
     ~CKorvel1Doc() override;
@@ -101,6 +106,8 @@ public:
     void SetCloseRequest(std::function<void()> close) { m_closeRequest = std::move(close); }
     /// Whether an opened package's animation can be shown; without one every animation passes.
     void SetAnimationCheck(AnimationCheck check) { m_animationCheck = std::move(check); }
+    /// What reads the package files this document opens; without one, ReadGesturePackageFile.
+    void SetPackageReader(PackageReader reader) { m_packageReader = std::move(reader); }
     /// Runs the Emoticon Creator for Tools > Emoticon Creator; without one the command does nothing.
     void SetEmoticonCreator(std::function<void()> run) { m_emoticonCreator = std::move(run); }
 
@@ -146,6 +153,7 @@ private:
     std::function<void(const QString&)> m_recentFileSink;
     std::function<void()> m_closeRequest;
     AnimationCheck m_animationCheck;
+    PackageReader m_packageReader;
     std::function<void()> m_emoticonCreator;
 };
 

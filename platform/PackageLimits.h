@@ -14,6 +14,8 @@ struct PackageLimits {
 
     std::uint64_t imageBytes = kDefaultImageBytes; ///< a button image or an emoticon's image
     std::uint64_t mediaBytes = kDefaultMediaBytes; ///< an animation or a sound
+
+    friend bool operator==(const PackageLimits&, const PackageLimits&) = default;
 };
 
 } // namespace korvel
