@@ -9,7 +9,8 @@
 //   korvel_start_bench [--rounds N] [--program PATH] [--minimal PATH]
 //
 // Each start gets fresh runtime and settings folders, so that every start becomes the program
-// (none hands over to an earlier one) and none reads another's settings.
+// (none hands over to an earlier one) and none reads another's settings. All of them share one
+// session bus of the benchmark's own, as the programs of a desktop session do.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+
+#include "SessionBus.h"
 
 extern char** environ;
 
@@ -200,6 +203,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path dir = pattern;
+    const korvel::bench::SessionBus bus;
+    if (bus.Address().empty()) {
+        std::fprintf(stderr, "korvel_start_bench: no dbus-daemon, so each start launches a bus of its own\n");
+    }
     std::vector<double> programTimes;
     std::vector<double> minimalTimes;
     std::vector<double> furnishedTimes;
@@ -209,9 +216,12 @@ int main(int argc, char** argv) {
         const fs::path runtime = dir / ("run-" + std::to_string(round + 1));
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
-        const std::vector<std::string> environment = {
+        std::vector<std::string> environment = {
             "DISPLAY=" + server.display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string(),
             "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CACHE_HOME=" + (dir / "cache").string()};
+        if (!bus.Address().empty()) {
+            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
+        }
         const auto started = TimeToWindow(x, {program, "--no-splash"}, environment);
         const auto shown = TimeToWindow(x, {minimal}, environment);
         const auto furnished = TimeToWindow(x, {minimal, "--furnished"}, environment);

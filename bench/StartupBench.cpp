@@ -6,7 +6,8 @@
 //
 // The map is seen as X sees it: a MapNotify on the root window (no window manager runs, and
 // --no-splash keeps the splash from mapping first). Each start gets folders of its own for
-// settings and the single-instance channel, and ends (SIGTERM) before the next begins.
+// settings and the single-instance channel, and ends (SIGTERM) before the next begins. All of
+// them share one session bus of the benchmark's own, as the programs of a desktop session do.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <xcb/xcb.h>
 
 #include "BenchPackages.h"
+#include "SessionBus.h"
 
 extern char** environ;
 
@@ -49,6 +51,7 @@ struct Xserver {
 Xserver g_x;
 fs::path g_dir;
 std::string g_self;
+std::string g_busAddress;
 std::map<std::string, std::vector<double>> g_results; // name -> samples
 
 bool StartXserver() {
@@ -154,6 +157,9 @@ Run StartOnce(const std::string& program, const std::vector<std::string>& args,
                                     "XDG_CACHE_HOME=" + (home / "cache").string(),
                                     "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
                                     "QT_QPA_PLATFORM=xcb"};
+    if (!g_busAddress.empty()) {
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + g_busAddress);
+    }
     if (const char* path = std::getenv("PATH")) {
         env.push_back(std::string("PATH=") + path);
     }
@@ -302,6 +308,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvel_startup_bench: could not start Xvfb\n");
         StopXserver();
         return 1;
+    }
+    const korvel::bench::SessionBus bus;
+    g_busAddress = bus.Address();
+    if (g_busAddress.empty()) {
+        std::fprintf(stderr,
+                     "korvel_startup_bench: no dbus-daemon, so each start launches a bus of its own\n");
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
