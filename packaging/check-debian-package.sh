@@ -51,10 +51,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
 # dpkg-shlibdeps writes versioned dependencies on the libraries the programs link.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libgif7 libsdl2-2.0-0; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libgif7 libsdl2-2.0-0; do
     [[ ", $depends" == *", $library (>= "* ]] ||
         fail "Depends has no versioned $library (not from dpkg-shlibdeps?): $depends"
 done
+[[ "$depends" != *libqt6network6* ]] || fail "Depends names libqt6network6, which nothing links: $depends"
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort | tr '\n' ' ')
 [ "$control" = "control md5sums " ] || fail "the control archive holds more than control and md5sums: $control"
 

@@ -1,9 +1,13 @@
 #include "platform/InstanceChannel.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -14,8 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "platform/ByteOrder.h"
@@ -35,8 +38,10 @@ const QString kSocketName = QStringLiteral("zandro-korvel.socket");
 
 // Enough requests in flight for several starts at once; more are turned away unread.
 constexpr int kMaxOpenConnections = 8;
-// What the socket may buffer ahead of us; the request is collected in its own buffer.
-constexpr qint64 kSocketReadBuffer = qint64{64} * 1024;
+// Connections the system queues for the receiver before a sender's connect must wait.
+constexpr int kListenBacklog = 16;
+// How long a sender waits before it tries a full queue again.
+constexpr int kConnectRetryMs = 10;
 // How long Listen waits to see whether a program answers on an existing socket.
 constexpr int kProbeTimeoutMs = 1000;
 
@@ -223,20 +228,80 @@ bool SocketExists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// The local socket address of @p path; SocketIn has checked that it fits.
+std::optional<sockaddr_un> SocketAddress(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (bytes.isEmpty() || static_cast<std::size_t>(bytes.size()) >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
+    std::copy(bytes.begin(), bytes.end(), address.sun_path);
+    return address;
+}
+
+const sockaddr* AsSocketAddress(const sockaddr_un& address) {
+    return reinterpret_cast<const sockaddr*>(&address);
+}
+
+// How a wait for a socket ended.
+enum class Wait { Ready, TimedOut };
+
+// Waits until @p fd is ready for @p events (or has failed, which the next call on it tells),
+// at most until @p deadline.
+Wait WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0) {
+            return Wait::TimedOut;
+        }
+        pollfd wait{fd, events, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<qint64>(left, 60'000)));
+        if (ready > 0) {
+            return Wait::Ready;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return Wait::Ready; // the next call on the socket says what is wrong
+        }
+    }
+}
+
+// A socket connected to the receiver at @p path, or none when nothing listens there. A receiver
+// whose queue of connections is full is tried again until @p deadline.
+UniqueFd ConnectTo(const QString& path, const QDeadlineTimer& deadline) {
+    const std::optional<sockaddr_un> address = SocketAddress(path);
+    if (!address) {
+        return {};
+    }
+    for (;;) {
+        UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!socket.valid()) {
+            return {};
+        }
+        if (::connect(socket.get(), AsSocketAddress(*address), sizeof *address) == 0) {
+            return socket;
+        }
+        if (errno != EAGAIN || deadline.hasExpired()) {
+            return {};
+        }
+        ::poll(nullptr, 0, kConnectRetryMs);
+    }
+}
+
 bool ProgramAnswers(const QString& path) {
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    const bool answers = probe.waitForConnected(kProbeTimeoutMs);
-    probe.abort();
-    return answers;
+    return ConnectTo(path, QDeadlineTimer(kProbeTimeoutMs)).valid();
 }
 
 } // namespace
 
-// What one connection has delivered so far; a child of its socket, so it goes with it.
-struct InstanceChannel::PendingRequest : QObject {
-    explicit PendingRequest(QLocalSocket* socket) : QObject(socket) {}
+// One connection and what it has delivered so far; a child of the channel. Its notifier goes
+// before its socket is closed.
+struct InstanceChannel::Connection : QObject {
+    Connection(UniqueFd socket, QObject* parent)
+        : QObject(parent), m_socket(std::move(socket)), m_notifier(m_socket.get(), QSocketNotifier::Read) {}
 
+    UniqueFd m_socket;
+    QSocketNotifier m_notifier;
     QByteArray m_bytes;
     qsizetype m_nExpected = 0; // the whole request's size once the header is in, else 0
     bool m_bDone = false;
@@ -249,18 +314,11 @@ bool InstanceChannel::IsAcceptablePath(QByteArrayView bytes) {
            !bytes.contains('\0');
 }
 
-InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent), m_pServer(new QLocalServer(this)) {
-    m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_pServer, &QLocalServer::newConnection, this, &InstanceChannel::AcceptConnections);
-}
+InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent) {}
 
 InstanceChannel::~InstanceChannel() {
-    // The connections' handlers must not run while the sockets go; deleting the server closes
-    // them and removes the socket, and the lock goes after it.
-    for (QLocalSocket* socket : m_pServer->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
-        socket->disconnect();
-    }
-    delete m_pServer;
+    // The socket goes before the lock; the connections go with the channel, unanswered.
+    StopListening();
 }
 
 QString InstanceChannel::SocketPath(QString* problem) {
@@ -269,7 +327,7 @@ QString InstanceChannel::SocketPath(QString* problem) {
 }
 
 InstanceChannel::Claim InstanceChannel::ClaimChannel() {
-    if (m_pServer->isListening()) {
+    if (IsListening()) {
         return Claim::Listening;
     }
     m_strError.clear();
@@ -296,17 +354,14 @@ InstanceChannel::Claim InstanceChannel::ClaimChannel() {
         return Claim::Unavailable;
     }
     // Holding the lock, any socket at the path is one left behind, unless a program that does
-    // not take the lock (an earlier version) still answers on it. Asked before listening: with
-    // UserAccessOption, QLocalServer binds under a temporary name and renames it over whatever
-    // has the path, a live program's socket included.
+    // not take the lock (an earlier version) still answers on it.
     if (SocketExists(path)) {
         if (ProgramAnswers(path)) {
             return Claim::Taken;
         }
-        QLocalServer::removeServer(path);
+        ::unlink(QFile::encodeName(path).constData());
     }
-    if (!m_pServer->listen(path)) {
-        m_strError = QStringLiteral("cannot listen on %1: %2").arg(path, m_pServer->errorString());
+    if (!ListenOn(path)) {
         return Claim::Unavailable;
     }
     m_lock = std::move(lock);
@@ -317,14 +372,55 @@ bool InstanceChannel::Listen() {
     return ClaimChannel() == Claim::Listening;
 }
 
+bool InstanceChannel::ListenOn(const QString& path) {
+    const std::optional<sockaddr_un> address = SocketAddress(path);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const QByteArray name = QFile::encodeName(path);
+    // The folder is private already; the socket itself is the user's alone too.
+    int error = 0;
+    bool bound = false;
+    if (!address) {
+        error = ENAMETOOLONG;
+    } else if (!socket.valid() || ::bind(socket.get(), AsSocketAddress(*address), sizeof *address) != 0) {
+        error = errno;
+    } else {
+        bound = true;
+        if (::chmod(name.constData(), 0600) != 0 || ::listen(socket.get(), kListenBacklog) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        if (bound) {
+            ::unlink(name.constData());
+        }
+        m_strError = QStringLiteral("cannot listen on %1: %2").arg(path, ErrnoReason(error));
+        return false;
+    }
+    m_listener = std::move(socket);
+    m_strSocketPath = path;
+    m_pListenNotifier = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
+    connect(m_pListenNotifier, &QSocketNotifier::activated, this, &InstanceChannel::AcceptConnections);
+    return true;
+}
+
+void InstanceChannel::StopListening() {
+    delete m_pListenNotifier;
+    m_pListenNotifier = nullptr;
+    if (m_listener.valid()) {
+        m_listener.reset();
+        ::unlink(QFile::encodeName(m_strSocketPath).constData());
+        m_strSocketPath.clear();
+    }
+}
+
 bool InstanceChannel::IsListening() const {
-    return m_pServer->isListening();
+    return m_listener.valid();
 }
 
 void InstanceChannel::Close() {
-    m_pServer->close();
-    for (QLocalSocket* socket : m_pServer->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
-        socket->abort();
+    StopListening();
+    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly)) {
+        EndConnection(*connection);
     }
     m_lock.reset();
 }
@@ -414,121 +510,139 @@ InstanceChannel::Delivery InstanceChannel::Deliver(const QStringList& absolutePa
         return Delivery::NotReached;
     }
     const QDeadlineTimer deadline(timeoutMs);
-    const auto remaining = [&] { return static_cast<int>(deadline.remainingTime()); };
-    // Why a wait ended early: the receiver hung up, or time ran out.
-    QLocalSocket socket;
-    const auto failed = [&] {
-        return socket.state() == QLocalSocket::UnconnectedState ||
-                       socket.error() == QLocalSocket::PeerClosedError
-                   ? Delivery::Closed
-                   : Delivery::TimedOut;
-    };
-
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(remaining())) {
+    const UniqueFd socket = ConnectTo(path, deadline);
+    if (!socket.valid()) {
         return Delivery::NotReached;
     }
     // The folder is ours, so the peer should be too; the paths of our files go to no one else.
-    if (!PeerIsCurrentUser(socket.socketDescriptor())) {
+    if (!PeerIsCurrentUser(socket.get())) {
         return Delivery::Untrusted;
     }
-    if (socket.write(*request) != request->size()) {
-        return failed();
-    }
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remaining())) {
-            return failed();
+    // A wait that ends early: the receiver hung up, or time ran out.
+    for (qsizetype sent = 0; sent < request->size();) {
+        const ssize_t n = ::send(socket.get(), request->constData() + sent,
+                                 std::size_t(request->size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (WaitFor(socket.get(), POLLOUT, deadline) == Wait::TimedOut) {
+                return Delivery::TimedOut;
+            }
+        } else {
+            return Delivery::Closed;
         }
     }
     const QByteArray expected = Reply();
     QByteArray reply;
     while (reply.size() < expected.size()) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining())) {
-            return failed();
+        std::array<char, 16> buffer{};
+        const ssize_t n =
+            ::recv(socket.get(), buffer.data(), std::size_t(expected.size() - reply.size()), MSG_DONTWAIT);
+        if (n > 0) {
+            reply.append(buffer.data(), n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (WaitFor(socket.get(), POLLIN, deadline) == Wait::TimedOut) {
+                return Delivery::TimedOut;
+            }
+        } else {
+            return Delivery::Closed;
         }
-        reply += socket.read(expected.size() - reply.size());
     }
     return reply == expected ? Delivery::Taken : Delivery::Closed;
 }
 
 void InstanceChannel::AcceptConnections() {
-    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
-        if (m_nOpenConnections >= kMaxOpenConnections || !PeerIsCurrentUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    for (;;) {
+        UniqueFd socket(::accept4(m_listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!socket.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return; // none left (or none to be had now: the next wake-up tries again)
+        }
+        if (m_nOpenConnections >= kMaxOpenConnections || !PeerIsCurrentUser(socket.get())) {
+            continue; // closed unread
         }
         ++m_nOpenConnections;
-        socket->setReadBufferSize(kSocketReadBuffer);
-        auto* pending = new PendingRequest(socket);
-        connect(socket, &QLocalSocket::disconnected, pending,
-                [this, socket, pending] { EndConnection(socket, *pending); });
-        connect(socket, &QLocalSocket::readyRead, pending,
-                [this, socket, pending] { ReadRequest(socket, *pending); });
-        QTimer::singleShot(m_peerTimeout, pending,
-                           [this, socket, pending] { EndConnection(socket, *pending); });
-        if (socket->bytesAvailable() > 0) {
-            ReadRequest(socket, *pending);
-        }
+        auto* connection = new Connection(std::move(socket), this);
+        connect(&connection->m_notifier, &QSocketNotifier::activated, connection,
+                [this, connection] { ReadRequest(*connection); });
+        QTimer::singleShot(m_peerTimeout, connection, [this, connection] { EndConnection(*connection); });
+        ReadRequest(*connection);
     }
 }
 
-// A connection's place is given back the moment it ends, not when its socket is deleted: the
-// deletion is deferred, and a deferred deletion waits while a nested loop runs (a message box's
-// for a file just handed over), which would keep the place taken for as long.
-void InstanceChannel::EndConnection(QLocalSocket* socket, PendingRequest& pending) {
-    if (pending.m_bEnded) {
+// A connection's place is given back the moment it ends, not when it is deleted: the deletion
+// is deferred, and a deferred deletion waits while a nested loop runs (a message box's for a
+// file just handed over), which would keep the place taken for as long.
+void InstanceChannel::EndConnection(Connection& connection) {
+    if (connection.m_bEnded) {
         return;
     }
-    pending.m_bEnded = true;
+    connection.m_bEnded = true;
     --m_nOpenConnections;
-    if (socket->state() != QLocalSocket::UnconnectedState) {
-        socket->abort();
-    }
-    socket->deleteLater();
+    connection.m_notifier.setEnabled(false);
+    ::shutdown(connection.m_socket.get(), SHUT_RDWR); // the sender sees the end at once
+    connection.deleteLater();
 }
 
-void InstanceChannel::ReadRequest(QLocalSocket* socket, PendingRequest& pending) {
-    if (pending.m_bDone) {
+void InstanceChannel::ReadRequest(Connection& connection) {
+    if (connection.m_bDone || connection.m_bEnded) {
         return;
     }
-    while (socket->bytesAvailable() > 0) {
+    const int fd = connection.m_socket.get();
+    QByteArray& bytes = connection.m_bytes;
+    for (;;) {
         const qsizetype wanted =
-            (pending.m_nExpected > 0 ? pending.m_nExpected : kHeaderBytes) - pending.m_bytes.size();
+            (connection.m_nExpected > 0 ? connection.m_nExpected : kHeaderBytes) - bytes.size();
         if (wanted == 0) {
-            // More than the request announced: not a sender of ours.
-            EndConnection(socket, pending);
+            break;
+        }
+        const qsizetype at = bytes.size();
+        bytes.resize(at + wanted);
+        const ssize_t got = ::recv(fd, bytes.data() + at, std::size_t(wanted), MSG_DONTWAIT);
+        bytes.resize(at + std::max<qsizetype>(got, 0));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return; // the rest comes later
+        }
+        if (got <= 0) {
+            EndConnection(connection); // the sender hung up before its request was in
             return;
         }
-        pending.m_bytes += socket->read(wanted);
-        if (pending.m_nExpected == 0 && pending.m_bytes.size() == kHeaderBytes) {
-            const std::optional<std::uint32_t> payloadSize = PayloadSize(pending.m_bytes);
+        if (connection.m_nExpected == 0 && bytes.size() == kHeaderBytes) {
+            const std::optional<std::uint32_t> payloadSize = PayloadSize(bytes);
             if (!payloadSize) {
-                EndConnection(socket, pending);
+                EndConnection(connection);
                 return;
             }
-            pending.m_nExpected = kHeaderBytes + static_cast<qsizetype>(*payloadSize);
+            connection.m_nExpected = kHeaderBytes + static_cast<qsizetype>(*payloadSize);
         }
     }
-    if (pending.m_nExpected == 0 || pending.m_bytes.size() < pending.m_nExpected) {
+    // More than the request announced: not a sender of ours.
+    char extra = 0;
+    if (::recv(fd, &extra, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+        EndConnection(connection);
         return;
     }
-    std::optional<QStringList> paths = DecodeRequest(pending.m_bytes);
-    pending.m_bDone = true;
-    pending.m_bytes.clear();
+    std::optional<QStringList> paths = DecodeRequest(bytes);
+    connection.m_bDone = true;
+    bytes.clear();
     if (!paths) {
-        EndConnection(socket, pending);
+        EndConnection(connection);
         return;
     }
     // Confirm first, then pass the paths on: opening them may show messages and take longer
     // than the sender waits, and a sender that got no answer opens the files itself.
     const QByteArray reply = Reply();
-    if (socket->write(reply) != reply.size() || !socket->flush() || socket->bytesToWrite() > 0) {
-        EndConnection(socket, pending);
-        return;
+    const ssize_t sent =
+        ::send(fd, reply.constData(), std::size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    EndConnection(connection);
+    if (sent == reply.size()) {
+        emit FilesReceived(*paths);
     }
-    EndConnection(socket, pending);
-    emit FilesReceived(*paths);
 }
 
 } // namespace korvel

@@ -13,8 +13,7 @@
 
 #include "platform/UniqueFd.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace korvel {
 
@@ -134,14 +133,18 @@ signals:
     void FilesReceived(const QStringList& paths);
 
 private:
-    struct PendingRequest;
+    struct Connection;
 
+    bool ListenOn(const QString& path);
+    void StopListening();
     void AcceptConnections();
-    void ReadRequest(QLocalSocket* socket, PendingRequest& pending);
-    void EndConnection(QLocalSocket* socket, PendingRequest& pending);
+    void ReadRequest(Connection& connection);
+    void EndConnection(Connection& connection);
 
-    QLocalServer* m_pServer = nullptr;
-    UniqueFd m_lock; // the channel's lock while this program receives
+    UniqueFd m_listener;                          // the listening socket while this program receives
+    QSocketNotifier* m_pListenNotifier = nullptr; // wakes AcceptConnections
+    QString m_strSocketPath;                      // removed when receiving stops
+    UniqueFd m_lock;                              // the channel's lock while this program receives
     QString m_strError;
     std::chrono::milliseconds m_peerTimeout = kDefaultPeerTimeout;
     int m_nOpenConnections = 0; // connections that have not ended yet, deleted or not

@@ -1,6 +1,6 @@
 #!/bin/bash
 # What the executables load: the tool needs neither SDL nor QtNetwork unless it plays a sound
-# (SDL is loaded then), and the desktop program does not link SDL.
+# (SDL is loaded then), and the desktop program links neither.
 #   check-libraries.sh KORVEL ZANDRO-KORVEL PACKAGE.zrb WAV
 set -u
 tool=$1 program=$2 package=$3 wav=$4
@@ -19,6 +19,7 @@ check() { # description, command that must succeed
 check "korvel links no SDL" '! needed "$tool" | grep -q SDL'
 check "korvel links no QtNetwork" '! needed "$tool" | grep -q Qt6Network'
 check "zandro-korvel links no SDL" '! needed "$program" | grep -q SDL'
+check "zandro-korvel links no QtNetwork" '! needed "$program" | grep -q Qt6Network'
 inspect=$(loaded "$tool" inspect "$package")
 check "korvel inspect loads no SDL or QtNetwork" '! grep -q "SDL\|Qt6Network" <<<"$inspect"'
 check "korvel inspect still works" '"$tool" inspect "$package" >/dev/null'
