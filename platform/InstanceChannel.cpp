@@ -42,6 +42,8 @@ constexpr int kMaxOpenConnections = 8;
 constexpr int kListenBacklog = 16;
 // How long a sender waits before it tries a full queue again.
 constexpr int kConnectRetryMs = 10;
+// How long the receiver stops accepting when it has no descriptor left for a connection.
+constexpr int kAcceptPauseMs = 100;
 // How long Listen waits to see whether a program answers on an existing socket.
 constexpr int kProbeTimeoutMs = 1000;
 
@@ -558,7 +560,17 @@ void InstanceChannel::AcceptConnections() {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
-            return; // none left (or none to be had now: the next wake-up tries again)
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor to take the connection with: the listener rests a moment rather
+                // than waking again at once, and the sender waits or gives up.
+                m_pListenNotifier->setEnabled(false);
+                QTimer::singleShot(kAcceptPauseMs, this, [this] {
+                    if (m_pListenNotifier) {
+                        m_pListenNotifier->setEnabled(true);
+                    }
+                });
+            }
+            return; // none left
         }
         if (m_nOpenConnections >= kMaxOpenConnections || !PeerIsCurrentUser(socket.get())) {
             continue; // closed unread
