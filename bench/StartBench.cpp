@@ -2,9 +2,10 @@
 // (Xvfb), and measures the time from the start of the process until its main window is mapped;
 // the same for a minimal Qt program that only shows a QMainWindow, and for one that shows a
 // main window furnished the plain Qt way with the kinds of bars and windows the program's has.
-// Prints the median and the fastest start of each and the ratios of the medians. The program starts without
-// its splash
-// (--no-splash), which would otherwise stand for a set time before the main window.
+// Prints the median and the fastest start of each and the median of the rounds' ratios (a round
+// starts each once, so a machine whose speed drifts moves all three alike). The program starts
+// without its splash (--no-splash), which would otherwise stand for a set time before the main
+// window.
 //
 //   korvel_start_bench [--rounds N] [--program PATH] [--minimal PATH]
 //
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
     std::vector<double> programTimes;
     std::vector<double> minimalTimes;
     std::vector<double> furnishedTimes;
+    std::vector<double> minimalRatios;
+    std::vector<double> furnishedRatios;
     bool failed = false;
     // One round of each first, not counted: it brings the libraries into the page cache.
     for (int round = -1; round < rounds && !failed; ++round) {
@@ -233,6 +236,8 @@ int main(int argc, char** argv) {
             programTimes.push_back(*started);
             minimalTimes.push_back(*shown);
             furnishedTimes.push_back(*furnished);
+            minimalRatios.push_back(*started / *shown);
+            furnishedRatios.push_back(*started / *furnished);
         }
     }
     XCloseDisplay(x);
@@ -249,7 +254,8 @@ int main(int argc, char** argv) {
     std::printf("  minimal QMainWindow:        %6.1f ms  %6.1f ms\n", qt.median * 1000, qt.fastest * 1000);
     std::printf("  furnished QMainWindow:      %6.1f ms  %6.1f ms\n", plain.median * 1000,
                 plain.fastest * 1000);
-    std::printf("  ratio to the minimal window: %.2f x (at most 1.6 x wanted)\n", korvel.median / qt.median);
-    std::printf("  ratio to the furnished one:  %.2f x\n", korvel.median / plain.median);
+    std::printf("  ratio to the minimal window: %.2f x (at most 1.6 x wanted)\n",
+                Summary(minimalRatios).median);
+    std::printf("  ratio to the furnished one:  %.2f x\n", Summary(furnishedRatios).median);
     return 0;
 }

@@ -1,8 +1,8 @@
 // Starting the program, as a user does, under an X server of its own (Xvfb): the time from the
 // start of the process until its main window maps, with nothing, a 3 MB or a 30 MB package on
-// the command line, and a minimal Qt main window (this program run with --minimal-window) for
-// comparison; and the peak memory of the process over 1.5 s after the map (frames decoding and
-// playing), with the 30 MB package against an empty start.
+// the command line, and a minimal Qt main window (korvel_minimal_main_window) for comparison; and the peak
+// memory of the process over 1.5 s after the map (frames decoding and playing), with the 30 MB package
+// against an empty start.
 //
 // The map is seen as X sees it: a MapNotify on the root window (no window manager runs, and
 // --no-splash keeps the splash from mapping first). Each start gets folders of its own for
@@ -26,9 +26,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <QApplication>
-#include <QMainWindow>
-
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
@@ -50,7 +47,6 @@ struct Xserver {
 
 Xserver g_x;
 fs::path g_dir;
-std::string g_self;
 std::string g_busAddress;
 std::map<std::string, std::vector<double>> g_results; // name -> samples
 
@@ -214,37 +210,40 @@ const fs::path& Package(std::size_t megabytes) {
     return path;
 }
 
-// state.range(0): the package's megabytes, 0 for an empty start, -1 for the minimal Qt window.
-void BM_MainWindowMap(benchmark::State& state) {
-    const long mb = state.range(0);
-    std::vector<std::string> args = {"--no-splash"};
-    std::string program = KORVEL_APP_PATH;
-    if (mb > 0) {
-        args.push_back(Package(static_cast<std::size_t>(mb)).string());
-    } else if (mb < 0) {
-        program = g_self;
-        args = {"--minimal-window"};
-    }
-    const std::string name = mb > 0 ? std::to_string(mb) + "MB" : mb == 0 ? "empty" : "minimal-qt";
+// One round starts the minimal Qt window, the empty program and the program with the 3 MB and
+// with the 30 MB package, one after another. The ratios are taken round by round, so that a
+// machine whose speed drifts moves all four of a round alike, and their medians are printed.
+void BM_MainWindowMapRounds(benchmark::State& state) {
+    const struct Case {
+        std::string name;
+        std::string program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"minimal-qt", KORVEL_MINIMAL_PATH, {}},
+        {"empty", KORVEL_APP_PATH, {"--no-splash"}},
+        {"3MB", KORVEL_APP_PATH, {"--no-splash", Package(3).string()}},
+        {"30MB", KORVEL_APP_PATH, {"--no-splash", Package(30).string()}},
+    };
     for (auto _ : state) {
-        const Run run = StartOnce(program, args, std::chrono::milliseconds(0));
-        if (!run.ok) {
-            state.SkipWithError("the window did not map");
-            break;
+        std::map<std::string, double> round;
+        double total = 0;
+        for (const Case& c : cases) {
+            const Run run = StartOnce(c.program, c.args, std::chrono::milliseconds(0));
+            if (!run.ok) {
+                state.SkipWithError("a window did not map");
+                return;
+            }
+            round[c.name] = run.mapMs;
+            total += run.mapMs;
+            g_results["map " + c.name].push_back(run.mapMs);
         }
-        state.SetIterationTime(run.mapMs / 1000.0);
-        g_results["map " + name].push_back(run.mapMs);
+        g_results["ratio empty / minimal Qt"].push_back(round["empty"] / round["minimal-qt"]);
+        g_results["ratio 3 MB / empty"].push_back(round["3MB"] / round["empty"]);
+        g_results["ratio 30 MB / empty"].push_back(round["30MB"] / round["empty"]);
+        state.SetIterationTime(total / 1000.0);
     }
-    state.SetLabel(name);
 }
-BENCHMARK(BM_MainWindowMap)
-    ->Arg(-1)
-    ->Arg(0)
-    ->Arg(3)
-    ->Arg(30)
-    ->Iterations(15)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindowMapRounds)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // state.range(0): the package's megabytes, 0 for an empty start.
 void BM_PeakMemory(benchmark::State& state) {
@@ -274,9 +273,10 @@ void PrintSummary() {
         std::printf(
             "main window map, median: minimal Qt %.1f ms, empty %.1f ms, 3 MB %.1f ms, 30 MB %.1f ms\n",
             median("map minimal-qt"), empty, median("map 3MB"), median("map 30MB"));
-        std::printf("ratios: empty / minimal Qt %.2f, 3 MB / empty %.2f, 30 MB / empty %.2f\n",
-                    empty / std::max(median("map minimal-qt"), 1e-9), median("map 3MB") / empty,
-                    median("map 30MB") / empty);
+        std::printf("ratios, median of the rounds': empty / minimal Qt %.2f, 3 MB / empty %.2f, "
+                    "30 MB / empty %.2f\n",
+                    median("ratio empty / minimal Qt"), median("ratio 3 MB / empty"),
+                    median("ratio 30 MB / empty"));
     }
     const double peakEmpty = median("peak empty");
     if (peakEmpty > 0 && !g_results["peak 30MB"].empty()) {
@@ -291,14 +291,6 @@ void PrintSummary() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0) {
-        QApplication app(argc, argv);
-        QMainWindow window;
-        window.resize(640, 480);
-        window.show();
-        return QApplication::exec();
-    }
-    g_self = fs::canonical("/proc/self/exe").string();
     char dir[] = "/tmp/korvel-startup-XXXXXX";
     if (!mkdtemp(dir)) {
         return 1;
