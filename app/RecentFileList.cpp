@@ -85,7 +85,7 @@ void RecentFileList::SaveSoon() {
 }
 
 void RecentFileList::Save() const {
-    QSettings settings = ProgramSettings();
+    QSettings settings = ProgramSettingsForChange();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
         const QString key = QStringLiteral("File%1").arg(i);

@@ -39,7 +39,7 @@ ImportSettings ImportSettings::Load() {
 }
 
 void ImportSettings::Save() const {
-    QSettings stored = ProgramSettings();
+    QSettings stored = ProgramSettingsForChange();
     stored.setValue(kMaxSideKey, maxSide);
     stored.setValue(kMaxSecondsKey, maxSeconds);
     if (maxAnimationBytes) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts that race: 2, 8 and 20 starts of the program at once, each with a package of its own,
 # leave one program with every package open, and every other start ends with status 0; a socket
-# and lock left by a killed program do not change that. Then measures a hand-over against a
-# first start. Each case has its own X server (Xvfb) and its own user folders; which process
-# opened which window comes from the program's window trace (KORVEL_WINDOW_TRACE).
+# and lock left by a killed program do not change that, nor does a lock it left on the settings.
+# Then measures a hand-over against a first start. Each case has its own X server (Xvfb) and its
+# own user folders; which process opened which window comes from the program's window trace
+# (KORVEL_WINDOW_TRACE).
 # Usage: run-race.sh PROGRAM FIXTURES_DIR
 set -u
 app=$1
@@ -225,6 +226,24 @@ without_a_channel() {
         { echo "  said:"; sed 's/^/    /' "$case_dir/app.log"; return 1; }
 }
 
+# A program killed while it saved its settings leaves Qt's lock file on them behind, empty when
+# the kill came before the lock said whose it was. The next program's own save of its recent
+# files must not stop it (Qt would wait until the lock was 30 s old): a hand-over to it still
+# works at once.
+after_a_killed_save() {
+    mkdir -p "$XDG_CONFIG_HOME/Korvel"
+    : >"$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock"
+    cp "$fixtures/packages/sample.zrb" "$case_dir/first.zrb"
+    cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
+    "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first.log" 2>&1 &
+    pids+=($!)
+    wait_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
+    timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/app-handed.log" 2>&1 ||
+        { echo "  the hand-over failed"; cat "$case_dir/app-handed.log"; return 1; }
+    wait_window "Zandro Korvel - handed.zrb" 10 >/dev/null || { echo "  no window for handed.zrb"; return 1; }
+    [ ! -e "$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock" ] || { echo "  the abandoned lock is still there"; return 1; }
+}
+
 # Time from a start with a package to that package's window in a program that runs, against a
 # first start's time to its main window. The figures are printed; a hand-over that takes twice
 # as long as a whole start is waiting for something.
@@ -267,6 +286,7 @@ run_case simultaneous_starts 8
 run_case simultaneous_starts 20
 run_case after_a_killed_program
 run_case without_a_channel
+run_case after_a_killed_save
 run_case handover_time
 echo "race: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
