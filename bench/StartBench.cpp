@@ -13,6 +13,7 @@
 // (none hands over to an earlier one) and none reads another's settings. All of them share one
 // session bus of the benchmark's own, as the programs of a desktop session do.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -225,9 +226,17 @@ int main(int argc, char** argv) {
         if (!bus.Address().empty()) {
             environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
         }
-        const auto started = TimeToWindow(x, {program, "--no-splash"}, environment);
-        const auto shown = TimeToWindow(x, {minimal}, environment);
-        const auto furnished = TimeToWindow(x, {minimal, "--furnished"}, environment);
+        // Each start leaves the X server and the system some clearing up after it, which slows
+        // the start after it a little: the three take turns in going first, so that each
+        // follows each of the others as often.
+        const std::array<std::vector<std::string>, 3> starts{
+            {{program, "--no-splash"}, {minimal}, {minimal, "--furnished"}}};
+        std::array<std::optional<double>, starts.size()> times{};
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::size_t which = (static_cast<std::size_t>(round + 1) + i) % starts.size();
+            times[which] = TimeToWindow(x, starts[which], environment);
+        }
+        const auto& [started, shown, furnished] = times;
         if (!started || !shown || !furnished) {
             std::fprintf(stderr, "korvel_start_bench: %s showed no window\n",
                          started ? minimal.c_str() : program.c_str());

@@ -213,6 +213,9 @@ const fs::path& Package(std::size_t megabytes) {
 // One round starts the minimal Qt window, the empty program and the program with the 3 MB and
 // with the 30 MB package, one after another. The ratios are taken round by round, so that a
 // machine whose speed drifts moves all four of a round alike, and their medians are printed.
+// Each start leaves the X server and the system some clearing up after it (most after the
+// 30 MB one), which slows the start after it: the four take turns in going first, so that each
+// follows each of the others as often.
 void BM_MainWindowMapRounds(benchmark::State& state) {
     const struct Case {
         std::string name;
@@ -224,10 +227,12 @@ void BM_MainWindowMapRounds(benchmark::State& state) {
         {"3MB", KORVEL_APP_PATH, {"--no-splash", Package(3).string()}},
         {"30MB", KORVEL_APP_PATH, {"--no-splash", Package(30).string()}},
     };
+    std::size_t first = 0;
     for (auto _ : state) {
         std::map<std::string, double> round;
         double total = 0;
-        for (const Case& c : cases) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[(first + i) % std::size(cases)];
             const Run run = StartOnce(c.program, c.args, std::chrono::milliseconds(0));
             if (!run.ok) {
                 state.SkipWithError("a window did not map");
@@ -241,6 +246,7 @@ void BM_MainWindowMapRounds(benchmark::State& state) {
         g_results["ratio 3 MB / empty"].push_back(round["3MB"] / round["empty"]);
         g_results["ratio 30 MB / empty"].push_back(round["30MB"] / round["empty"]);
         state.SetIterationTime(total / 1000.0);
+        first = (first + 1) % std::size(cases);
     }
 }
 BENCHMARK(BM_MainWindowMapRounds)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
