@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTimer>
 
 #include "app/AboutDialog.h"
@@ -27,6 +29,8 @@
 #include "platform/ProgramSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
+#include "widgets/LazyIconStyle.h"
+#include "widgets/ResourcePng.h"
 
 namespace korvel {
 
@@ -50,6 +54,16 @@ private:
     QEventLoop& m_loop;
 };
 
+// The program's icon in the given sizes, each read from its own image.
+QIcon ProgramIcon(std::initializer_list<int> sizes) {
+    QIcon icon;
+    for (const int size : sizes) {
+        icon.addPixmap(
+            QPixmap::fromImage(ReadResourcePng(QStringLiteral(":/images/korvel-%1.png").arg(size))));
+    }
+    return icon;
+}
+
 } // namespace
 
 CKorvel1App::CKorvel1App() = default;
@@ -64,15 +78,13 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     std::setlocale(LC_ALL, "");
     SetProgramNames();
     QApplication::setDesktopFileName(QStringLiteral("org.zandro.Korvel"));
-    // The icon's six sizes are read, and handed to the window system, once the event loop runs:
-    // right after the main window has been shown instead of before it.
-    QTimer::singleShot(0, qApp, [] {
-        QIcon icon;
-        for (const int size : {16, 32, 48, 64, 128, 256}) {
-            icon.addFile(QStringLiteral(":/images/korvel-%1.png").arg(size));
-        }
-        QApplication::setWindowIcon(icon);
-    });
+    LazyIconStyle::Install();
+    // The windows start with the icon's two small sizes, which a maximized gesture window's
+    // button in the menu bar shows (without them it would read Qt's own icon, and load every
+    // image plugin on the way). The six sizes are read, and handed to the window system, once the
+    // event loop runs: right after the main window has been shown instead of before it.
+    QApplication::setWindowIcon(ProgramIcon({16, 32}));
+    QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(ProgramIcon({16, 32, 48, 64, 128, 256})); });
     m_pRecentFiles = std::make_unique<RecentFileList>(kRecentFileCount);
 
     m_pMainFrame = std::make_unique<CMainFrame>(*this, *m_pRecentFiles);

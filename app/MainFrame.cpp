@@ -31,6 +31,7 @@
 #include "resources/CommandIds.h"
 #include "resources/CommandTables.h"
 #include "resources/StringTable.h"
+#include "widgets/ResourcePng.h"
 
 namespace korvel {
 
@@ -135,7 +136,7 @@ void CMainFrame::BuildToolBar() {
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     constexpr int size = CommandTables::kToolbarImageSize;
     m_pToolBar->setIconSize(QSize(size, size));
-    const QImage strip(QStringLiteral(":/images/toolbar.png"));
+    const QImage strip = ReadResourcePng(QStringLiteral(":/images/toolbar.png"));
     std::vector<QAction*> buttons;
     for (const ToolbarButtonSpec& button : CommandTables::Toolbar()) {
         if (button.id == 0) {
@@ -191,11 +192,18 @@ void CMainFrame::BuildStatusBar() {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
     timer->start(250);
-    UpdateIndicators();
+    // Reading the keyboard's locks takes eight round trips to the X server: the first reading is
+    // made once the event loop runs, not while the window waits to be shown. Until then the
+    // indicators stand as off.
+    ShowIndicators({});
+    QTimer::singleShot(0, this, &CMainFrame::UpdateIndicators);
 }
 
 void CMainFrame::UpdateIndicators() {
-    const KeyboardLockState state = QueryKeyboardLocks();
+    ShowIndicators(QueryKeyboardLocks());
+}
+
+void CMainFrame::ShowIndicators(const KeyboardLockState& state) {
     const bool on[] = {state.capsLock, state.numLock, state.scrollLock};
     for (int i = 0; i < 3; ++i) {
         // An indicator that is off keeps its place but shows no text.

@@ -22,6 +22,7 @@ class CChildFrame;
 class CKorvel1View;
 class CommandRouter;
 class RecentFileList;
+struct KeyboardLockState;
 
 /// The program's main window: the two menu bars (one while no gesture window is active, one
 /// while one is), the toolbar docked on the left, the status bar with its prompts and the CAP,
@@ -74,6 +75,7 @@ private:
     void OnSubWindowActivated(QMdiSubWindow* window);
     void ShowMenus(const std::vector<QMenu*>& menus);
     void UpdateIndicators();
+    void ShowIndicators(const KeyboardLockState& state);
 
     CCmdTarget& m_application;
     RecentFileList& m_recentFiles;

@@ -21,9 +21,13 @@ namespace korvel {
 
 namespace {
 
-// A fresh copy of the application's style to draw what the flat style leaves alone.
+// A fresh copy of the application's style to draw what the flat style leaves alone; where the
+// application's style stands in front of another (as the lazy icons' does), a copy of that one.
 QStyle* ApplicationStyleCopy() {
     const QStyle* application = QApplication::style();
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(application)) {
+        application = proxy->baseStyle();
+    }
     return application ? QStyleFactory::create(application->name()) : nullptr;
 }
 
