@@ -10,8 +10,8 @@
 #include <QFileInfo>
 
 #include "app/CommandLineInfo.h"
-#include "app/FontWarmUp.h"
 #include "app/Korvel1App.h"
+#include "app/StartWarmUp.h"
 #include "gesture/GesturePackage.h"
 #include "gesture/PackageReadAhead.h"
 #include "platform/FileName.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         std::cerr << "zandro-korvel: " << start.problem.toLocal8Bit().toStdString()
                   << "; running on its own\n";
     }
-    const korvel::FontWarmUp fonts;
+    const korvel::StartWarmUp warmUp;
     korvel::CKorvel1App korvel;
     korvel.UseChannel(std::move(start.channel));
     korvel.UseReadAhead(std::move(readAhead));
