@@ -71,7 +71,8 @@ bool AnimationLoads(std::span<const std::uint8_t> data, PictureResolution resolu
         JobBatch batch(pool);
         const std::size_t inFlight = std::size_t{pool.Size()} * 4;
         GifFrameInfo info;
-        while (auto single = stream.ExtractFrame(info)) {
+        // Frames are found without copying them; only a frame to decode is cut out.
+        while (const auto frame = stream.LocateFrame(info)) {
             const std::int64_t pixels = std::int64_t{info.width} * info.height;
             decodedPixels += pixels;
             frameBytes += pixels * 4 + CAnimatedPicture::kFrameOverheadBytes;
@@ -83,7 +84,7 @@ bool AnimationLoads(std::span<const std::uint8_t> data, PictureResolution resolu
                 info = GifFrameInfo{};
                 continue; // walked for the bounds only
             }
-            std::vector<std::uint8_t>& cut = cuts.emplace_back(std::move(*single));
+            std::vector<std::uint8_t>& cut = cuts.emplace_back(stream.CutFrame(*frame));
             batch.WaitBelow(inFlight);
             batch.Submit([&cut, &decoded] {
                 if (!decoded.load(std::memory_order_relaxed) && !DecodeGifFrame(cut).isNull()) {
