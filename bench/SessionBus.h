@@ -1,7 +1,8 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
+
+#include "ReportingDaemon.h"
 
 namespace korvel::bench {
 
@@ -12,16 +13,12 @@ class SessionBus {
 public:
     /// Starts dbus-daemon; without it (not installed) Address() is empty.
     SessionBus();
-    ~SessionBus();
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
 
     /// The bus's address, for DBUS_SESSION_BUS_ADDRESS; empty when no bus runs.
-    const std::string& Address() const { return m_address; }
+    const std::string& Address() const { return m_daemon.Line(); }
 
 private:
-    pid_t m_pid = -1;
-    std::string m_address;
+    ReportingDaemon m_daemon;
 };
 
 } // namespace korvel::bench

@@ -33,6 +33,7 @@
 
 #include <X11/Xlib.h>
 
+#include "ReportingDaemon.h"
 #include "SessionBus.h"
 
 extern char** environ;
@@ -91,41 +92,9 @@ void Stop(pid_t pid) {
 
 // An X server of its own: Xvfb on the first free display it finds.
 struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool Start() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            return false;
-        }
-        const std::string fd = std::to_string(pipeFds[1]);
-        pid =
-            Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                  {}, true);
-        close(pipeFds[1]);
-        char number[32] = {};
-        std::size_t got = 0;
-        while (got < sizeof number - 1) {
-            const ssize_t n = read(pipeFds[0], number + got, sizeof number - 1 - got);
-            if (n <= 0 || std::memchr(number, '\n', got + std::size_t(n))) {
-                got += n > 0 ? std::size_t(n) : 0;
-                break;
-            }
-            got += std::size_t(n);
-        }
-        close(pipeFds[0]);
-        if (pid < 0 || got == 0) {
-            return false;
-        }
-        display = ":" + std::string(number, std::strcspn(number, "\n"));
-        return true;
-    }
-    ~XServer() {
-        if (pid > 0) {
-            Stop(pid);
-        }
-    }
+    korvel::bench::ReportingDaemon server{
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}};
+    std::string display = server.Line().empty() ? std::string() : ":" + server.Line();
 };
 
 // The seconds from the start of @p args until a top-level window of it is mapped.
@@ -186,8 +155,8 @@ int main(int argc, char** argv) {
             minimal = argv[i + 1];
         }
     }
-    XServer server;
-    if (!server.Start()) {
+    const XServer server;
+    if (server.display.empty()) {
         std::fprintf(stderr, "korvel_start_bench: Xvfb could not be started\n");
         return 1;
     }

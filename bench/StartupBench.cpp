@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,6 +31,7 @@
 #include <xcb/xcb.h>
 
 #include "BenchPackages.h"
+#include "ReportingDaemon.h"
 #include "SessionBus.h"
 
 extern char** environ;
@@ -40,7 +42,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Xserver {
-    pid_t pid = -1;
+    std::optional<korvel::bench::ReportingDaemon> server;
     std::string display;
     xcb_connection_t* connection = nullptr;
 };
@@ -51,37 +53,12 @@ std::string g_busAddress;
 std::map<std::string, std::vector<double>> g_results; // name -> samples
 
 bool StartXserver() {
-    int fds[2];
-    if (pipe(fds) != 0) {
+    const korvel::bench::ReportingDaemon& server = g_x.server.emplace(std::vector<std::string>{
+        "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    if (server.Line().empty()) {
         return false;
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 3);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    std::size_t got = 0;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (got < sizeof number - 1 && poll(&wait, 1, 10000) > 0) {
-        const ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
-        if (n <= 0 || std::strchr(number, '\n')) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    close(fds[0]);
-    if (!std::strchr(number, '\n')) {
-        return false;
-    }
-    g_x.pid = pid;
-    g_x.display = ":" + std::string(number, std::strcspn(number, "\n"));
+    g_x.display = ":" + server.Line();
     g_x.connection = xcb_connect(g_x.display.c_str(), nullptr);
     if (xcb_connection_has_error(g_x.connection)) {
         return false;
@@ -97,10 +74,7 @@ void StopXserver() {
     if (g_x.connection) {
         xcb_disconnect(g_x.connection);
     }
-    if (g_x.pid > 0) {
-        kill(g_x.pid, SIGTERM);
-        waitpid(g_x.pid, nullptr, 0);
-    }
+    g_x.server.reset();
 }
 
 // Drops the events of earlier starts.
