@@ -162,6 +162,7 @@ int CAnimatedPicture::Play() {
             StopPlayback(); // a std::thread still running must not be replaced
         }
         m_bStopRequested = false;
+        m_bDecodingAhead = false;
         const std::uint64_t generation = ++m_nGeneration;
         m_thread = std::thread([this, generation] { RunAnimation(generation); });
         return 0;
@@ -232,7 +233,6 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         m_pComposer->BeginWith(frame);
     }
     int drawn = 0; // the frame's number among those that decode
-    bool decodingAhead = false;
     while (!m_bStopRequested) {
         std::chrono::milliseconds wait;
         {
@@ -247,10 +247,6 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
             }
         }
         RequestRepaint(generation);
-        if (!decodingAhead) {
-            frames.DecodeAhead(); // the first frame is up: now the rest
-            decodingAhead = true;
-        }
         if (m_bStopRequested) {
             break;
         }
@@ -261,6 +257,9 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         if (m_bStopRequested) {
             break;
         }
+        // The first paint of the first frame has usually started the rest by now (paintEvent);
+        // a control that was not painted starts them here.
+        StartDecodingAhead(frames);
         if (!settled) {
             if (frames.WaitForDecoded(2, false, stop) < 2) {
                 return; // a lone frame: it stays as drawn
@@ -289,6 +288,12 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         frame = std::move(next);
         current = index;
         drawn = wrapsAround ? 0 : drawn + 1;
+    }
+}
+
+void CAnimatedPicture::StartDecodingAhead(FrameSequence& frames) {
+    if (!m_bDecodingAhead.exchange(true)) {
+        frames.DecodeAhead();
     }
 }
 
@@ -407,15 +412,21 @@ void CAnimatedPicture::mousePressEvent(QMouseEvent* event) {
 }
 
 void CAnimatedPicture::paintEvent(QPaintEvent*) {
-    const std::lock_guard lock(m_canvasLock);
-    if (m_canvas.isNull()) {
-        if (m_canvasSize.isValid()) { // loaded, nothing drawn yet: what the canvas starts as
-            QPainter(this).fillRect(QRect(QPoint(0, 0), m_canvasSize), m_canvasFill);
+    {
+        const std::lock_guard lock(m_canvasLock);
+        if (m_canvas.isNull()) {
+            if (m_canvasSize.isValid()) { // loaded, nothing drawn yet: what the canvas starts as
+                QPainter(this).fillRect(QRect(QPoint(0, 0), m_canvasSize), m_canvasFill);
+            }
+            return;
         }
-        return;
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), m_canvas);
     }
-    QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_canvas);
+    // The first frame is on screen: the frames after it decode ahead of playback from now on.
+    if (m_pFrames && m_thread.joinable()) {
+        StartDecodingAhead(*m_pFrames);
+    }
 }
 
 } // namespace korvel

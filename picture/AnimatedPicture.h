@@ -28,11 +28,13 @@ namespace korvel {
 /// Shows a gesture's animation. An animated GIF is walked at load and its frames decoded on the
 /// program's thread pool (FrameSequence): the load answers once the first frame has decoded, the
 /// rest decode while the animation plays, and a GIF whose frames take more memory than
-/// kDecodeAheadBytes keeps only a window of them ahead of playback. A worker thread draws frame
-/// after frame, with the GIF's delays and disposal methods, into an off-screen canvas and asks for
-/// a repaint after each, waiting for a frame only when it has not decoded yet; the paint handler
-/// copies the canvas out. Any other picture, and a GIF with one frame (or of which only one frame
-/// decodes), is drawn into the canvas once.
+/// kDecodeAheadBytes keeps only a window of them ahead of playback. The frames after the first
+/// start to decode ahead once the first is painted, so that they do not compete with building
+/// and showing the window the control is in (a control that is not painted starts them when its
+/// first frame's delay is over). A worker thread draws frame after frame, with the GIF's delays
+/// and disposal methods, into an off-screen canvas and asks for a repaint after each, waiting for
+/// a frame only when it has not decoded yet; the paint handler copies the canvas out. Any other picture, and
+/// a GIF with one frame (or of which only one frame decodes), is drawn into the canvas once.
 ///
 /// Every operation runs on the window thread. Stopping wakes a worker in its delay or its wait
 /// for a frame at once and joins it; a load or Clear then ends the decoding before it releases
@@ -135,6 +137,8 @@ private:
     // Draws the one frame that decodes, as a still (the canvas lock not held).
     bool DrawSingleFrame(const std::atomic<bool>* stop);
     void RunAnimation(std::uint64_t generation);
+    // Lets the frames after the first decode ahead of playback; once per run, from either thread.
+    void StartDecodingAhead(FrameSequence& frames);
     void RequestRepaint(std::uint64_t generation);
 
     int m_nWidth = 0;
@@ -162,6 +166,7 @@ private:
     // The worker and its manual-reset wake event.
     std::thread m_thread;
     std::atomic<bool> m_bStopRequested{false};
+    std::atomic<bool> m_bDecodingAhead{false}; ///< this run's frames decode ahead of playback
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     bool m_bWakeSignalled = false;

@@ -53,7 +53,7 @@ void FrameSequence::Start() {
 
 void FrameSequence::DecodeAhead() {
     const std::lock_guard lock(m_lock);
-    m_nAheadJobs = kAheadJobs;
+    m_nAheadJobs = std::max(m_nAheadJobs, kAheadJobs); // not fewer than DecodeAll asked for
     Pump();
 }
 

@@ -522,6 +522,27 @@ TEST(AnimatedPictureShowFirst, TheLoadAnswersWithTheFirstFrameAndPlaybackWaitsFo
     EXPECT_TRUE(control.IsAnimation());
 }
 
+// The frames after the first wait for the first paint of the first frame: until the window it is
+// in shows, decoding them would only compete with building and showing it. Without a paint they
+// start once the first frame's delay is over (the playback tests above paint nothing).
+TEST(AnimatedPictureShowFirst, TheRestDecodeOnceTheFirstFrameIsPainted) {
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, EncodeGif(16, 16,
+                                        {{.width = 16, .height = 16, .rgb = 0xFF0000, .delay = 300},
+                                         {.width = 16, .height = 16, .rgb = 0x00FF00},
+                                         {.width = 16, .height = 16, .rgb = 0x0000FF}})));
+    DrawnLog log;
+    log.Attach(control);
+    control.Play();
+    ASSERT_TRUE(WaitFor([&] { return log.Count() == 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(control.FrameDecodesStarted(), 1);
+    const QImage shown = control.grab().toImage(); // paints the control
+    EXPECT_EQ(shown.pixel(8, 8), Rgb(0xFF0000));
+    EXPECT_TRUE(WaitFor([&] { return control.FrameDecodesStarted() == 3; }));
+    control.StopPlayback();
+}
+
 // Which frames decode is found while playing: frames that do not are passed over, and when only
 // one decodes the worker draws it once, as a still, whatever the order the verdicts came in.
 TEST(AnimatedPictureShowFirst, FramesThatDoNotDecodeAreSettledByTheWorker) {
