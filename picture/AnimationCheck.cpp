@@ -60,18 +60,19 @@ bool AnimationLoads(std::span<const std::uint8_t> data, PictureResolution resolu
     if (count == 1) {
         return StillLoads(data, resolution, true, width, height);
     }
-    // Every frame is walked for the bounds; the decoding stops being started once one frame has
-    // decoded, which is all the answer needs.
-    std::deque<std::vector<std::uint8_t>> cuts;
+    // Every frame is walked for the bounds, without copying it, while the first frame decodes on
+    // the pool: it decodes in nearly every GIF, which settles the answer. Only when it does not
+    // are the other frames decoded, in parallel, until one does.
     std::atomic<bool> decoded = false;
+    std::vector<GifFrameSpan> others;
     std::int64_t decodedPixels = canvasPixels;
     std::int64_t frameBytes = 0;
     bool withinBounds = true;
     {
         JobBatch batch(pool);
-        const std::size_t inFlight = std::size_t{pool.Size()} * 4;
+        std::vector<std::uint8_t> first;
+        bool firstFound = false;
         GifFrameInfo info;
-        // Frames are found without copying them; only a frame to decode is cut out.
         while (const auto frame = stream.LocateFrame(info)) {
             const std::int64_t pixels = std::int64_t{info.width} * info.height;
             decodedPixels += pixels;
@@ -80,18 +81,17 @@ bool AnimationLoads(std::span<const std::uint8_t> data, PictureResolution resolu
                 withinBounds = false;
                 break;
             }
-            if (decoded.load(std::memory_order_relaxed)) {
-                info = GifFrameInfo{};
-                continue; // walked for the bounds only
+            if (!firstFound) {
+                firstFound = true;
+                first = stream.CutFrame(*frame);
+                batch.Submit([&first, &decoded] {
+                    if (!DecodeGifFrame(first).isNull()) {
+                        decoded.store(true, std::memory_order_relaxed);
+                    }
+                });
+            } else {
+                others.push_back(*frame);
             }
-            std::vector<std::uint8_t>& cut = cuts.emplace_back(stream.CutFrame(*frame));
-            batch.WaitBelow(inFlight);
-            batch.Submit([&cut, &decoded] {
-                if (!decoded.load(std::memory_order_relaxed) && !DecodeGifFrame(cut).isNull()) {
-                    decoded.store(true, std::memory_order_relaxed);
-                }
-                cut = {};
-            });
             info = GifFrameInfo{};
         }
         if (!withinBounds) {
@@ -99,7 +99,30 @@ bool AnimationLoads(std::span<const std::uint8_t> data, PictureResolution resolu
         }
         batch.Wait();
     }
-    return withinBounds && decoded.load() && CanvasFits(width, height);
+    if (!withinBounds || !CanvasFits(width, height)) {
+        return false;
+    }
+    if (!decoded.load()) {
+        // The decoding stops being started once one frame has decoded.
+        std::deque<std::vector<std::uint8_t>> cuts;
+        JobBatch batch(pool);
+        const std::size_t inFlight = std::size_t{pool.Size()} * 4;
+        for (const GifFrameSpan& frame : others) {
+            if (decoded.load(std::memory_order_relaxed)) {
+                break;
+            }
+            std::vector<std::uint8_t>& cut = cuts.emplace_back(stream.CutFrame(frame));
+            batch.WaitBelow(inFlight);
+            batch.Submit([&cut, &decoded] {
+                if (!decoded.load(std::memory_order_relaxed) && !DecodeGifFrame(cut).isNull()) {
+                    decoded.store(true, std::memory_order_relaxed);
+                }
+                cut = {};
+            });
+        }
+        batch.Wait();
+    }
+    return decoded.load();
 }
 
 } // namespace korvel

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ PictureResolution ControlResolution() {
     return {control.logicalDpiX(), control.logicalDpiY()};
 }
 
-// @p gif with its images after the first (or, with @p all, every image) emptied of their data:
-// the chain becomes the code size byte and the ending zero, so those frames do not decode.
-Bytes WithoutImageData(Bytes gif, bool all) {
+// @p gif with the images numbered in @p emptied emptied of their data: the chain becomes the
+// code size byte and the ending zero, so those frames do not decode.
+Bytes WithoutImageData(Bytes gif, const std::set<std::size_t>& emptied) {
     std::vector<std::pair<std::size_t, std::size_t>> images; // position and length
     GifStream stream(gif);
     for (GifBlockKind kind = stream.PeekBlockKind();
@@ -42,7 +43,10 @@ Bytes WithoutImageData(Bytes gif, bool all) {
         }
     }
     // From the last, so that the positions of those before stay where they were.
-    for (std::size_t i = images.size(); i-- > (all ? 0 : 1);) {
+    for (std::size_t i = images.size(); i-- > 0;) {
+        if (!emptied.contains(i)) {
+            continue;
+        }
         const auto [image, length] = images[i];
         gif.erase(gif.begin() + static_cast<std::ptrdiff_t>(image + 11),
                   gif.begin() + static_cast<std::ptrdiff_t>(image + length));
@@ -78,8 +82,10 @@ TEST(AnimationCheck, AnswersAsTheAnimationControlLoads) {
             {"not a picture", Bytes(100, 0x5A)},
             {"a GIF header only", {'G', 'I', 'F', '8', '9', 'a'}},
             {"three frames", three},
-            {"only the first frame decodes", WithoutImageData(three, false)},
-            {"no frame decodes", WithoutImageData(three, true)},
+            {"only the first frame decodes", WithoutImageData(three, {1, 2})},
+            {"only the last frame decodes", WithoutImageData(three, {0, 1})},
+            {"all but the first frame decode", WithoutImageData(three, {0})},
+            {"no frame decodes", WithoutImageData(three, {0, 1, 2})},
             {"a canvas beyond the cap", EncodeGif(10000, 10000, {dot, dot})},
             {"a still on a 7999 x 7999 screen", EncodeGif(7999, 7999, {dot})},
             {"two dots on a 7999 x 7999 screen", EncodeGif(7999, 7999, {dot, dot})},
