@@ -74,9 +74,27 @@ GifBlockKind GifStream::PeekBlockKind() const {
 }
 
 std::uint64_t GifStream::SubBlockChainLength(std::uint64_t offset) const {
+    // Image data comes in full sub-blocks (a length byte of 255 and 255 bytes) but for the last
+    // one. Each length byte tells where the next one is, so a walk waits on one load after
+    // another; from a full sub-block, the seven after it are instead confirmed with loads made
+    // at once (all eight are full exactly when the AND of their length bytes is 255) and the
+    // eight passed over together.
+    constexpr std::uint64_t kFull = 256;
+    constexpr std::uint64_t kRun = 8 * kFull;
+    const std::uint8_t* data = m_data.data();
     std::uint64_t length = 0;
     while (offset < m_data.size()) {
-        const std::uint8_t n = m_data[offset];
+        const std::uint8_t n = data[offset];
+        if (n == 255 && m_data.size() - offset > kRun - kFull) {
+            const std::uint8_t* p = data + offset;
+            const unsigned all = p[kFull] & p[2 * kFull] & p[3 * kFull] & p[4 * kFull] & p[5 * kFull] &
+                                 p[6 * kFull] & p[7 * kFull];
+            if (all == 255) {
+                length += kRun;
+                offset += kRun;
+                continue;
+            }
+        }
         if (n == 0) {
             return length + 1;
         }

@@ -33,10 +33,11 @@ public:
         return *this;
     }
     GifBuilder& Le16(int v) { return Byte(v & 0xFF).Byte((v >> 8) & 0xFF); }
-    GifBuilder& Chain(std::initializer_list<int> sizes) {
+    GifBuilder& Chain(std::initializer_list<int> sizes) { return Chain(std::vector<int>(sizes)); }
+    GifBuilder& Chain(const std::vector<int>& sizes, std::uint8_t fill = 0x11) {
         for (int n : sizes) {
             Byte(static_cast<std::uint8_t>(n));
-            m_bytes.insert(m_bytes.end(), n, 0x11);
+            m_bytes.insert(m_bytes.end(), n, fill);
         }
         return Byte(0);
     }
@@ -123,6 +124,42 @@ TEST(GifStream, TellsBlockKindsAndLengths) {
         GifStream stream(c.gif.bytes());
         EXPECT_EQ(stream.PeekBlockKind(), c.kind) << c.what;
         EXPECT_EQ(stream.BlockLength(), c.length) << c.what;
+    }
+}
+
+// Runs of full sub-blocks are passed over several at a time: every run length, with and
+// without a shorter sub-block inside or after it, must come to the same length as one sub-block
+// at a time. The data bytes are 255 too, so that a length byte looked for in the wrong place
+// would be believed.
+TEST(GifStream, ChainsOfFullSubBlocksOfAnyLength) {
+    for (int full = 0; full <= 19; ++full) {
+        for (const std::vector<int>& tail : std::vector<std::vector<int>>{{}, {1}, {254}, {100, 255, 255}}) {
+            for (const int split : {-1, 3, 8}) {
+                std::vector<int> sizes(static_cast<std::size_t>(full), 255);
+                if (split >= 0 && split < full) {
+                    sizes.insert(sizes.begin() + split, 17); // a short one between full ones
+                }
+                sizes.insert(sizes.end(), tail.begin(), tail.end());
+                std::int64_t length = 2 + 1;
+                for (const int n : sizes) {
+                    length += n + 1;
+                }
+                GifBuilder gif;
+                gif.Byte(0x21).Byte(0xFE).Chain(sizes, 0xFF);
+                const std::string what = std::to_string(full) + " full, split at " + std::to_string(split) +
+                                         ", tail of " + std::to_string(tail.size());
+                // Held in blocks of exactly their size, so that the sanitizer build sees a read
+                // past the end.
+                const Bytes whole(gif.bytes().begin(), gif.bytes().end());
+                GifStream stream(whole);
+                EXPECT_EQ(stream.BlockLength(), length) << what;
+                // Without its ending zero the chain runs past the end, and is refused.
+                const Bytes cut(whole.begin(), whole.end() - 1);
+                GifStream open(cut);
+                EXPECT_GT(25 + open.BlockLength(), static_cast<std::int64_t>(cut.size())) << what;
+                EXPECT_FALSE(open.SkipBlock()) << what;
+            }
+        }
     }
 }
 
