@@ -51,6 +51,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The packages on the command line are read while the program sets itself up and builds its
+    // main window, which a large one would otherwise hold back for as long again; a large one
+    // starts now, and is given up if this start hands its files over.
+    std::vector<std::filesystem::path> packages;
+    for (const QString& file : info.files) {
+        std::filesystem::path path = korvel::FileNameToPath(file);
+        if (korvel::HasGestureExtension(path.native())) {
+            packages.push_back(std::move(path));
+        }
+    }
+    auto readAhead =
+        packages.empty()
+            ? nullptr
+            : std::make_unique<korvel::PackageReadAhead>(packages, korvel::PackageLimitsFromSettings());
+
     // The menu bar is always Qt's own (CMainFrame draws its menus itself): without this Qt would
     // still look for a desktop's global menu over D-Bus while the first window is made.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -65,19 +80,11 @@ int main(int argc, char** argv) {
     if (start.role == korvel::InstanceStart::Role::HandedOver) {
         return 0;
     }
-    // This start is the program: the packages on its command line are read while it builds its
-    // main window, which a large one would otherwise hold back for as long again.
-    std::vector<std::filesystem::path> packages;
-    for (const QString& file : info.files) {
-        std::filesystem::path path = korvel::FileNameToPath(file);
-        if (korvel::HasGestureExtension(path.native())) {
-            packages.push_back(std::move(path));
-        }
+    // This start is the program: the other packages on its command line are read while it
+    // builds its main window.
+    if (readAhead) {
+        readAhead->StartTheRest();
     }
-    auto readAhead =
-        packages.empty()
-            ? nullptr
-            : std::make_unique<korvel::PackageReadAhead>(packages, korvel::PackageLimitsFromSettings());
     if (!start.problem.isEmpty()) {
         std::cerr << "zandro-korvel: " << start.problem.toLocal8Bit().toStdString()
                   << "; running on its own\n";

@@ -6,11 +6,16 @@ namespace korvel {
 
 namespace {
 
-template <typename Walk> PackageFileReadResult ReadFile(const std::filesystem::path& path, Walk walk) {
+template <typename Walk>
+PackageFileReadResult ReadFile(const std::filesystem::path& path, Walk walk,
+                               const std::atomic<bool>* stop = nullptr) {
     PackageFileReadResult result;
     // Each block is read straight into the buffer that keeps it: no copy of the whole file.
     const auto source = FileByteSource::Open(path, result.file);
     if (source) {
+        if (stop) {
+            source->SetStop(*stop);
+        }
         result.identity = source->Identity();
         result.parse = walk(*source);
     }
@@ -21,6 +26,12 @@ template <typename Walk> PackageFileReadResult ReadFile(const std::filesystem::p
 
 PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path, const PackageLimits& limits) {
     return ReadFile(path, [&](ByteSource& source) { return ParseGesturePackage(source, limits); });
+}
+
+PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path, const PackageLimits& limits,
+                                             const std::atomic<bool>& stop) {
+    return ReadFile(
+        path, [&](ByteSource& source) { return ParseGesturePackage(source, limits); }, &stop);
 }
 
 PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& path,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 
@@ -26,6 +27,10 @@ struct PackageFileReadResult {
 /// A block above its limit is refused before anything is allocated for it.
 PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path,
                                              const PackageLimits& limits = {});
+/// The same, giving up once @p stop is set: the package is then unreadable, for the reason
+/// FileByteSource::kGivenUpText.
+PackageFileReadResult ReadGesturePackageFile(const std::filesystem::path& path, const PackageLimits& limits,
+                                             const std::atomic<bool>& stop);
 
 /// Reads the package at @p path for a preview: the button image and the tag line only, the
 /// animation and sound passed over unread. Regular files only; nothing beyond the file's size

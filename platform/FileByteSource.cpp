@@ -1,5 +1,7 @@
 #include "platform/FileByteSource.h"
 
+#include <algorithm>
+
 #include "platform/RegularFileReader.h"
 
 namespace korvel {
@@ -17,11 +19,20 @@ IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
     if (out.size() > left()) {
         return IoStatus::Failed("read past the end of the file");
     }
-    IoStatus status = ReadFileRange(m_fd.get(), m_nOffset, out);
-    if (status) {
-        m_nOffset += out.size();
+    // Without a stop to look at, the whole request is one read.
+    const std::size_t part = m_pStop ? kStopCheckBytes : out.size();
+    for (std::size_t done = 0; done < out.size(); done += part) {
+        if (Stopped()) {
+            return IoStatus::Failed(kGivenUpText);
+        }
+        const std::size_t count = std::min(part, out.size() - done);
+        IoStatus status = ReadFileRange(m_fd.get(), m_nOffset + done, out.subspan(done, count));
+        if (!status) {
+            return status;
+        }
     }
-    return status;
+    m_nOffset += out.size();
+    return IoStatus::Ok();
 }
 
 IoStatus FileByteSource::Skip(std::uint64_t count) {

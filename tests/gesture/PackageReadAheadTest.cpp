@@ -1,7 +1,10 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageReadAhead.h"
+#include "platform/FileByteSource.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
 
@@ -50,6 +53,41 @@ TEST(PackageReadAhead, AReadWithOtherLimitsIsNotAnsweredFromTheReadAhead) {
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.parse.error.fault, PackageFault::TooLarge);
     EXPECT_TRUE(ahead.Read(path, PackageLimits{}).ok()) << "the read ahead is still there to take";
+}
+
+// A small package starts to read only when the start is known to be the program's: what it
+// reads is the file as it is from then on. A large one reads at once, and opens as it was read.
+TEST(PackageReadAhead, SmallPackagesWaitForTheRestAndLargeOnesReadAtOnce) {
+    TempDir dir;
+    const auto small = dir / "small.zrb";
+    const auto large = dir / "large.zrb";
+    ASSERT_TRUE(WriteGesturePackageFile(small, SamplePackage("before"), Guid{}));
+    GesturePackage big = SamplePackage("large");
+    big.sound.resize(PackageReadAhead::kEarlyReadBytes + 1000); // a WAV with trailing bytes
+    ASSERT_TRUE(WriteGesturePackageFile(large, big, Guid{}));
+    const PackageLimits limits;
+    PackageReadAhead ahead({small, large}, limits);
+    ASSERT_TRUE(WriteGesturePackageFile(small, SamplePackage("after"), Guid{}));
+    ahead.StartTheRest();
+    const PackageFileReadResult smallRead = ahead.Read(small, limits);
+    ASSERT_TRUE(smallRead.ok()) << smallRead.Reason();
+    EXPECT_EQ(smallRead.parse.package->tagLine, "after");
+    const PackageFileReadResult largeRead = ahead.Read(large, limits);
+    ASSERT_TRUE(largeRead.ok()) << largeRead.Reason();
+    EXPECT_EQ(largeRead.parse.package->tagLine, "large");
+    EXPECT_EQ(largeRead.parse.package->sound, big.sound);
+}
+
+// A read given up ends as an unreadable package, and gives the reason.
+TEST(PackageReadAhead, AReadGivenUpSaysSo) {
+    TempDir dir;
+    const auto path = dir / "g.zrb";
+    ASSERT_TRUE(WriteGesturePackageFile(path, SamplePackage("one"), Guid{}));
+    const std::atomic<bool> stop = true;
+    const PackageFileReadResult read = ReadGesturePackageFile(path, PackageLimits{}, stop);
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.parse.error.fault, PackageFault::Unreadable);
+    EXPECT_NE(read.Reason().find(FileByteSource::kGivenUpText), std::string::npos) << read.Reason();
 }
 
 } // namespace

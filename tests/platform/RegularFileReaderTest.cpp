@@ -1,3 +1,4 @@
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -97,6 +98,37 @@ TEST(RegularFileReader, AFileThatShrinksWhileItIsReadIsAnError) {
             EXPECT_EQ(status.reason(), "the file shrank while it was read");
         }
     }
+}
+
+// A byte source with a stop to look at reads a large request in parts, every byte where it
+// belongs, and gives up once the stop is set.
+TEST(RegularFileReader, AByteSourceReadsInPartsAndGivesUpWhenStopped) {
+    TempDir dir;
+    std::vector<std::uint8_t> bytes(2 * FileByteSource::kStopCheckBytes + 12345);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4093);
+    }
+    test::WriteBytes(dir / "f", bytes);
+    std::atomic<bool> stop = false;
+    IoStatus status = IoStatus::Ok();
+    const auto source = FileByteSource::Open(dir / "f", status);
+    ASSERT_TRUE(status);
+    source->SetStop(stop);
+    std::vector<std::uint8_t> head(5);
+    ASSERT_TRUE(source->Read(head));
+    std::vector<std::uint8_t> rest(bytes.size() - head.size());
+    ASSERT_TRUE(source->Read(rest));
+    head.insert(head.end(), rest.begin(), rest.end());
+    EXPECT_EQ(head, bytes);
+
+    const auto stopped = FileByteSource::Open(dir / "f", status);
+    stopped->SetStop(stop);
+    stop = true;
+    std::vector<std::uint8_t> out(bytes.size());
+    const IoStatus givenUp = stopped->Read(out);
+    EXPECT_FALSE(givenUp);
+    EXPECT_EQ(givenUp.reason(), FileByteSource::kGivenUpText);
+    EXPECT_EQ(stopped->left(), bytes.size()) << "nothing counts as read";
 }
 
 // A stream (the tool's standard input) is read to its end through many reads; its limit holds to
