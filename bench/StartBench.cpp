@@ -196,13 +196,15 @@ int main(int argc, char** argv) {
             environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
         }
         // Each start leaves the X server and the system some clearing up after it, which slows
-        // the start after it a little: the three take turns in going first, so that each
-        // follows each of the others as often.
+        // the start after it a little: the rounds go through the six orders of the three in
+        // turn, which has each follow each of the others as often (also from one round to the
+        // next).
         const std::array<std::vector<std::string>, 3> starts{
             {{program, "--no-splash"}, {minimal}, {minimal, "--furnished"}}};
+        static constexpr std::array<std::array<std::size_t, 3>, 6> kOrders{
+            {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}}};
         std::array<std::optional<double>, starts.size()> times{};
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            const std::size_t which = (static_cast<std::size_t>(round + 1) + i) % starts.size();
+        for (const std::size_t which : kOrders[static_cast<std::size_t>(round + 1) % kOrders.size()]) {
             times[which] = TimeToWindow(x, starts[which], environment);
         }
         const auto& [started, shown, furnished] = times;

@@ -9,6 +9,7 @@
 // settings and the single-instance channel, and ends (SIGTERM) before the next begins. All of
 // them share one session bus of the benchmark's own, as the programs of a desktop session do.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -188,8 +189,8 @@ const fs::path& Package(std::size_t megabytes) {
 // with the 30 MB package, one after another. The ratios are taken round by round, so that a
 // machine whose speed drifts moves all four of a round alike, and their medians are printed.
 // Each start leaves the X server and the system some clearing up after it (most after the
-// 30 MB one), which slows the start after it: the four take turns in going first, so that each
-// follows each of the others as often.
+// 30 MB one), which slows the start after it: the rounds go through four orders in turn in which
+// each follows each of the others once.
 void BM_MainWindowMapRounds(benchmark::State& state) {
     const struct Case {
         std::string name;
@@ -201,12 +202,14 @@ void BM_MainWindowMapRounds(benchmark::State& state) {
         {"3MB", KORVEL_APP_PATH, {"--no-splash", Package(3).string()}},
         {"30MB", KORVEL_APP_PATH, {"--no-splash", Package(30).string()}},
     };
-    std::size_t first = 0;
+    static constexpr std::array<std::array<std::size_t, 4>, 4> kOrders{
+        {{0, 1, 3, 2}, {1, 2, 0, 3}, {2, 3, 1, 0}, {3, 0, 2, 1}}};
+    std::size_t order = 0;
     for (auto _ : state) {
         std::map<std::string, double> round;
         double total = 0;
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            const Case& c = cases[(first + i) % std::size(cases)];
+        for (const std::size_t which : kOrders[order]) {
+            const Case& c = cases[which];
             const Run run = StartOnce(c.program, c.args, std::chrono::milliseconds(0));
             if (!run.ok) {
                 state.SkipWithError("a window did not map");
@@ -220,10 +223,10 @@ void BM_MainWindowMapRounds(benchmark::State& state) {
         g_results["ratio 3 MB / empty"].push_back(round["3MB"] / round["empty"]);
         g_results["ratio 30 MB / empty"].push_back(round["30MB"] / round["empty"]);
         state.SetIterationTime(total / 1000.0);
-        first = (first + 1) % std::size(cases);
+        order = (order + 1) % kOrders.size();
     }
 }
-BENCHMARK(BM_MainWindowMapRounds)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindowMapRounds)->Iterations(24)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // state.range(0): the package's megabytes, 0 for an empty start.
 void BM_PeakMemory(benchmark::State& state) {
