@@ -28,7 +28,9 @@ void FlatMenuMeasureItem(MeasureItemRecord& record) {
     }
     const std::uint32_t data = record.itemData;
     record.itemHeight = data & 0xFF;
-    record.itemWidth = (data >> 16) + (data >> 8 & 0xFF) + FlatMenuLayout::kFixedWidth;
+    const std::uint32_t accelerators = data >> 8 & 0xFF;
+    record.itemWidth = (data >> 16) + accelerators + FlatMenuLayout::kFixedWidth +
+                       (accelerators ? FlatMenuLayout::kAcceleratorGap : 0);
 }
 
 bool LabelHasMnemonic(std::u16string_view label, char16_t key) {

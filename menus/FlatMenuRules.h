@@ -21,6 +21,10 @@ struct FlatMenuLayout {
     static constexpr int kCheckMarkLeft = 5;     ///< where the check mark's cell begins
     static constexpr int kCheckMarkTop = 3;
     static constexpr int kFixedWidth = 42; ///< added to the label and shortcut columns
+    /// Added too when the popup has a shortcut column: the fixed width holds only the margins
+    /// (the label starts at 30, the shortcut ends 12 inside the right edge), which would leave
+    /// the widest label and the widest shortcut touching.
+    static constexpr int kAcceleratorGap = 12;
 };
 
 /// The sizes of one popup's items, from the height of the menu font (ascent plus descent).
@@ -48,8 +52,9 @@ struct MeasureItemRecord {
 };
 
 /// Answers a size request for a menu item from its item data: height from bits 0 to 7, width
-/// the label and shortcut columns plus the fixed width (so 42 by 8 for separator data 8). Other
-/// requests keep their width and height.
+/// the label and shortcut columns plus the fixed width, and the gap between label and shortcut
+/// when there is a shortcut column (so 80 + 40 + 42 + 12 for columns 80 and 40, 42 by 8 for
+/// separator data 8). Other requests keep their width and height.
 void FlatMenuMeasureItem(MeasureItemRecord& record);
 
 /// The flags of a key typed in a menu, and the answer that chooses an item.

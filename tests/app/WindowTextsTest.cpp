@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,7 +10,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -47,6 +52,103 @@ std::vector<std::string> ClippedTexts(const QWidget* window) {
         }
     }
     return clipped;
+}
+
+// Whether the pixel differs visibly from the background @p back.
+bool IsInk(QRgb pixel, QRgb back) {
+    return std::abs(qRed(pixel) - qRed(back)) + std::abs(qGreen(pixel) - qGreen(back)) +
+               std::abs(qBlue(pixel) - qBlue(back)) >
+           48;
+}
+
+// The columns from @p from to @p to (logical, @p to excluded) of @p item in @p image (device
+// pixels, @p ratio to one logical pixel) that hold ink.
+std::vector<int> InkColumns(const QImage& image, qreal ratio, const QRect& item, int from, int to) {
+    std::vector<int> ink;
+    // The text area left of the label is background.
+    const QRgb back =
+        image.pixel(static_cast<int>((item.left() + 26) * ratio), static_cast<int>(item.top() * ratio) + 1);
+    for (int x = from; x < to; ++x) {
+        bool found = false;
+        for (int dx = 0; dx < static_cast<int>(std::ceil(ratio)) && !found; ++dx) {
+            const int px = static_cast<int>(std::floor(x * ratio)) + dx;
+            for (int py = static_cast<int>(item.top() * ratio) + 1;
+                 py < static_cast<int>((item.bottom() + 1) * ratio) - 1 && !found; ++py) {
+                found = px < image.width() && IsInk(image.pixel(px, py), back);
+            }
+        }
+        if (found) {
+            ink.push_back(x);
+        }
+    }
+    return ink;
+}
+
+// Every item of @p menu, open and painted, whose label and shortcut run together or leave the
+// item: the label is drawn from x = 30 and the shortcut ends 12 inside the right edge, and
+// between the two there must be a gap at least one average character wide with no ink in it.
+std::vector<std::string> MenuTextClashes(QMenu* menu) {
+    std::vector<std::string> clashes;
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    const QImage image = menu->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const std::string title = menu->title().remove(QLatin1Char('&')).toStdString();
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator()) {
+            continue;
+        }
+        const QString text = action->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        QString label = tab < 0 ? text : text.left(tab);
+        label.remove(label.indexOf(QLatin1Char('&')), label.contains(QLatin1Char('&')) ? 1 : 0);
+        const QString shortcut = tab < 0 ? QString() : text.mid(tab + 1);
+        QFont font = menu->font();
+        if (menu->defaultAction() == action) {
+            font.setWeight(QFont::Bold);
+        }
+        const QFontMetrics metrics(font);
+        const QRect item = menu->actionGeometry(action);
+        const int right = item.left() + item.width();
+        const int labelEnd = item.left() + 30 + metrics.horizontalAdvance(label);
+        const int shortcutStart = right - 12 - metrics.horizontalAdvance(shortcut);
+        const std::string name = title + " > " + label.toStdString();
+        const std::vector<int> ink = InkColumns(image, ratio, item, item.left() + 27, right);
+        if (ink.empty()) {
+            clashes.push_back(name + ": nothing drawn");
+            continue;
+        }
+        // Glyphs drawn at a fractional scale may reach a pixel past their advance.
+        if (ink.back() >= right - 12 + 1) {
+            clashes.push_back(name + ": drawn up to " + std::to_string(ink.back()) +
+                              " in an item ending at " + std::to_string(right));
+        }
+        if (shortcut.isEmpty()) {
+            continue;
+        }
+        const int gap = shortcutStart - labelEnd;
+        if (gap < metrics.averageCharWidth()) {
+            clashes.push_back(name + ": label and shortcut " + shortcut.toStdString() + " " +
+                              std::to_string(gap) + " apart in an item " + std::to_string(item.width()) +
+                              " wide");
+        }
+        const auto inGap = std::find_if(ink.begin(), ink.end(),
+                                        [&](int x) { return x > labelEnd + 1 && x < shortcutStart - 2; });
+        if (inGap != ink.end()) {
+            clashes.push_back(name + ": ink at " + std::to_string(*inGap) + " between the label's end at " +
+                              std::to_string(labelEnd) + " and the shortcut's start at " +
+                              std::to_string(shortcutStart));
+        }
+        const bool labelDrawn = std::any_of(ink.begin(), ink.end(), [&](int x) { return x <= labelEnd; });
+        const bool shortcutDrawn =
+            std::any_of(ink.begin(), ink.end(), [&](int x) { return x >= shortcutStart; });
+        if (!labelDrawn || !shortcutDrawn) {
+            clashes.push_back(name + ": label or shortcut not drawn where measured");
+        }
+    }
+    menu->hide();
+    QApplication::processEvents();
+    return clashes;
 }
 
 // The desktop fonts the dialogs must fit, where they are installed (DejaVu Sans and Noto Sans
@@ -93,6 +195,23 @@ TEST_P(WindowTexts, TheMainWindowAndAGestureShowTheirWholeTexts) {
     ASSERT_NE(frame->CurrentFrame(), nullptr);
     for (const std::string& text : ClippedTexts(frame)) {
         ADD_FAILURE() << "main window: " << text;
+    }
+}
+
+// Every drop-down menu of both menu bars, owner-drawn in the desktop's font: each label and its
+// shortcut are drawn apart, and within the item.
+TEST_P(WindowTexts, EveryMenuShowsItsLabelsApartFromTheirShortcuts) {
+    test::AppHarness h;
+    ASSERT_TRUE(h.Start({QString::fromStdString(h.MakePackage("g.zrb"))}));
+    CMainFrame* frame = h.app().MainFrame();
+    QApplication::processEvents();
+    for (const std::vector<QMenu*>* menus : {&frame->MainMenus(), &frame->GestureMenus()}) {
+        ASSERT_FALSE(menus->empty());
+        for (QMenu* menu : *menus) {
+            for (const std::string& clash : MenuTextClashes(menu)) {
+                ADD_FAILURE() << clash;
+            }
+        }
     }
 }
 

@@ -288,7 +288,7 @@ TEST(FlatMenuDrawItem, PaintsTheDefaultItemInBold) {
     QFont boldFont = f.menu->font();
     boldFont.setWeight(QFont::Bold);
     const QFontMetrics heavy(boldFont);
-    EXPECT_EQ(w, heavy.horizontalAdvance("Zandro") + heavy.horizontalAdvance("Ctrl+Z") + 42);
+    EXPECT_EQ(w, heavy.horizontalAdvance("Zandro") + heavy.horizontalAdvance("Ctrl+Z") + 42 + 12);
 }
 
 TEST(FlatMenuDrawItem, PaintsTheSeparatorLine) {

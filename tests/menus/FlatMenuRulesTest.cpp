@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,33 @@ TEST(FlatMenuMetrics, ComeFromTheFontHeight) {
 }
 
 TEST(FlatMenuMeasureItem, AnswersFromThePackedItemData) {
-    MeasureItemRecord item;
-    item.controlType = MeasureItemRecord::kMenu;
-    item.itemData = PackItemData(80, 40, 20);
-    EXPECT_EQ(item.itemData, 80u << 16 | 40u << 8 | 20u);
-    FlatMenuMeasureItem(item);
-    EXPECT_EQ(item.itemWidth, 162u);
-    EXPECT_EQ(item.itemHeight, 20u);
+    EXPECT_EQ(PackItemData(80, 40, 20), 80u << 16 | 40u << 8 | 20u);
+    // The label starts at 30 and the shortcut ends 12 inside the right edge: a menu with shortcuts
+    // is 12 wider still, so that its widest label and widest shortcut do not meet.
+    struct Case {
+        int label, accelerator, height;
+        std::uint32_t width;
+    };
+    const Case cases[] = {
+        {80, 40, 20, 80 + 40 + 42 + 12},
+        {80, 1, 20, 80 + 1 + 42 + 12},
+        {80, 0, 26, 80 + 42}, // no shortcut in the menu: nothing to keep apart
+        {0, 0, 20, 42},
+    };
+    for (const Case& c : cases) {
+        MeasureItemRecord item;
+        item.controlType = MeasureItemRecord::kMenu;
+        item.itemData = PackItemData(c.label, c.accelerator, c.height);
+        FlatMenuMeasureItem(item);
+        EXPECT_EQ(item.itemWidth, c.width) << c.label << ", " << c.accelerator;
+        EXPECT_EQ(item.itemHeight, static_cast<std::uint32_t>(c.height));
+        // Room for the label from 30, the gap and the shortcut ending 12 inside the right edge.
+        if (c.accelerator > 0) {
+            EXPECT_GE(static_cast<int>(item.itemWidth), FlatMenuLayout::kLabelLeft + c.label +
+                                                            FlatMenuLayout::kAcceleratorGap + c.accelerator +
+                                                            FlatMenuLayout::kAcceleratorInset);
+        }
+    }
 
     MeasureItemRecord separator;
     separator.controlType = MeasureItemRecord::kMenu;
@@ -56,7 +77,7 @@ TEST(FlatMenuMeasureItem, OversizedColumnsSaturateInsteadOfWrapping) {
     item.controlType = MeasureItemRecord::kMenu;
     item.itemData = PackItemData(70000, 300, 280);
     FlatMenuMeasureItem(item);
-    EXPECT_EQ(item.itemWidth, 0xFFFFu + 0xFFu + 42u);
+    EXPECT_EQ(item.itemWidth, 0xFFFFu + 0xFFu + 42u + 12u);
     EXPECT_EQ(item.itemHeight, 0xFFu);
     EXPECT_EQ(PackItemData(-5, -1, -2), 0u);
 }

@@ -171,7 +171,7 @@ TEST(FlatMenuStyle, GivesItemsExactlyTheirMeasuredSize) {
     }
 }
 
-TEST(FlatMenuStyle, MeasuresLabelAndShortcutColumnsPlusTheFixedWidth) {
+TEST(FlatMenuStyle, MeasuresLabelAndShortcutColumnsPlusTheFixedWidthAndGap) {
     const std::optional<QFont> font = FontOfHeight(13);
     if (!font) {
         GTEST_SKIP() << "no font 13 pixels high";
@@ -187,9 +187,10 @@ TEST(FlatMenuStyle, MeasuresLabelAndShortcutColumnsPlusTheFixedWidth) {
     f.AddCommand(103, "&B");
     f.Open();
     EXPECT_EQ(CFlatMenuStyle::Of(f.menu)->ItemData(item), 80u << 16 | 40u << 8 | 20u);
-    EXPECT_EQ(f.menu->actionGeometry(item).size(), QSize(162, 20));
-    EXPECT_EQ(f.menu->actionGeometry(narrow).size(), QSize(162, 20)) << "every item gets the menu's width";
-    EXPECT_EQ(f.menu->actionGeometry(separator).size(), QSize(162, 8));
+    // 80 + 40 + 42, and the gap between the label and shortcut columns.
+    EXPECT_EQ(f.menu->actionGeometry(item).size(), QSize(174, 20));
+    EXPECT_EQ(f.menu->actionGeometry(narrow).size(), QSize(174, 20)) << "every item gets the menu's width";
+    EXPECT_EQ(f.menu->actionGeometry(separator).size(), QSize(174, 8));
 
     // Alone, a separator measures 42 by 8.
     FlatMenuFixture g;
