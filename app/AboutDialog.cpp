@@ -7,6 +7,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "widgets/TextFit.h"
+#include "widgets/WindowTitleFit.h"
 
 namespace korvel {
 
@@ -40,6 +41,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
         }
     }
     TextFit::GrowDialog(this);
+    WindowTitleFit::WidenDialog(this);
 }
 
 } // namespace korvel

@@ -10,6 +10,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "widgets/TextFit.h"
+#include "widgets/WindowTitleFit.h"
 
 namespace korvel {
 
@@ -88,6 +89,7 @@ CPropertiesDialog::CPropertiesDialog(const PropertyTexts& texts, QWidget* parent
         }
     }
     TextFit::GrowDialog(this);
+    WindowTitleFit::WidenDialog(this);
 }
 
 } // namespace korvel

@@ -21,6 +21,7 @@
 #include "resources/StringTable.h"
 #include "widgets/PackageTextValidator.h"
 #include "widgets/TextFit.h"
+#include "widgets/WindowTitleFit.h"
 
 namespace korvel {
 
@@ -80,6 +81,7 @@ CEmoticonDialog::CEmoticonDialog(QWidget* parent)
     // The image button is captured as the emoticon's picture: its size stays the template's.
     TextFit::KeepSize(&m_btnImage);
     TextFit::GrowDialog(this);
+    WindowTitleFit::WidenDialog(this);
     // No default push button: Enter in the text box closes the Creator without compiling.
     for (QPushButton* button : {static_cast<QPushButton*>(&m_btnImage), m_pCompile, m_pCancel}) {
         button->setAutoDefault(false);

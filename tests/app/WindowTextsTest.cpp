@@ -23,6 +23,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
+#include "app/MyDialog.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
 #include "emoticon/EmoticonDialog.h"
@@ -176,6 +177,11 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
              return std::make_unique<CPropertiesDialog>(PropertyTexts::Format(1334, 4000000, 3000000, 255));
          }},
         {"Emoticon Creator", [] { return std::make_unique<CEmoticonDialog>(); }},
+        {"Open",
+         [] {
+             return std::make_unique<CMyDialog>(nullptr, QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||"),
+                                                "zrb");
+         }},
     };
     for (const auto& [name, make] : windows) {
         const std::unique_ptr<QWidget> window = make();
@@ -183,6 +189,15 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
         for (const std::string& text : ClippedTexts(window.get())) {
             ADD_FAILURE() << name << ": " << text;
         }
+        // The window manager's title font is not known: the title in the application's font, bold,
+        // needs to fit between three title bar buttons, each about a line high, on either side.
+        QFont bold = window->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const QString title = window->windowTitle();
+        EXPECT_FALSE(title.isEmpty()) << name;
+        EXPECT_GE(window->width(), metrics.horizontalAdvance(title) + 6 * metrics.height())
+            << name << ": the title \"" << title.toStdString() << "\" is cut";
     }
 }
 
