@@ -27,11 +27,24 @@ void CChildFrame::Attach(CKorvel1View* view, CKorvel1Doc* document) {
     setWidget(view);
     // The document is destroyed with the frame, after the view (which stops its animation first).
     document->setParent(this);
-    setWindowTitle(document->GetTitle());
-    connect(document, &CKorvel1Doc::TitleChanged, this, &QWidget::setWindowTitle);
+    ShowTitle(document->GetTitle());
+    setWindowModified(document->IsModified());
+    connect(document, &CKorvel1Doc::TitleChanged, this, &CChildFrame::ShowTitle);
+    connect(document, &CKorvel1Doc::ModifiedChanged, this, &QWidget::setWindowModified);
     document->SetCloseRequest([this] { close(); });
     connect(view, &CKorvel1View::FrameSizeWanted, this, &CChildFrame::SetOuterSize);
     connect(view, &CKorvel1View::FrameFitWanted, this, &CChildFrame::FitToView);
+}
+
+QString CChildFrame::MarkedTitle(const QString& title) {
+    // Qt shows a doubled placeholder as one, and puts the mark in place of a single one.
+    QString marked = title;
+    marked.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return marked + QStringLiteral("[*]");
+}
+
+void CChildFrame::ShowTitle(const QString& title) {
+    setWindowTitle(MarkedTitle(title));
 }
 
 void CChildFrame::SetOuterSize(QSize outer) {

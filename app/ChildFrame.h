@@ -10,8 +10,9 @@ class CKorvel1Doc;
 class CKorvel1View;
 
 /// The window of one gesture inside the main window: made 360 x 310 pixels, with a caption (the
-/// document's title), a system menu and a minimise button, but no sizing border and no maximise
-/// button, so only its view changes its size. Closing it asks the document's close prompt.
+/// document's title, marked "*" while the gesture has unsaved changes), a system menu and a
+/// minimise button, but no sizing border and no maximise button, so only its view changes its
+/// size. Closing it asks the document's close prompt.
 class CChildFrame : public QMdiSubWindow, public CCmdTarget {
     Q_OBJECT
 public:
@@ -26,6 +27,10 @@ public:
     CKorvel1View* View() const { return m_pView; }
     CKorvel1Doc* Document() const { return m_pDocument; }
 
+    /// @p title as a window title with the place of the modified mark ("[*]" at its end); a
+    /// "[*]" in the title itself is kept as it reads.
+    static QString MarkedTitle(const QString& title);
+
     /// Gives the whole window (caption and borders included) this size.
     void SetOuterSize(QSize outer);
     /// Sizes the window so that its content area is exactly @p client.
@@ -36,6 +41,7 @@ protected:
 
 private:
     void ShowPromptsOnSystemMenu();
+    void ShowTitle(const QString& title);
 
     CKorvel1View* m_pView = nullptr;
     CKorvel1Doc* m_pDocument = nullptr;

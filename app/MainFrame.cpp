@@ -252,7 +252,9 @@ void CMainFrame::RebuildWindowList(QMenu* windowMenu) {
     m_windowListActions.push_back(windowMenu->addSeparator());
     int number = 1;
     for (QMdiSubWindow* window : windows) {
-        QString title = window->windowTitle();
+        // The gesture's title, without the modified mark's place in the caption.
+        const auto* frame = qobject_cast<CChildFrame*>(window);
+        QString title = frame && frame->Document() ? frame->Document()->GetTitle() : window->windowTitle();
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* entry = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(title));
         entry->setCheckable(true);
@@ -296,6 +298,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
     if (window) {
         // A gesture saved under a new name renames its window, and so the main window's caption.
         connect(window, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateCaption, Qt::UniqueConnection);
+        if (const auto* frame = qobject_cast<CChildFrame*>(window); frame && frame->Document()) {
+            connect(frame->Document(), &CKorvel1Doc::ModifiedChanged, this, &CMainFrame::UpdateCaption,
+                    Qt::UniqueConnection);
+        }
     }
     ShowMenus(window ? m_gestureMenus : m_mainMenus);
     UpdateCaption();
@@ -317,8 +323,11 @@ void CMainFrame::ShowMenus(const std::vector<QMenu*>& menus) {
 void CMainFrame::UpdateCaption() {
     const QString title = StringTable::Load(IDR_MAINFRAME);
     CChildFrame* frame = CurrentFrame();
-    setWindowTitle(frame && frame->Document() ? title + QStringLiteral(" - ") + frame->Document()->GetTitle()
-                                              : title);
+    const CKorvel1Doc* document = frame ? frame->Document() : nullptr;
+    // The active gesture's unsaved changes are marked here too, as in its own caption.
+    setWindowTitle(document ? title + QStringLiteral(" - ") + CChildFrame::MarkedTitle(document->GetTitle())
+                            : title);
+    setWindowModified(document && document->IsModified());
 }
 
 bool CMainFrame::SaveAllModified() {

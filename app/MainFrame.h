@@ -53,7 +53,8 @@ public:
     void SetOpenFile(std::function<void(const QString&)> open) { m_openFile = std::move(open); }
     /// Asks every gesture's close prompt in turn; answers whether all may close.
     bool SaveAllModified();
-    /// Shows the caption "Zandro Korvel - " and the active gesture's title.
+    /// Shows the caption "Zandro Korvel - " and the active gesture's title, marked "*" while
+    /// that gesture has unsaved changes.
     void UpdateCaption();
 
     bool OnCommand(int id) override;

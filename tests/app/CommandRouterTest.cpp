@@ -131,7 +131,7 @@ TEST(MainFrame, MenusToolbarAndUnhandledCommands) {
     }
     EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Help"}));
     EXPECT_FALSE(router.Execute(ID_FILE_SAVE));
-    EXPECT_EQ(frame->windowTitle(), "Zandro Korvel");
+    EXPECT_EQ(test::ShownTitle(*frame), "Zandro Korvel");
 }
 
 } // namespace
@@ -156,12 +156,13 @@ TEST(MainFrame, DroppedPackagesOpenAndTheCaptionFollowsTheGesture) {
     QApplication::processEvents();
     EXPECT_TRUE(h.prompts.Texts().isEmpty()) << h.prompts.Texts().join(", ").toStdString();
     ASSERT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
-    EXPECT_EQ(frame->windowTitle(), "Zandro Korvel - dropped.zrb");
+    EXPECT_EQ(test::ShownTitle(*frame), "Zandro Korvel - dropped.zrb");
     CKorvel1Doc* doc = frame->CurrentFrame()->Document();
     h.prompts.files = {QString::fromStdString((h.dir / "renamed.zrb").string())};
     doc->SetTagLine("x");
+    EXPECT_EQ(test::ShownTitle(*frame), "Zandro Korvel - dropped.zrb*");
     doc->OnFileSaveAs();
-    EXPECT_EQ(frame->windowTitle(), "Zandro Korvel - renamed.zrb");
+    EXPECT_EQ(test::ShownTitle(*frame), "Zandro Korvel - renamed.zrb");
 }
 
 TEST(ChildFrame, FixedSizeAndSystemMenuPrompts) {

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ TEST(GestureWindows, AnOpenedPackageFillsItsViewAndIsNotModified) {
     EXPECT_EQ(view->TagLineEdit()->text(), QString::fromUtf8("Caf\u00E9 \u2030"));
     EXPECT_EQ(view->AnimationControl().geometry(), QRect(30, 120, 120, 50));
     EXPECT_EQ(frame->size(), QSize(391, 50 + 160));
-    EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - opened.zrb");
+    EXPECT_EQ(test::ShownTitle(*h.app().MainFrame()), "Zandro Korvel - opened.zrb");
     // Nothing asked when it closes at once.
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_TRUE(h.prompts.questions.isEmpty());
@@ -84,7 +86,7 @@ TEST(GestureWindows, ANewGestureFitsItsFormAndIsNotModified) {
     EXPECT_EQ(frame->View()->size(), CKorvel1View::FormSize());
     EXPECT_FALSE(frame->Document()->IsModified());
     EXPECT_FALSE(frame->Document()->IsLoaded());
-    EXPECT_EQ(h.app().MainFrame()->windowTitle(), "Zandro Korvel - Gest1");
+    EXPECT_EQ(test::ShownTitle(*h.app().MainFrame()), "Zandro Korvel - Gest1");
 }
 
 TEST(GestureWindows, PackagesThatDoNotOpen) {
@@ -189,7 +191,7 @@ TEST(GestureWindows, OpeningAnOpenPackageAgainBringsItsWindowForward) {
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
     EXPECT_EQ(h.app().MainFrame()->CurrentFrame()->Document(), first);
     // New gestures are numbered on.
-    EXPECT_EQ(h.app().MainFrame()->MdiArea()->subWindowList().last()->windowTitle(), "Gest2");
+    EXPECT_EQ(h.app().MainFrame()->MdiArea()->subWindowList().last()->windowTitle(), "Gest2[*]");
 }
 
 TEST(GestureWindows, ExitAsksEveryModifiedGestureAndCancelKeepsThemAll) {
@@ -205,6 +207,52 @@ TEST(GestureWindows, ExitAsksEveryModifiedGestureAndCancelKeepsThemAll) {
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
     h.prompts.answers = {Answer::No, Answer::No};
     EXPECT_TRUE(h.app().MainFrame()->close());
+}
+
+// An unsaved change is marked "*" in the gesture's caption and, while it is active, in the main
+// window's; the Window menu lists the gestures by their titles alone.
+TEST(GestureWindows, AChangedGestureIsMarkedInTheCaptions) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CMainFrame* main = h.app().MainFrame();
+    CChildFrame* first = main->CurrentFrame();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Gest1[*]");
+    EXPECT_FALSE(first->isWindowModified());
+    QTest::keyClicks(first->View()->TagLineEdit(), "Hi");
+    ASSERT_TRUE(first->Document()->IsModified());
+    EXPECT_TRUE(first->isWindowModified());
+    EXPECT_EQ(test::ShownTitle(*main), "Zandro Korvel - Gest1*");
+
+    // Another gesture, a package whose name holds the placeholder itself, shows it as it reads.
+    const std::string odd = h.MakePackage("odd[*].zrb");
+    CKorvel1Doc* opened = h.app().OpenDocumentFile(QString::fromStdString(odd));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(test::ShownTitle(*main), "Zandro Korvel - odd[*].zrb");
+    EXPECT_TRUE(first->isWindowModified()) << "the first keeps its mark";
+    opened->SetTagLine("changed");
+    EXPECT_EQ(test::ShownTitle(*main), "Zandro Korvel - odd[*].zrb*");
+    ASSERT_TRUE(opened->OnFileSave());
+    EXPECT_EQ(test::ShownTitle(*main), "Zandro Korvel - odd[*].zrb");
+    EXPECT_FALSE(main->CurrentFrame()->isWindowModified());
+
+    QMenu* window = nullptr;
+    for (QMenu* menu : main->GestureMenus()) {
+        window = menu->title() == "&Window" ? menu : window;
+    }
+    ASSERT_TRUE(window);
+    emit window->aboutToShow();
+    QStringList entries;
+    for (const QAction* action : window->actions()) {
+        if (action->text().startsWith(QLatin1Char('&')) && action->text().at(1).isDigit()) {
+            entries << action->text();
+        }
+    }
+    EXPECT_EQ(entries, (QStringList{"&1 Gest1", "&2 odd[*].zrb"}));
+
+    main->MdiArea()->setActiveSubWindow(first);
+    EXPECT_EQ(test::ShownTitle(*main), "Zandro Korvel - Gest1*");
+    h.prompts.answers = {Answer::No};
 }
 
 TEST(RecentFileList, KeepsEightNewestFirstAcrossRuns) {

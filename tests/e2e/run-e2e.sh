@@ -78,9 +78,10 @@ close_modified_gesture() {
     box=$(wait_window 5 "the question" titled "Korvel") || fail
     keys_to "$box" Escape
     wait_gone 5 "the question to close" "$box" || fail
-    # The program takes the keyboard again (its File menu opens), and the gesture is still there.
+    # The program takes the keyboard again (its File menu opens), and the gesture is still there,
+    # marked as changed.
     open_file_menu "$main" >/dev/null || fail
-    titled "Zandro Korvel - Gest1" "$main" || fail "the gesture closed"
+    titled "Zandro Korvel - Gest1*" "$main" || fail "the gesture closed or lost its mark"
     xdotool key Escape
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include "app/Korvel1App.h"
 #include "gesture/GesturePackageFile.h"
@@ -59,5 +61,12 @@ private:
     TempDir m_runtime;
     std::unique_ptr<CKorvel1App> m_app;
 };
+
+/// The title of the shown top-level @p window as the window system gets it: the modified mark
+/// "*" in place of the placeholder "[*]", or nothing there. Empty for a window not shown.
+inline QString ShownTitle(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->title() : QString();
+}
 
 } // namespace korvel::test
