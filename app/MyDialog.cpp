@@ -88,6 +88,12 @@ void CMyDialog::OnFileNameChange(const QString& path) {
     }
 }
 
+void CMyDialog::ShowTagLine(const QString& text) {
+    m_pTagLine->setText(text);
+    // From its start: the field scrolls to its cursor, which the new text put at its end.
+    m_pTagLine->setCursorPosition(0);
+}
+
 void CMyDialog::ShowPreview(const QString& path) {
     const PackageFileReadResult read =
         PreviewGesturePackageFile(FileNameToPath(FileNameFromQt(path)), PackageLimitsFromSettings());
@@ -95,12 +101,12 @@ void CMyDialog::ShowPreview(const QString& path) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }
     if (!read.parse.package) {
-        m_pTagLine->setText(tr("<Invalid Gesture>"));
+        ShowTagLine(tr("<Invalid Gesture>"));
         return;
     }
     const GesturePackage& package = *read.parse.package;
     const std::string text = PackageTextCodec().Decode(package.tagLine);
-    m_pTagLine->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    ShowTagLine(QString::fromUtf8(text.data(), qsizetype(text.size())));
     m_pPreview->SetPicture(
         MakeMemoryStream(package.button.data(), static_cast<std::uint32_t>(package.button.size())));
     m_pPreview->update();

@@ -32,6 +32,7 @@ public:
 
 private:
     void ShowPreview(const QString& path);
+    void ShowTagLine(const QString& text);
 
     QWidget* m_pStrip = nullptr;
     CPictureButton* m_pPreview = nullptr;

@@ -80,6 +80,18 @@ QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
 }
 
+// Puts @p text into @p edit without a change notification, showing it from its start: a field
+// scrolls to its cursor, which a new text would put at its end. A field that holds @p text
+// already keeps its cursor and what it can undo.
+void ShowText(QLineEdit* edit, const QString& text) {
+    if (edit->text() == text) {
+        return;
+    }
+    const QSignalBlocker blocker(edit);
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 } // namespace
 
 CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
@@ -228,8 +240,7 @@ void CKorvel1View::UpdateData(bool saveAndValidate) {
         if (saveAndValidate) {
             *field.member = field.edit->text();
         } else {
-            const QSignalBlocker blocker(field.edit);
-            field.edit->setText(*field.member);
+            ShowText(field.edit, *field.member);
         }
     }
 }
@@ -251,8 +262,7 @@ void CKorvel1View::OnDocumentLoaded() {
         if (shown == m_nSoundShown && m_pDocument && !SoundPlayer::Check(m_pDocument->Sound()).ok()) {
             m_strSoundFile = tr("<Cannot Be Played>");
             m_pSoundFile->setToolTip(UnusableSoundText());
-            const QSignalBlocker blocker(m_pSoundFile);
-            m_pSoundFile->setText(m_strSoundFile);
+            ShowText(m_pSoundFile, m_strSoundFile);
         }
     });
     // The animation is in the control already: TakeOpenedAnimation loaded it.

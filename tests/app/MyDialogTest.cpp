@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 
+#include <QFont>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include "app/MyDialog.h"
 #include "support/AppHarness.h"
+#include "support/FieldText.h"
 
 namespace korvel {
 namespace {
@@ -38,6 +40,26 @@ TEST(MyDialog, PreviewsTheSelectedPackage) {
          {(h.dir / "folder.zrb").string(), (h.dir / "pipe.zrb").string(), std::string()}) {
         dialog.OnFileNameChange(QString::fromStdString(other));
         EXPECT_EQ(field->text(), "<Invalid Gesture>") << other;
+    }
+}
+
+// A tag line longer than the field shows its start, as does the message after it.
+TEST(MyDialog, TheTagLineFieldShowsTheStartOfItsText) {
+    test::AppHarness h;
+    const QString longTag = QString::fromStdString(h.MakePackage("long.zrb", std::string(300, 'w')));
+    test::WriteBytes(h.dir / "notes.txt", {'n', 'o', 't', 'e'});
+    CMyDialog dialog(nullptr, QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||"), QStringLiteral("zrb"));
+    dialog.show();
+    dialog.Strip()->resize(300, 40);
+    QLineEdit* field = dialog.TagLineField();
+    QFont large = field->font();
+    large.setPixelSize(40);
+    field->setFont(large);
+    for (const QString& path : {longTag, QString::fromStdString((h.dir / "notes.txt").string())}) {
+        dialog.OnFileNameChange(path);
+        ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width())
+            << field->text().toStdString();
+        EXPECT_TRUE(test::ShowsTextFromStart(*field)) << field->text().toStdString();
     }
 }
 

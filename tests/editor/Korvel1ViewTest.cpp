@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
 #include "support/FakePrompts.h"
+#include "support/FieldText.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
 
@@ -161,6 +163,35 @@ TEST(Korvel1View, ASoundPickedBeforeTheOpenedOneIsCheckedKeepsItsName) {
     QCoreApplication::processEvents();
     EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->text(), "pcm8-mono-8000.wav");
     EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->toolTip(), QString());
+}
+
+// A field narrower than its text shows the text's start, whoever filled it: an opened package's
+// parts, a sound found not to play after the open, its tag line, a picked file's name.
+TEST(Korvel1View, AFieldTooNarrowForItsTextShowsItsStart) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    GesturePackage package = test::SamplePackage(std::string(80, 'w'));
+    package.sound = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    // Large enough a font that no field holds its text.
+    QFont large = view.font();
+    large.setPixelSize(30);
+    view.setFont(large);
+    ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
+    view.OnInitialUpdate();
+    QCoreApplication::processEvents(); // the sound is checked once the event loop runs
+    QLineEdit* const fields[] = {view.FileNameEdit(IDC_BUTTON_FILE), view.FileNameEdit(IDC_ANIMATION_FILE),
+                                 view.FileNameEdit(IDC_SOUND_FILE), view.TagLineEdit()};
+    ASSERT_EQ(fields[2]->text(), "<Cannot Be Played>");
+    for (QLineEdit* field : fields) {
+        ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+        EXPECT_TRUE(test::ShowsTextFromStart(*field)) << field->text().toStdString();
+    }
+    ASSERT_TRUE(view.PickButtonFile(QString::fromStdString(test::FixturePath("pictures/bmp-24bit.bmp"))));
+    EXPECT_EQ(fields[0]->text(), "bmp-24bit.bmp");
+    EXPECT_TRUE(test::ShowsTextFromStart(*fields[0]));
 }
 
 } // namespace
