@@ -158,11 +158,11 @@ author_a_gesture() {
     local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
-    dialog=$(open_file_dialog "$main" Open "Button File (*.bmp;*.jpg;*.gif)" space) || fail
+    dialog=$(open_file_dialog "$main" Open "Button File (*.bmp *.jpg *.gif)" space) || fail
     answer_file_dialog "$main" Open "$dialog" "$picture" || fail
-    dialog=$(open_file_dialog "$main" Open "Animation File (*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png);;GIF Animation (*.gif)" Tab space) || fail
+    dialog=$(open_file_dialog "$main" Open "Animation File (*.gif *.mp4 *.webm *.mov *.webp *.apng *.png);;GIF Animation (*.gif)" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$gif" || fail
-    dialog=$(open_file_dialog "$main" Open "Sound File (*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a);;WAV File (*.wav)" Tab space) || fail
+    dialog=$(open_file_dialog "$main" Open "Sound File (*.wav *.mp3 *.ogg *.opus *.flac *.m4a);;WAV File (*.wav)" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$wav" || fail
     keys_to "$main" Tab
     xdotool type "Hello e2e"
