@@ -1,6 +1,6 @@
 #include "platform/DesktopPrompts.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -28,6 +28,12 @@ QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
 // which the screen cannot tell them.
 void Trace(const QString& title, const QString& text) {
     TraceFile::Append("KORVEL_PROMPT_TRACE", title + QLatin1Char('\t') + text);
+}
+
+// The program's dialogs for files: their patterns match names in any case ("PHOTO.JPG" is a
+// picture too), which Qt's own dialog does only without QDir::CaseSensitive among its filters.
+void Prepare(QFileDialog& dialog) {
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
 }
 
 // Runs a file dialog and answers the file chosen, or nothing. The trace gets a line when it is
@@ -85,6 +91,7 @@ QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultNa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(defaultName);
+    Prepare(dialog);
     return ChosenFile(dialog);
 }
 
@@ -93,6 +100,7 @@ QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, c
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    Prepare(dialog);
     return ChosenFile(dialog);
 }
 

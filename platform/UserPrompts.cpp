@@ -1,5 +1,6 @@
 #include "platform/UserPrompts.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -46,6 +47,19 @@ QString UserPrompts::QtFilter(const QString& filter) {
         filters << description;
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+QString UserPrompts::FilterEntry(const QString& description, const QStringList& suffixes) {
+    QStringList patterns;
+    for (const QString& suffix : suffixes) {
+        patterns << QStringLiteral("*.") + suffix;
+    }
+    const QString list = patterns.join(QLatin1Char(';'));
+    return description + QStringLiteral(" (") + list + QStringLiteral(")|") + list + QLatin1Char('|');
+}
+
+QString UserPrompts::AllFilesEntry() {
+    return QCoreApplication::translate("UserPrompts", "All Files") + QStringLiteral(" (*)|*|");
 }
 
 } // namespace korvel

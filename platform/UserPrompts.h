@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -43,6 +44,11 @@ public:
     /// replaced by the entry's patterns written that way: "A (*.a;*.b)|*.a;*.b|C (*.c)|*.c||"
     /// gives "A (*.a *.b);;C (*.c)". An entry without patterns keeps its description.
     static QString QtFilter(const QString& filter);
+    /// One entry of a filter in the program's notation, for files named with one of @p suffixes
+    /// (without the dot): "Description (*.a;*.b)|*.a;*.b|". A filter ends with one more bar.
+    static QString FilterEntry(const QString& description, const QStringList& suffixes);
+    /// The entry for every file, "All Files (*)|*|", which each picker offers last.
+    static QString AllFilesEntry();
 };
 
 } // namespace korvel

@@ -151,6 +151,13 @@ answer_file_dialog() {
     main_takes_keys "$main"
 }
 
+# The file types of the pickers, as their dialogs show them.
+button_types="Button File (*.bmp *.jpg *.jpeg *.gif *.png *.ico *.cur *.pbm *.pgm *.ppm *.xbm *.xpm)"
+animation_types="Animation File (*.gif *.mp4 *.m4v *.mov *.webm *.mkv *.webp *.apng *.png)"
+sound_types="Sound File (*.wav *.mp3 *.ogg *.oga *.opus *.flac *.m4a *.aac)"
+image_types="Image File (*.bmp *.jpg *.jpeg *.gif *.png *.ico *.cur *.pbm *.pgm *.ppm *.xbm *.xpm)"
+all_types="All Files (*)"
+
 # The whole authoring flow: a new gesture, a picture, a GIF and a WAV picked in their dialogs, a
 # tag line typed, saved, closed and opened again.
 author_a_gesture() {
@@ -158,11 +165,11 @@ author_a_gesture() {
     local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
-    dialog=$(open_file_dialog "$main" Open "Button File (*.bmp *.jpg *.gif)" space) || fail
+    dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" space) || fail
     answer_file_dialog "$main" Open "$dialog" "$picture" || fail
-    dialog=$(open_file_dialog "$main" Open "Animation File (*.gif *.mp4 *.webm *.mov *.webp *.apng *.png);;GIF Animation (*.gif)" Tab space) || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$gif" || fail
-    dialog=$(open_file_dialog "$main" Open "Sound File (*.wav *.mp3 *.ogg *.opus *.flac *.m4a);;WAV File (*.wav)" Tab space) || fail
+    dialog=$(open_file_dialog "$main" Open "$sound_types;;WAV File (*.wav);;$all_types" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$wav" || fail
     keys_to "$main" Tab
     xdotool type "Hello e2e"

@@ -53,5 +53,14 @@ TEST(UserPrompts, QtFilterGivesQtThePatterns) {
     }
 }
 
+TEST(UserPrompts, FilterEntriesAreInTheProgramsNotation) {
+    EXPECT_EQ(UserPrompts::FilterEntry("Button File", {"bmp", "png"}),
+              "Button File (*.bmp;*.png)|*.bmp;*.png|");
+    EXPECT_EQ(UserPrompts::AllFilesEntry(), "All Files (*)|*|");
+    EXPECT_EQ(UserPrompts::QtFilter(UserPrompts::FilterEntry("GIF Animation", {"gif"}) +
+                                    UserPrompts::AllFilesEntry() + "|"),
+              "GIF Animation (*.gif);;All Files (*)");
+}
+
 } // namespace
 } // namespace korvel
