@@ -1,9 +1,12 @@
 #include "platform/DesktopPrompts.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/FileDialogTrace.h"
 #include "platform/FileName.h"
 #include "platform/TraceFile.h"
 
@@ -41,6 +44,10 @@ void Prepare(QFileDialog& dialog) {
 QString ChosenFile(QFileDialog& dialog) {
     Trace(dialog.windowTitle(),
           QStringLiteral("file types ") + dialog.nameFilters().join(QStringLiteral(";;")));
+    std::optional<FileDialogTrace> listing;
+    if (FileDialogTrace::Wanted()) {
+        listing.emplace(dialog);
+    }
     // Qt's dialog spells a name that is not UTF-8 lossily: the file's own bytes are found again.
     QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                          ? FileNameFromQt(dialog.selectedFiles().first())

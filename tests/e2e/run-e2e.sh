@@ -196,6 +196,93 @@ author_a_gesture() {
     wait_window 5 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
 }
 
+# Whether the last line of the listing trace (KORVEL_LISTING_TRACE: what a file dialog lists) is
+# LINE, or begins with TEXT.
+listing_last() {
+    [ "$(tail -n 1 "$KORVEL_LISTING_TRACE")" = "$1" ]
+}
+listing_last_from() {
+    case "$(tail -n 1 "$KORVEL_LISTING_TRACE")" in "$1"*) true ;; *) false ;; esac
+}
+
+# lists_each_type DIALOG FOLDER TYPE NAMES [TYPE NAMES]...: checks that the Open dialog DIALOG,
+# which shows FOLDER, lists exactly the NAMES (separated by spaces; a folder ends with a slash)
+# under each of its file types TYPE, chosen in turn in its file type box, then cancels it.
+lists_each_type() {
+    local dialog=$1 folder=$2 type names line name
+    local keys=()
+    shift 2
+    while [ $# -ge 2 ]; do
+        type=$1 names=$2
+        shift 2
+        # The dialog opens with its first type; Tab takes the keyboard from the file name to the
+        # type box, where Down chooses the next type.
+        [ ${#keys[@]} -eq 0 ] || keys_to "$dialog" "${keys[@]}"
+        [ ${#keys[@]} -eq 0 ] && keys=(Tab Down) || keys=(Down)
+        line="Open	lists $folder	$type"
+        while IFS= read -r name; do
+            line+="	$name"
+        done < <(printf '%s\n' $names | LC_ALL=C sort)
+        wait_for 10 "the dialog to list its files under $type" listing_last_from "Open	lists $folder	$type" ||
+            return 1
+        if ! wait_for 5 "the dialog to list what $type takes" listing_last "$line" 2>/dev/null; then
+            echo "  under $type the dialog lists:$(tail -n 1 "$KORVEL_LISTING_TRACE" | cut -f 4- | tr '\t' ' ' | sed 's/^/ /')" >&2
+            echo "  it should list: $(printf '%s\n' $names | LC_ALL=C sort | tr '\n' ' ')" >&2
+            return 1
+        fi
+    done
+    keys_to "$dialog" Escape
+    wait_for 5 "the dialog to be cancelled" trace_last "Open	chose " || return 1
+    wait_gone 5 "the dialog to close" "$dialog"
+}
+
+# Each picker's dialog lists the files it takes, whatever the case of their names, under each of
+# its file types, and every file under "All Files": the dialog is Qt's own, on a folder of files
+# of every kind, and the program says what its list holds (KORVEL_LISTING_TRACE).
+pickers_list_their_files() {
+    local folder=$case_dir/mixed main dialog creator name
+    local pictures="a.bmp B.JPG photo.jpeg anim.gif Still.PNG icon.ico pointer.CUR bits.pbm grey.pgm colour.ppm mask.xbm pixmap.xpm"
+    local clips="clip.mp4 CLIP.M4V movie.mov web.webm film.MKV moving.webp moving.apng"
+    local sounds="tone.wav song.MP3 tone.ogg voice.oga speech.opus music.flac tune.m4a raw.aac"
+    local others="notes.txt photo.jpg.txt gesture.zrb README"
+    mkdir -p "$folder/more" || fail
+    for name in $pictures $clips $sounds $others; do
+        : >"$folder/$name"
+    done
+    folder=$(cd "$folder" && pwd -P)
+    local everything="$pictures $clips $sounds $others more/"
+    export KORVEL_LISTING_TRACE=$case_dir/listing
+    : >"$KORVEL_LISTING_TRACE"
+    # The dialogs open in the program's working folder.
+    cd "$folder" || fail
+    start_app --no-splash
+    cd - >/dev/null || fail
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" space) || fail
+    lists_each_type "$dialog" "$folder" "$button_types" "$pictures more/" "$all_types" "$everything" || fail
+    main_takes_keys "$main" || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
+    lists_each_type "$dialog" "$folder" "$animation_types" "anim.gif Still.PNG $clips more/" \
+        "GIF Animation (*.gif)" "anim.gif more/" "$all_types" "$everything" || fail
+    main_takes_keys "$main" || fail
+    dialog=$(open_file_dialog "$main" Open "$sound_types;;WAV File (*.wav);;$all_types" Tab space) || fail
+    lists_each_type "$dialog" "$folder" "$sound_types" "$sounds more/" "WAV File (*.wav)" "tone.wav more/" \
+        "$all_types" "$everything" || fail
+    main_takes_keys "$main" || fail
+    # The Emoticon Creator's picture: its focus starts in the text box, after Load Image.
+    keys_to "$main" ctrl+e
+    creator=$(wait_window 10 "the Emoticon Creator" titled "Emoticon Creator") || fail
+    keys_to "$creator" shift+Tab space
+    wait_for 10 "the image dialog" trace_last_from "Open	file types " || fail
+    [ "$(tail -n 1 "$KORVEL_PROMPT_TRACE")" = "Open	file types $image_types;;$all_types" ] ||
+        fail "the image dialog shows: $(tail -n 1 "$KORVEL_PROMPT_TRACE")"
+    dialog=$(wait_window 10 "the image dialog" titled Open) || fail
+    lists_each_type "$dialog" "$folder" "$image_types" "$pictures more/" "$all_types" "$everything" || fail
+    keys_to "$creator" Escape
+    wait_gone 5 "the Emoticon Creator to close" "$creator" || fail
+    main_takes_keys "$main" || fail
+}
+
 # The colour of pixel ($2, $3) of the image $1 as "r,g,b".
 pixel() {
     convert "$1" -format '%[pixel:p{'"$2,$3"'}]' info: 2>/dev/null | sed 's/^[a-z]*(\([0-9,]*\).*/\1/'
@@ -241,7 +328,8 @@ flat_file_menu() {
 }
 
 cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
-    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu)
+    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu
+    pickers_list_their_files)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${cases[@]}"
