@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -484,11 +485,7 @@ void CKorvel1View::OnConversionFinished() {
     if (m_pProgress && m_pProgress->wasCanceled()) {
         m_conversion->Cancel();
     }
-    if (m_pProgress) {
-        m_pProgress->hide();
-        m_pProgress->deleteLater();
-        m_pProgress = nullptr;
-    }
+    CloseProgress();
     const std::unique_ptr<ConversionTask> task = std::move(m_conversion);
     // A conversion cancelled, even one that ended before the cancel reached it, leaves the
     // document's part as it was.
@@ -500,6 +497,19 @@ void CKorvel1View::OnConversionFinished() {
         m_queuedConversions.pop_front();
         StartConversion(part, path);
     }
+}
+
+void CKorvel1View::CloseProgress() {
+    QProgressDialog* progress = std::exchange(m_pProgress, nullptr);
+    if (!progress) {
+        return;
+    }
+    // reset() stops the timer that shows the dialog once the minimum duration has passed: hidden
+    // only, it would show itself (at 0 %, and stay) in the loop of a message that follows, where
+    // the deferred deletion does not run. Deleted later, as this may run inside its setValue().
+    progress->reset();
+    progress->hide();
+    progress->deleteLater();
 }
 
 void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {

@@ -150,6 +150,8 @@ private:
     void StartConversion(GesturePart part, const QString& path);
     void OnConversionProgress();
     void OnConversionFinished();
+    /// Closes the conversion's dialog for good, before anything else is shown.
+    void CloseProgress();
     /// Takes a finished conversion into the document, as a picked GIF or WAV is taken.
     void TakeConversion(GesturePart part, PartConversion conversion);
     /// Loads the document's animation into the control again, after a refused one emptied it.

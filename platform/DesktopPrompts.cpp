@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "platform/FileDialogTrace.h"
 #include "platform/FileName.h"
@@ -31,6 +32,17 @@ QMessageBox::Icon ToQt(UserPrompts::Icon icon) {
 // which the screen cannot tell them.
 void Trace(const QString& title, const QString& text) {
     TraceFile::Append("KORVEL_PROMPT_TRACE", title + QLatin1Char('\t') + text);
+}
+
+// Runs a message box modally, on top and with the keyboard: shown as another of the program's
+// windows closes, or over one, a window manager does not always raise it and make it active, and
+// the message would wait unseen behind the window it is about.
+int RunOnTop(QMessageBox& box) {
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    return box.exec();
 }
 
 // The program's dialogs for files: their patterns match names in any case ("PHOTO.JPG" is a
@@ -65,7 +77,7 @@ void DesktopPrompts::ShowMessage(Icon icon, const QString& title, const QString&
     if (!details.isEmpty()) {
         box.setInformativeText(details);
     }
-    box.exec();
+    RunOnTop(box);
 }
 
 UserPrompts::Answer DesktopPrompts::AskYesNoCancel(const QString& title, const QString& text) {
@@ -74,7 +86,7 @@ UserPrompts::Answer DesktopPrompts::AskYesNoCancel(const QString& title, const Q
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (RunOnTop(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -88,7 +100,7 @@ bool DesktopPrompts::AskYesNo(const QString& title, const QString& text) {
     Trace(title, text);
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return RunOnTop(box) == QMessageBox::Yes;
 }
 
 QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,

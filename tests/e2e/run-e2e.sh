@@ -283,6 +283,76 @@ pickers_list_their_files() {
     main_takes_keys "$main" || fail
 }
 
+# Starts openbox on the case's X server, and returns once it manages windows: it has put its
+# check window on the root window.
+start_window_manager() {
+    command -v openbox >/dev/null || { echo "  openbox is missing" >&2; return 1; }
+    XDG_CACHE_HOME=$case_dir/cache openbox --sm-disable >"$case_dir/openbox.log" 2>&1 &
+    wait_for 10 "openbox to manage the windows" window_manager_runs
+}
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id # '
+}
+
+# Whether the window ID is the one the window manager has made active, and the only one of the
+# program's windows titled TITLE that is shown.
+active_and_alone() {
+    local id=$1 title=$2 active
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$active" ] && [ $((active)) -eq "$id" ] || return 1
+    [ "$(program_windows titled "$title")" = "$id" ]
+}
+
+# pick_in_file_dialog TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE and
+# confirms it, and returns once the program has it (the dialog may still be closing). As in
+# answer_file_dialog, a path that the dialog's completer took while it was typed is typed again.
+pick_in_file_dialog() {
+    local title=$1 dialog=$2 path=$3 box
+    for _ in 1 2 3; do
+        keys_to "$dialog" ctrl+a
+        xdotool type --delay 5 "$path"
+        xdotool key Return
+        wait_for 3 "the $title dialog to take $path" trace_has "$title	chose $path" 2>/dev/null && return 0
+        for box in $(program_windows titled "$title"); do
+            [ "$box" = "$dialog" ] || keys_to "$box" Return
+        done
+    done
+    echo "  the $title dialog did not take $path" >&2
+    return 1
+}
+
+# Under a window manager (openbox): a picked clip that cannot be converted is named in a message
+# that is the active window, with no progress dialog over it. The dialog, which would show itself
+# once the conversion has run for 400 ms, stays closed while the message waits.
+message_after_a_failed_conversion() {
+    local clip=$case_dir/damaged.mp4 main dialog box picked
+    start_window_manager || fail
+    # A clip whose header reads but whose frames do not: the fixture's mdat box (bytes 40 to 841)
+    # with its bytes after the box header zeroed.
+    cp "$fixtures/media/bt709-tv.mp4" "$clip" || fail
+    head -c 794 /dev/zero | dd of="$clip" bs=1 seek=48 conv=notrunc status=none || fail
+    start_app --no-splash
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
+    pick_in_file_dialog Open "$dialog" "$clip" || fail
+    picked=$(now_ms)
+    wait_trace 30 "Korvel	The file $clip could not be made into an animation." || fail
+    box=$(wait_window 10 "the message box" titled Korvel) || fail
+    wait_for 10 "the message to be the active window, alone" active_and_alone "$box" Korvel || fail
+    # The dialog would show itself 400 ms after the conversion began: until well past that the
+    # message stays on its own and active (a program slowed down could only make this miss the
+    # fault, never fail where there is none).
+    while [ $(($(now_ms) - picked)) -lt 1500 ]; do
+        active_and_alone "$box" Korvel ||
+            fail "the message is not the active window, or a dialog is shown over it: $(program_windows titled Korvel)"
+        sleep 0.1
+    done
+    keys_to "$box" Return
+    wait_gone 5 "the message to close" "$box" || fail
+    [ -z "$(program_windows titled Korvel)" ] || fail "a dialog titled Korvel is still shown"
+    main_takes_keys "$main" || fail
+}
+
 # The colour of pixel ($2, $3) of the image $1 as "r,g,b".
 pixel() {
     convert "$1" -format '%[pixel:p{'"$2,$3"'}]' info: 2>/dev/null | sed 's/^[a-z]*(\([0-9,]*\).*/\1/'
@@ -329,7 +399,7 @@ flat_file_menu() {
 
 cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
     save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu
-    pickers_list_their_files)
+    pickers_list_their_files message_after_a_failed_conversion)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${cases[@]}"

@@ -1,11 +1,15 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -163,6 +167,42 @@ TEST(EditorMedia, DroppedClipsAndSoundsAreConvertedInTurn) {
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "rotated.mp4");
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "tone.ogg");
+}
+
+// A message that follows a conversion is not hidden behind its progress dialog: the dialog is
+// closed before the message and does not come back while the message waits (a message box runs
+// an event loop of its own, in which the dialog's deferred deletion does not run), also for a
+// conversion that was queued behind another.
+TEST(EditorMedia, TheProgressIsClosedBeforeAMessage) {
+    Editor e;
+    constexpr int kLongerThanTheDialogsDelayMs = 1000;
+    QStringList shownWithMessage;
+    e.h.prompts.onMessage = [&](const test::FakePrompts::Message& message) {
+        const auto progressShown = [&] {
+            const QList<QProgressDialog*> dialogs = e.view->findChildren<QProgressDialog*>();
+            return std::any_of(dialogs.begin(), dialogs.end(),
+                               [](QProgressDialog* d) { return d->isVisible(); });
+        };
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (progressShown()) {
+                loop.quit();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(kLongerThanTheDialogsDelayMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (progressShown()) {
+            shownWithMessage << message.text;
+        }
+    };
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::Media("text.mp4")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("text.mp4"))); // queued behind the first
+    ASSERT_TRUE(e.WaitForConversions());
+    EXPECT_EQ(e.h.prompts.messages.size(), 2u);
+    EXPECT_TRUE(shownWithMessage.isEmpty()) << shownWithMessage.join('\n').toStdString();
+    EXPECT_EQ(e.view->ConversionProgress(), nullptr);
 }
 
 // The suffixes of the file dialog filter's entry @p entry (in the program's notation).
