@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
+#include "picture/PictureFormats.h"
 #include "platform/FileName.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/SoundPlayer.h"
@@ -54,20 +57,24 @@ constexpr int kInitialPlayMs = 100;
 constexpr int kCaptureDelayMs = 500;
 constexpr int kStopDelayMs = 50;
 
-// The pickers' file dialog filters.
-QString ButtonFilter() {
-    return CKorvel1View::tr("Button File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
+// The names the animation and sound pickers offer: the GIF or WAV taken as it is, what is
+// converted, and for the animation also "png", which may hold an animated PNG.
+QStringList AnimationSuffixes() {
+    QStringList suffixes = {QStringLiteral("gif")};
+    for (const std::string_view suffix : PartConverter::MediaSuffixes(GesturePart::Animation)) {
+        suffixes << QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    }
+    suffixes << QStringLiteral("png");
+    return suffixes;
 }
-QString AnimationFilter() {
-    return CKorvel1View::tr("Animation File (*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png)|"
-                            "*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png|"
-                            "GIF Animation (*.gif)|*.gif||");
+QStringList SoundSuffixes() {
+    QStringList suffixes = {QStringLiteral("wav")};
+    for (const std::string_view suffix : PartConverter::MediaSuffixes(GesturePart::Sound)) {
+        suffixes << QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    }
+    return suffixes;
 }
-QString SoundFilter() {
-    return CKorvel1View::tr("Sound File (*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a)|"
-                            "*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a|"
-                            "WAV File (*.wav)|*.wav||");
-}
+
 // How often the progress dialog's bar follows the conversion, and how long a conversion runs
 // before its dialog shows (most end before).
 constexpr int kProgressIntervalMs = 50;
@@ -122,6 +129,23 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
             return view && view->TakeOpenedAnimation(animation);
         });
     }
+}
+
+QString CKorvel1View::ButtonFilter() {
+    return UserPrompts::FilterEntry(tr("Button File"), PictureFormats::Suffixes()) +
+           UserPrompts::AllFilesEntry() + QLatin1Char('|');
+}
+
+QString CKorvel1View::AnimationFilter() {
+    return UserPrompts::FilterEntry(tr("Animation File"), AnimationSuffixes()) +
+           UserPrompts::FilterEntry(tr("GIF Animation"), {QStringLiteral("gif")}) +
+           UserPrompts::AllFilesEntry() + QLatin1Char('|');
+}
+
+QString CKorvel1View::SoundFilter() {
+    return UserPrompts::FilterEntry(tr("Sound File"), SoundSuffixes()) +
+           UserPrompts::FilterEntry(tr("WAV File"), {QStringLiteral("wav")}) + UserPrompts::AllFilesEntry() +
+           QLatin1Char('|');
 }
 
 CKorvel1View::~CKorvel1View() {
@@ -471,11 +495,7 @@ void CKorvel1View::OnConversionFinished() {
     if (m_pProgress && m_pProgress->wasCanceled()) {
         m_conversion->Cancel();
     }
-    if (m_pProgress) {
-        m_pProgress->hide();
-        m_pProgress->deleteLater();
-        m_pProgress = nullptr;
-    }
+    CloseProgress();
     const std::unique_ptr<ConversionTask> task = std::move(m_conversion);
     // A conversion cancelled, even one that ended before the cancel reached it, leaves the
     // document's part as it was.
@@ -487,6 +507,19 @@ void CKorvel1View::OnConversionFinished() {
         m_queuedConversions.pop_front();
         StartConversion(part, path);
     }
+}
+
+void CKorvel1View::CloseProgress() {
+    QProgressDialog* progress = std::exchange(m_pProgress, nullptr);
+    if (!progress) {
+        return;
+    }
+    // reset() stops the timer that shows the dialog once the minimum duration has passed: hidden
+    // only, it would show itself (at 0 %, and stay) in the loop of a message that follows, where
+    // the deferred deletion does not run. Deleted later, as this may run inside its setValue().
+    progress->reset();
+    progress->hide();
+    progress->deleteLater();
 }
 
 void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {
@@ -637,26 +670,33 @@ bool CKorvel1View::OnUpdateCommand(CCmdUI& ui) {
     }
 }
 
-CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const QString& path) {
+CKorvel1View::DroppedKind CKorvel1View::KindOfDroppedName(const QString& path) {
+    // As the pickers offer them: a name only the button picker offers is a button picture.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    // The clips and animated pictures the importer converts, beside GIF; the sounds beside WAV.
-    static const QStringList animations = {
-        QStringLiteral("gif"),  QStringLiteral("mp4"), QStringLiteral("m4v"),  QStringLiteral("mov"),
-        QStringLiteral("webm"), QStringLiteral("mkv"), QStringLiteral("webp"), QStringLiteral("apng")};
-    static const QStringList sounds = {QStringLiteral("wav"), QStringLiteral("mp3"),  QStringLiteral("ogg"),
-                                       QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("flac"),
-                                       QStringLiteral("m4a"), QStringLiteral("aac")};
-    if (animations.contains(suffix)) {
+    if (suffix.isEmpty()) {
+        return DroppedKind::None;
+    }
+    if (suffix != QStringLiteral("png") && AnimationSuffixes().contains(suffix)) {
         return DroppedKind::Animation;
     }
-    if (sounds.contains(suffix)) {
+    if (SoundSuffixes().contains(suffix)) {
         return DroppedKind::Sound;
     }
-    if (suffix == QStringLiteral("bmp") || suffix == QStringLiteral("jpg") ||
-        suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("png")) {
+    if (PictureFormats::HasPictureName(path)) {
         return DroppedKind::Button;
     }
     return DroppedKind::None;
+}
+
+CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const QString& path) {
+    const DroppedKind kind = KindOfDroppedName(path);
+    // Both the button and the animation picker offer PNG files: an animated one is the
+    // animation, a still one the button picture.
+    if (kind == DroppedKind::Button && QFileInfo(path).suffix().toLower() == QStringLiteral("png") &&
+        PartConverter::NeedsConversion(GesturePart::Animation, FileNameToPath(path).native())) {
+        return DroppedKind::Animation;
+    }
+    return kind;
 }
 
 // Media files dropped on the form are picked as if chosen in their picker's dialog; anything
@@ -668,7 +708,7 @@ void CKorvel1View::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile() || KindOfDropped(url.toLocalFile()) == DroppedKind::None) {
+        if (!url.isLocalFile() || KindOfDroppedName(url.toLocalFile()) == DroppedKind::None) {
             event->ignore();
             return;
         }

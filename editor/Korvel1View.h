@@ -93,6 +93,16 @@ public:
     /// What the last finished conversion changed, as the status bar showed it.
     const QString& ConversionReport() const { return m_strConversionReport; }
 
+    /// The pickers' file dialog filters, in the program's notation: the kinds of files each takes
+    /// (converted or not), then all files.
+    static QString ButtonFilter();
+    static QString AnimationFilter();
+    static QString SoundFilter();
+    /// What a file dropped on the form is taken as: by its name, as the pickers offer it; a PNG
+    /// (offered by the button and the animation picker) by whether it is animated.
+    enum class DroppedKind { Button, Animation, Sound, None };
+    static DroppedKind KindOfDropped(const QString& path);
+
     /// What the form says of an opened package's button image that does not decode, and of its
     /// sound that does not play: the field shows a short mark, its tip the sentence.
     static QString UnusableButtonText();
@@ -126,8 +136,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class DroppedKind { Button, Animation, Sound, None };
-    static DroppedKind KindOfDropped(const QString& path);
+    /// KindOfDropped by the name alone (a PNG is a button picture), for a drag that enters.
+    static DroppedKind KindOfDroppedName(const QString& path);
     /// The document has read a package: show its parts and tag line.
     void OnDocumentLoaded();
     /// The document's animation check while it opens a package: loads @p animation into the
@@ -140,6 +150,8 @@ private:
     void StartConversion(GesturePart part, const QString& path);
     void OnConversionProgress();
     void OnConversionFinished();
+    /// Closes the conversion's dialog for good, before anything else is shown.
+    void CloseProgress();
     /// Takes a finished conversion into the document, as a picked GIF or WAV is taken.
     void TakeConversion(GesturePart part, PartConversion conversion);
     /// Loads the document's animation into the control again, after a refused one emptied it.

@@ -12,10 +12,13 @@ namespace korvel {
 
 namespace {
 
-// The names of the clips, animated pictures and sounds the importer reads. A file of no known
-// content under one of them is refused with the importer's reason rather than taken as it is.
-constexpr std::array<std::string_view, 14> kMediaSuffixes = {
-    "mp4", "m4v", "mov", "webm", "mkv", "webp", "apng", "mp3", "ogg", "oga", "opus", "flac", "m4a", "aac"};
+// The names of the clips and animated pictures, and of the sounds, the importer reads. A file of
+// no known content under one of them is refused with the importer's reason rather than taken as
+// it is.
+constexpr std::array<std::string_view, 7> kAnimationSuffixes = {"mp4", "m4v",  "mov", "webm",
+                                                                "mkv", "webp", "apng"};
+constexpr std::array<std::string_view, 7> kSoundSuffixes = {"mp3",  "ogg", "oga", "opus",
+                                                            "flac", "m4a", "aac"};
 
 std::string Suffix(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -61,9 +64,23 @@ std::vector<std::string> PartConversion::Changes() const {
     return {};
 }
 
+std::span<const std::string_view> PartConverter::MediaSuffixes(GesturePart part) {
+    switch (part) {
+    case GesturePart::Animation:
+        return kAnimationSuffixes;
+    case GesturePart::Sound:
+        return kSoundSuffixes;
+    case GesturePart::Button:
+        break;
+    }
+    return {};
+}
+
 bool PartConverter::HasMediaName(const std::string& path) {
     const std::string suffix = Suffix(path);
-    return std::find(kMediaSuffixes.begin(), kMediaSuffixes.end(), suffix) != kMediaSuffixes.end();
+    return std::find(kAnimationSuffixes.begin(), kAnimationSuffixes.end(), suffix) !=
+               kAnimationSuffixes.end() ||
+           std::find(kSoundSuffixes.begin(), kSoundSuffixes.end(), suffix) != kSoundSuffixes.end();
 }
 
 bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {

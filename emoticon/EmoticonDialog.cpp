@@ -11,6 +11,7 @@
 
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
+#include "picture/PictureFormats.h"
 #include "platform/FileName.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
@@ -28,9 +29,11 @@ namespace korvel {
 namespace {
 
 constexpr int kCaptureDelayMs = 100;
-// The file dialog filters: the picture to load, the package to write.
+// The file dialog filters: the picture to load (any the capture decodes, or any file), the
+// package to write.
 QString ImageFilter() {
-    return CEmoticonDialog::tr("Image File (*.jpg;*.gif;*.bmp)|*.jpg;*.gif;*.bmp||");
+    return UserPrompts::FilterEntry(CEmoticonDialog::tr("Image File"), PictureFormats::Suffixes()) +
+           UserPrompts::AllFilesEntry() + QLatin1Char('|');
 }
 QString EmoticonFilter() {
     return CEmoticonDialog::tr("Zandro Emoticon (*.zrk)|*.zrk||");

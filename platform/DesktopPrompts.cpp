@@ -1,9 +1,13 @@
 #include "platform/DesktopPrompts.h"
 
-#include <QFile>
+#include <optional>
+
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
+#include "platform/FileDialogTrace.h"
 #include "platform/FileName.h"
 #include "platform/TraceFile.h"
 
@@ -30,11 +34,32 @@ void Trace(const QString& title, const QString& text) {
     TraceFile::Append("KORVEL_PROMPT_TRACE", title + QLatin1Char('\t') + text);
 }
 
+// Runs a message box modally, on top and with the keyboard: shown as another of the program's
+// windows closes, or over one, a window manager does not always raise it and make it active, and
+// the message would wait unseen behind the window it is about.
+int RunOnTop(QMessageBox& box) {
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    return box.exec();
+}
+
+// The program's dialogs for files: their patterns match names in any case ("PHOTO.JPG" is a
+// picture too), which Qt's own dialog does only without QDir::CaseSensitive among its filters.
+void Prepare(QFileDialog& dialog) {
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+}
+
 // Runs a file dialog and answers the file chosen, or nothing. The trace gets a line when it is
 // shown (its file types) and one when it is answered (the file chosen, or nothing).
 QString ChosenFile(QFileDialog& dialog) {
     Trace(dialog.windowTitle(),
           QStringLiteral("file types ") + dialog.nameFilters().join(QStringLiteral(";;")));
+    std::optional<FileDialogTrace> listing;
+    if (FileDialogTrace::Wanted()) {
+        listing.emplace(dialog);
+    }
     // Qt's dialog spells a name that is not UTF-8 lossily: the file's own bytes are found again.
     QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                          ? FileNameFromQt(dialog.selectedFiles().first())
@@ -52,7 +77,7 @@ void DesktopPrompts::ShowMessage(Icon icon, const QString& title, const QString&
     if (!details.isEmpty()) {
         box.setInformativeText(details);
     }
-    box.exec();
+    RunOnTop(box);
 }
 
 UserPrompts::Answer DesktopPrompts::AskYesNoCancel(const QString& title, const QString& text) {
@@ -61,7 +86,7 @@ UserPrompts::Answer DesktopPrompts::AskYesNoCancel(const QString& title, const Q
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (RunOnTop(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -75,7 +100,7 @@ bool DesktopPrompts::AskYesNo(const QString& title, const QString& text) {
     Trace(title, text);
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return RunOnTop(box) == QMessageBox::Yes;
 }
 
 QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
@@ -85,6 +110,7 @@ QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultNa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.selectFile(defaultName);
+    Prepare(dialog);
     return ChosenFile(dialog);
 }
 
@@ -93,6 +119,7 @@ QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, c
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    Prepare(dialog);
     return ChosenFile(dialog);
 }
 

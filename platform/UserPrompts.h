@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -38,9 +39,16 @@ public:
     /// Installs @p prompts (not owned) for everything that follows; nullptr restores the desktop.
     static void Install(UserPrompts* prompts);
 
-    /// The program's filter notation turned into Qt's: "A (*.a)|*.a|B (*.b)|*.b||" gives
-    /// "A (*.a);;B (*.b)".
+    /// The program's filter notation turned into Qt's. Qt takes an entry's patterns from the
+    /// parentheses at its end, separated by spaces, so each description's own list of patterns is
+    /// replaced by the entry's patterns written that way: "A (*.a;*.b)|*.a;*.b|C (*.c)|*.c||"
+    /// gives "A (*.a *.b);;C (*.c)". An entry without patterns keeps its description.
     static QString QtFilter(const QString& filter);
+    /// One entry of a filter in the program's notation, for files named with one of @p suffixes
+    /// (without the dot): "Description (*.a;*.b)|*.a;*.b|". A filter ends with one more bar.
+    static QString FilterEntry(const QString& description, const QStringList& suffixes);
+    /// The entry for every file, "All Files (*)|*|", which each picker offers last.
+    static QString AllFilesEntry();
 };
 
 } // namespace korvel

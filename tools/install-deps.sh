@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-tidy
     desktop-file-utils shared-mime-info libxml2-utils
     dpkg-dev lintian appstream file man-db bash-completion
-    xvfb xdotool x11-utils imagemagick dbus-daemon
+    xvfb xdotool x11-utils imagemagick dbus-daemon openbox
     fonts-dejavu-core fonts-noto-core
     qt6-wayland weston
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

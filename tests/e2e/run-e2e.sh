@@ -152,6 +152,13 @@ answer_file_dialog() {
     main_takes_keys "$main"
 }
 
+# The file types of the pickers, as their dialogs show them.
+button_types="Button File (*.bmp *.jpg *.jpeg *.gif *.png *.ico *.cur *.pbm *.pgm *.ppm *.xbm *.xpm)"
+animation_types="Animation File (*.gif *.mp4 *.m4v *.mov *.webm *.mkv *.webp *.apng *.png)"
+sound_types="Sound File (*.wav *.mp3 *.ogg *.oga *.opus *.flac *.m4a *.aac)"
+image_types="Image File (*.bmp *.jpg *.jpeg *.gif *.png *.ico *.cur *.pbm *.pgm *.ppm *.xbm *.xpm)"
+all_types="All Files (*)"
+
 # The whole authoring flow: a new gesture, a picture, a GIF and a WAV picked in their dialogs, a
 # tag line typed, saved, closed and opened again.
 author_a_gesture() {
@@ -159,11 +166,11 @@ author_a_gesture() {
     local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
-    dialog=$(open_file_dialog "$main" Open "Button File (*.bmp;*.jpg;*.gif)" space) || fail
+    dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" space) || fail
     answer_file_dialog "$main" Open "$dialog" "$picture" || fail
-    dialog=$(open_file_dialog "$main" Open "Animation File (*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png);;GIF Animation (*.gif)" Tab space) || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$gif" || fail
-    dialog=$(open_file_dialog "$main" Open "Sound File (*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a);;WAV File (*.wav)" Tab space) || fail
+    dialog=$(open_file_dialog "$main" Open "$sound_types;;WAV File (*.wav);;$all_types" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$wav" || fail
     keys_to "$main" Tab
     xdotool type "Hello e2e"
@@ -188,6 +195,163 @@ author_a_gesture() {
     ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || fail "asked to save a saved gesture"
     timeout 10 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
     wait_window 5 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
+}
+
+# Whether the last line of the listing trace (KORVEL_LISTING_TRACE: what a file dialog lists) is
+# LINE, or begins with TEXT.
+listing_last() {
+    [ "$(tail -n 1 "$KORVEL_LISTING_TRACE")" = "$1" ]
+}
+listing_last_from() {
+    case "$(tail -n 1 "$KORVEL_LISTING_TRACE")" in "$1"*) true ;; *) false ;; esac
+}
+
+# lists_each_type DIALOG FOLDER TYPE NAMES [TYPE NAMES]...: checks that the Open dialog DIALOG,
+# which shows FOLDER, lists exactly the NAMES (separated by spaces; a folder ends with a slash)
+# under each of its file types TYPE, chosen in turn in its file type box, then cancels it.
+lists_each_type() {
+    local dialog=$1 folder=$2 type names line name
+    local keys=()
+    shift 2
+    while [ $# -ge 2 ]; do
+        type=$1 names=$2
+        shift 2
+        # The dialog opens with its first type; Tab takes the keyboard from the file name to the
+        # type box, where Down chooses the next type.
+        [ ${#keys[@]} -eq 0 ] || keys_to "$dialog" "${keys[@]}"
+        [ ${#keys[@]} -eq 0 ] && keys=(Tab Down) || keys=(Down)
+        line="Open	lists $folder	$type"
+        while IFS= read -r name; do
+            line+="	$name"
+        done < <(printf '%s\n' $names | LC_ALL=C sort)
+        wait_for 10 "the dialog to list its files under $type" listing_last_from "Open	lists $folder	$type" ||
+            return 1
+        if ! wait_for 5 "the dialog to list what $type takes" listing_last "$line" 2>/dev/null; then
+            echo "  under $type the dialog lists:$(tail -n 1 "$KORVEL_LISTING_TRACE" | cut -f 4- | tr '\t' ' ' | sed 's/^/ /')" >&2
+            echo "  it should list: $(printf '%s\n' $names | LC_ALL=C sort | tr '\n' ' ')" >&2
+            return 1
+        fi
+    done
+    keys_to "$dialog" Escape
+    wait_for 5 "the dialog to be cancelled" trace_last "Open	chose " || return 1
+    wait_gone 5 "the dialog to close" "$dialog"
+}
+
+# Each picker's dialog lists the files it takes, whatever the case of their names, under each of
+# its file types, and every file under "All Files": the dialog is Qt's own, on a folder of files
+# of every kind, and the program says what its list holds (KORVEL_LISTING_TRACE).
+pickers_list_their_files() {
+    local folder=$case_dir/mixed main dialog creator name
+    local pictures="a.bmp B.JPG photo.jpeg anim.gif Still.PNG icon.ico pointer.CUR bits.pbm grey.pgm colour.ppm mask.xbm pixmap.xpm"
+    local clips="clip.mp4 CLIP.M4V movie.mov web.webm film.MKV moving.webp moving.apng"
+    local sounds="tone.wav song.MP3 tone.ogg voice.oga speech.opus music.flac tune.m4a raw.aac"
+    local others="notes.txt photo.jpg.txt gesture.zrb README"
+    mkdir -p "$folder/more" || fail
+    for name in $pictures $clips $sounds $others; do
+        : >"$folder/$name"
+    done
+    folder=$(cd "$folder" && pwd -P)
+    local everything="$pictures $clips $sounds $others more/"
+    export KORVEL_LISTING_TRACE=$case_dir/listing
+    : >"$KORVEL_LISTING_TRACE"
+    # The dialogs open in the program's working folder.
+    cd "$folder" || fail
+    start_app --no-splash
+    cd - >/dev/null || fail
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" space) || fail
+    lists_each_type "$dialog" "$folder" "$button_types" "$pictures more/" "$all_types" "$everything" || fail
+    main_takes_keys "$main" || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
+    lists_each_type "$dialog" "$folder" "$animation_types" "anim.gif Still.PNG $clips more/" \
+        "GIF Animation (*.gif)" "anim.gif more/" "$all_types" "$everything" || fail
+    main_takes_keys "$main" || fail
+    dialog=$(open_file_dialog "$main" Open "$sound_types;;WAV File (*.wav);;$all_types" Tab space) || fail
+    lists_each_type "$dialog" "$folder" "$sound_types" "$sounds more/" "WAV File (*.wav)" "tone.wav more/" \
+        "$all_types" "$everything" || fail
+    main_takes_keys "$main" || fail
+    # The Emoticon Creator's picture: its focus starts in the text box, after Load Image.
+    keys_to "$main" ctrl+e
+    creator=$(wait_window 10 "the Emoticon Creator" titled "Emoticon Creator") || fail
+    keys_to "$creator" shift+Tab space
+    wait_for 10 "the image dialog" trace_last_from "Open	file types " || fail
+    [ "$(tail -n 1 "$KORVEL_PROMPT_TRACE")" = "Open	file types $image_types;;$all_types" ] ||
+        fail "the image dialog shows: $(tail -n 1 "$KORVEL_PROMPT_TRACE")"
+    dialog=$(wait_window 10 "the image dialog" titled Open) || fail
+    lists_each_type "$dialog" "$folder" "$image_types" "$pictures more/" "$all_types" "$everything" || fail
+    keys_to "$creator" Escape
+    wait_gone 5 "the Emoticon Creator to close" "$creator" || fail
+    main_takes_keys "$main" || fail
+}
+
+# Starts openbox on the case's X server, and returns once it manages windows: it has put its
+# check window on the root window.
+start_window_manager() {
+    command -v openbox >/dev/null || { echo "  openbox is missing" >&2; return 1; }
+    XDG_CACHE_HOME=$case_dir/cache openbox --sm-disable >"$case_dir/openbox.log" 2>&1 &
+    wait_for 10 "openbox to manage the windows" window_manager_runs
+}
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id # '
+}
+
+# Whether the window ID is the one the window manager has made active, and the only one of the
+# program's windows titled TITLE that is shown.
+active_and_alone() {
+    local id=$1 title=$2 active
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$active" ] && [ $((active)) -eq "$id" ] || return 1
+    [ "$(program_windows titled "$title")" = "$id" ]
+}
+
+# pick_in_file_dialog TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE and
+# confirms it, and returns once the program has it (the dialog may still be closing). As in
+# answer_file_dialog, a path that the dialog's completer took while it was typed is typed again.
+pick_in_file_dialog() {
+    local title=$1 dialog=$2 path=$3 box
+    for _ in 1 2 3; do
+        keys_to "$dialog" ctrl+a
+        xdotool type --delay 5 "$path"
+        xdotool key Return
+        wait_for 3 "the $title dialog to take $path" trace_has "$title	chose $path" 2>/dev/null && return 0
+        for box in $(program_windows titled "$title"); do
+            [ "$box" = "$dialog" ] || keys_to "$box" Return
+        done
+    done
+    echo "  the $title dialog did not take $path" >&2
+    return 1
+}
+
+# Under a window manager (openbox): a picked clip that cannot be converted is named in a message
+# that is the active window, with no progress dialog over it. The dialog, which would show itself
+# once the conversion has run for 400 ms, stays closed while the message waits.
+message_after_a_failed_conversion() {
+    local clip=$case_dir/damaged.mp4 main dialog box picked
+    start_window_manager || fail
+    # A clip whose header reads but whose frames do not: the fixture's mdat box (bytes 40 to 841)
+    # with its bytes after the box header zeroed.
+    cp "$fixtures/media/bt709-tv.mp4" "$clip" || fail
+    head -c 794 /dev/zero | dd of="$clip" bs=1 seek=48 conv=notrunc status=none || fail
+    start_app --no-splash
+    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
+    pick_in_file_dialog Open "$dialog" "$clip" || fail
+    picked=$(now_ms)
+    wait_trace 30 "Korvel	The file $clip could not be made into an animation." || fail
+    box=$(wait_window 10 "the message box" titled Korvel) || fail
+    wait_for 10 "the message to be the active window, alone" active_and_alone "$box" Korvel || fail
+    # The dialog would show itself 400 ms after the conversion began: until well past that the
+    # message stays on its own and active (a program slowed down could only make this miss the
+    # fault, never fail where there is none).
+    while [ $(($(now_ms) - picked)) -lt 1500 ]; do
+        active_and_alone "$box" Korvel ||
+            fail "the message is not the active window, or a dialog is shown over it: $(program_windows titled Korvel)"
+        sleep 0.1
+    done
+    keys_to "$box" Return
+    wait_gone 5 "the message to close" "$box" || fail
+    [ -z "$(program_windows titled Korvel)" ] || fail "a dialog titled Korvel is still shown"
+    main_takes_keys "$main" || fail
 }
 
 # The colour of pixel ($2, $3) of the image $1 as "r,g,b".
@@ -235,7 +399,8 @@ flat_file_menu() {
 }
 
 cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
-    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu)
+    save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu
+    pickers_list_their_files message_after_a_failed_conversion)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${cases[@]}"

@@ -1,11 +1,15 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include "editor/Korvel1View.h"
 #include "editor/PartConverter.h"
 #include "gesture/Korvel1Doc.h"
+#include "picture/PictureFormats.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
 #include "support/QtPrinters.h"
@@ -162,6 +167,102 @@ TEST(EditorMedia, DroppedClipsAndSoundsAreConvertedInTurn) {
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "rotated.mp4");
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "tone.ogg");
+}
+
+// A message that follows a conversion is not hidden behind its progress dialog: the dialog is
+// closed before the message and does not come back while the message waits (a message box runs
+// an event loop of its own, in which the dialog's deferred deletion does not run), also for a
+// conversion that was queued behind another.
+TEST(EditorMedia, TheProgressIsClosedBeforeAMessage) {
+    Editor e;
+    constexpr int kLongerThanTheDialogsDelayMs = 1000;
+    QStringList shownWithMessage;
+    e.h.prompts.onMessage = [&](const test::FakePrompts::Message& message) {
+        const auto progressShown = [&] {
+            const QList<QProgressDialog*> dialogs = e.view->findChildren<QProgressDialog*>();
+            return std::any_of(dialogs.begin(), dialogs.end(),
+                               [](QProgressDialog* d) { return d->isVisible(); });
+        };
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (progressShown()) {
+                loop.quit();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(kLongerThanTheDialogsDelayMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (progressShown()) {
+            shownWithMessage << message.text;
+        }
+    };
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::Media("text.mp4")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("text.mp4"))); // queued behind the first
+    ASSERT_TRUE(e.WaitForConversions());
+    EXPECT_EQ(e.h.prompts.messages.size(), 2u);
+    EXPECT_TRUE(shownWithMessage.isEmpty()) << shownWithMessage.join('\n').toStdString();
+    EXPECT_EQ(e.view->ConversionProgress(), nullptr);
+}
+
+// The suffixes of the file dialog filter's entry @p entry (in the program's notation).
+QStringList Suffixes(const QString& filter, int entry) {
+    QStringList suffixes;
+    for (const QString& pattern : filter.split('|').value(entry * 2 + 1).split(';')) {
+        if (pattern.startsWith("*.")) {
+            suffixes << pattern.mid(2);
+        }
+    }
+    return suffixes;
+}
+
+// A dropped file is taken as the picker that offers its name takes it, in any case; a PNG,
+// which the button and the animation picker both offer, by whether it moves.
+TEST(EditorMedia, ADroppedFileGoesWhereItsPickerWouldTakeIt) {
+    using Kind = CKorvel1View::DroppedKind;
+    const test::TempDir dir;
+    const QString still = QString::fromStdString(test::FixturePath("pictures/png-alpha.png").string());
+    const QString moving = QString::fromStdString((dir / "moving.png").string());
+    test::WriteBytes(moving.toStdString(), test::Fixture("media/alpha.apng"));
+    const QString movingUpper = QString::fromStdString((dir / "MOVING.PNG").string());
+    test::WriteBytes(movingUpper.toStdString(), test::Fixture("media/alpha.apng"));
+    const struct {
+        QString path;
+        Kind kind;
+    } cases[] = {
+        {"/m/a.gif", Kind::Animation},    {"/m/A.MP4", Kind::Animation},  {"/m/a.m4v", Kind::Animation},
+        {"/m/a.mov", Kind::Animation},    {"/m/a.WebM", Kind::Animation}, {"/m/a.mkv", Kind::Animation},
+        {"/m/a.webp", Kind::Animation},   {"/m/a.apng", Kind::Animation}, {moving, Kind::Animation},
+        {movingUpper, Kind::Animation},   {still, Kind::Button},          {"/m/a.wav", Kind::Sound},
+        {"/m/a.MP3", Kind::Sound},        {"/m/a.oga", Kind::Sound},      {"/m/a.opus", Kind::Sound},
+        {"/m/a.aac", Kind::Sound},        {"/m/a.bmp", Kind::Button},     {"/m/A.JPG", Kind::Button},
+        {"/m/a.jpeg", Kind::Button},      {"/m/a.ico", Kind::Button},     {"/m/a.xpm", Kind::Button},
+        {"/m/a.zrb", Kind::None},         {"/m/a.txt", Kind::None},       {"/m/README", Kind::None},
+        {"/m/missing.png", Kind::Button},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CKorvel1View::KindOfDropped(c.path), c.kind) << c.path.toStdString();
+    }
+    // Every name a picker offers: the animation's and the sound's go to them (a GIF, which the
+    // button picker offers too, is an animation), the others the button picker offers to it.
+    const QStringList animations = Suffixes(CKorvel1View::AnimationFilter(), 0);
+    const QStringList sounds = Suffixes(CKorvel1View::SoundFilter(), 0);
+    EXPECT_TRUE(animations.contains("mkv") && animations.contains("png"))
+        << animations.join(' ').toStdString();
+    EXPECT_TRUE(sounds.contains("aac")) << sounds.join(' ').toStdString();
+    EXPECT_EQ(Suffixes(CKorvel1View::ButtonFilter(), 0), PictureFormats::Suffixes());
+    for (const QString& suffix : animations) {
+        const QString path = suffix == "png" ? moving : "/m/x." + suffix.toUpper();
+        EXPECT_EQ(CKorvel1View::KindOfDropped(path), Kind::Animation) << suffix.toStdString();
+    }
+    for (const QString& suffix : sounds) {
+        EXPECT_EQ(CKorvel1View::KindOfDropped("/m/x." + suffix), Kind::Sound) << suffix.toStdString();
+    }
+    for (const QString& suffix : PictureFormats::Suffixes()) {
+        if (!animations.contains(suffix)) {
+            EXPECT_EQ(CKorvel1View::KindOfDropped("/m/x." + suffix), Kind::Button) << suffix.toStdString();
+        }
+    }
 }
 
 TEST(EditorMedia, TheSettingsBoundTheAnimation) {

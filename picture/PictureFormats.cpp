@@ -1,0 +1,21 @@
+#include "picture/PictureFormats.h"
+
+#include <QFileInfo>
+
+namespace korvel {
+
+const QStringList& PictureFormats::Suffixes() {
+    // BMP, JPEG and GIF, which the pickers always took, and PNG first; then the other names
+    // QImageReader::supportedImageFormats() gives without extra plugins.
+    static const QStringList suffixes = {QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                         QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("ico"),
+                                         QStringLiteral("cur"), QStringLiteral("pbm"), QStringLiteral("pgm"),
+                                         QStringLiteral("ppm"), QStringLiteral("xbm"), QStringLiteral("xpm")};
+    return suffixes;
+}
+
+bool PictureFormats::HasPictureName(const QString& path) {
+    return Suffixes().contains(QFileInfo(path).suffix().toLower());
+}
+
+} // namespace korvel
