@@ -141,8 +141,8 @@ void CKorvel1View::BuildForm() {
         }
         case ControlKind::OwnerDrawButton:
             m_btnPreview.setFocusPolicy(Qt::NoFocus); // no tab stop
-            widget = &m_btnPreview;
-            break;
+            m_btnPreview.setGeometry(QRect(rect.topLeft(), GestureAssembler::PreviewButtonSize()));
+            continue;
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             widget = edit;

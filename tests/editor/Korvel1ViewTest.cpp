@@ -1,6 +1,9 @@
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "editor/GestureAssembler.h"
 #include "editor/Korvel1View.h"
+#include "emoticon/EmoticonAssembler.h"
 #include "gesture/Korvel1Doc.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
@@ -96,6 +100,70 @@ TEST(Korvel1View, TheToolsPreviewButtonIsTheFormsSize) {
     CKorvel1Doc doc;
     CKorvel1View view(&doc);
     EXPECT_EQ(GestureAssembler::PreviewButtonSize(), view.PreviewButton().size());
+}
+
+// A colour of the capture's palette that no face colour is: the colour cube's, by block.
+QRgb BlockColour(int x, int y) {
+    static constexpr int levels[] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
+    return qRgb(levels[x % 6], levels[y % 6], levels[(x + 2 * y) % 6]);
+}
+
+// A picture of 16 x 16 blocks of one colour each, every block @p blockWidth x @p blockHeight
+// pixels, as a BMP file's bytes.
+std::vector<std::uint8_t> BlockPicture(int blockWidth, int blockHeight) {
+    QImage picture(16 * blockWidth, 16 * blockHeight, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, BlockColour(x / blockWidth, y / blockHeight));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return {bytes.begin(), bytes.end()};
+}
+
+// The stored button image is the whole picture squeezed to 16 x 16, to its last column: the
+// preview button is as large as the image (a 15-pixel one left a column of its face colour). The
+// form, the tool and the Emoticon Creator, whose button is 16 x 16, store the same bytes.
+TEST(Korvel1View, AButtonPicturesCaptureIsAllPicture) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    const struct { int blockWidth, blockHeight; } cases[] = {{2, 2}, {1, 1}, {4, 2}, {3, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(16 * c.blockWidth) + " x " + std::to_string(16 * c.blockHeight));
+        const std::string path = (dir / "picture.bmp").string();
+        test::WriteBytes(path, BlockPicture(c.blockWidth, c.blockHeight));
+
+        CKorvel1Doc doc;
+        CKorvel1View view(&doc);
+        ASSERT_TRUE(view.PickButtonFile(QString::fromStdString(path)));
+        view.CaptureButton();
+        const std::vector<std::uint8_t> form = doc.Button();
+        ASSERT_EQ(form.size(), 1334u);
+        const QImage stored = QImage::fromData(form.data(), int(form.size()), "BMP");
+        ASSERT_EQ(stored.size(), QSize(16, 16));
+        const QRgb face = view.PreviewButton().palette().color(QPalette::Button).rgb();
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                ASSERT_EQ(stored.pixel(x, y), BlockColour(x, y)) << x << ", " << y;
+            }
+            EXPECT_NE(stored.pixel(15, y), face);
+        }
+
+        CPictureButton toolPreview;
+        CAnimatedPicture toolAnimation;
+        toolPreview.resize(GestureAssembler::PreviewButtonSize());
+        GestureAssembler tool(toolPreview, toolAnimation, ButtonCapture::Route::InMemory);
+        ASSERT_TRUE(tool.Take(GesturePart::Button, path));
+        EXPECT_EQ(tool.CaptureButtonImage(), form) << "the tool stores what the form stores";
+
+        CPictureButton emoticonButton;
+        EmoticonAssembler emoticon(emoticonButton, ButtonCapture::Route::InMemory);
+        ASSERT_TRUE(emoticon.TakePicture(path));
+        EXPECT_EQ(emoticon.CaptureImage(), form) << "an emoticon's image is captured alike";
+    }
 }
 
 // A package opens whatever its button image and sound hold; the form says which of them cannot
