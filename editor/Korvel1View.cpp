@@ -9,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -38,6 +37,7 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/GroupFrame.h"
 #include "widgets/PackageTextValidator.h"
 
 namespace korvel {
@@ -127,7 +127,7 @@ QSize CKorvel1View::FormSize() {
 
 void CKorvel1View::BuildForm() {
     resize(FormSize());
-    QGroupBox* group = nullptr;
+    GroupFrame* group = nullptr;
     for (const ControlSpec& c : DialogTemplates::GestureForm().controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
         const QString text = tr(c.text);
@@ -155,7 +155,7 @@ void CKorvel1View::BuildForm() {
             widget = &m_ctlAnimation;
             break;
         case ControlKind::GroupBox:
-            group = new QGroupBox(text, this);
+            group = new GroupFrame(text, this);
             widget = group;
             break;
         case ControlKind::DefaultPushButton:

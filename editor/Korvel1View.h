@@ -15,7 +15,6 @@
 #include "picture/PictureButton.h"
 #include "resources/CmdTarget.h"
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;

@@ -15,10 +15,12 @@
 #include "emoticon/EmoticonAssembler.h"
 #include "gesture/Korvel1Doc.h"
 #include "resources/DialogTemplates.h"
+#include "resources/DialogUnits.h"
 #include "support/AppHarness.h"
 #include "support/FakePrompts.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
+#include "widgets/GroupFrame.h"
 
 namespace korvel {
 namespace {
@@ -164,6 +166,27 @@ TEST(Korvel1View, AButtonPicturesCaptureIsAllPicture) {
         ASSERT_TRUE(emoticon.TakePicture(path));
         EXPECT_EQ(emoticon.CaptureImage(), form) << "an emoticon's image is captured alike";
     }
+}
+
+// The group box frames the preview button as the template has it: the frame's top line runs
+// through the title's middle, and the button sits inside the frame, clear of its lines, at the
+// template's place.
+TEST(Korvel1View, ThePreviewButtonSitsInsideItsGroupFrame) {
+    test::FakePrompts prompts;
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    const auto* group = view.findChild<GroupFrame*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Button");
+    EXPECT_EQ(group->geometry(), DialogUnits::Rect(19, 14, 34, 32));
+    const QRect button = view.PreviewButton().geometry();
+    EXPECT_EQ(button, QRect(DialogUnits::Rect(31, 27, 10, 10).topLeft(), QSize(16, 16)));
+    const QRect frame = group->FrameRect().translated(group->pos());
+    const QRect title = group->TitleRect();
+    EXPECT_GT(group->FrameRect().top(), title.top());
+    EXPECT_LT(group->FrameRect().top(), title.bottom());
+    EXPECT_TRUE(frame.adjusted(2, 2, -2, -2).contains(button)) << "the button is clear of the frame's lines";
+    EXPECT_LT(title.translated(group->pos()).bottom(), button.top()) << "and below the title";
 }
 
 // A package opens whatever its button image and sound hold; the form says which of them cannot
