@@ -16,11 +16,13 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
+#include "editor/AnimationPlacement.h"
 #include "editor/ConversionTask.h"
 #include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
@@ -44,10 +46,6 @@ namespace korvel {
 
 namespace {
 
-// Where an opened animation sits on the form, and how much larger than it the frame is.
-constexpr QPoint kAnimationPosition(30, 120);
-constexpr int kAnimationFrameWidth = 391;
-constexpr int kAnimationFrameExtraHeight = 160;
 // How long an opened package's animation plays before it stands still.
 constexpr int kInitialPlayMs = 100;
 // Timer 1 (capture after a button picture was picked) and timer 2 (a picked animation stops).
@@ -529,10 +527,18 @@ void CKorvel1View::ShowDocumentAnimation() {
 }
 
 void CKorvel1View::PlaceAnimation() {
+    FrameRoom room;
+    if (m_frameRoom) {
+        room = m_frameRoom();
+    } else if (const QScreen* screen = this->screen()) {
+        room.largest = screen->availableGeometry().size();
+    }
     const QSize size = m_ctlAnimation.GetDisplaySize();
-    m_ctlAnimation.setGeometry(QRect(kAnimationPosition, size));
+    const AnimationPlacement::Result placed = AnimationPlacement::Place(size, room.largest, room.margins);
+    m_ctlAnimation.ShowScaledTo(placed.control.size() == size ? QSize() : placed.control.size());
+    m_ctlAnimation.setGeometry(placed.control);
     m_ctlAnimation.update();
-    emit FrameSizeWanted(QSize(kAnimationFrameWidth, size.height() + kAnimationFrameExtraHeight));
+    emit FrameSizeWanted(placed.frame);
 }
 
 void CKorvel1View::OnPreview() {

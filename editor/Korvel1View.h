@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
 
+#include <QMargins>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -59,6 +61,17 @@ public:
     /// The form's own size in pixels.
     static QSize FormSize();
 
+    /// What the frame can give the form: the largest size it may take (empty: no bound) and its
+    /// caption and borders (its whole size less the form's).
+    struct FrameRoom {
+        QSize largest;
+        QMargins margins;
+    };
+    /// Asks @p room, each time an animation is placed, how large the frame may grow: an animation
+    /// the frame cannot hold is shown scaled down. Without it the bound is the screen's room for
+    /// windows, and the frame has no caption or borders.
+    void SetFrameRoom(std::function<FrameRoom()> room) { m_frameRoom = std::move(room); }
+
     QLineEdit* TagLineEdit() const { return m_pTagLine; }
     QLineEdit* FileNameEdit(int id) const;
     const CAnimatedPicture& AnimationControl() const { return m_ctlAnimation; }
@@ -75,8 +88,9 @@ public:
     /// 500 ms later. Answers false (after a message) when the file cannot be read.
     bool PickButtonFile(const QString& path);
     /// Takes a picked animation into the document and the control, places the control and sizes
-    /// the frame, plays it for 50 ms. A file the control cannot show at all is refused with a
-    /// message and the previous animation stays.
+    /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it
+    /// for 50 ms. A file the control cannot show at all is refused with a message and the
+    /// previous animation stays.
     bool PickAnimationFile(const QString& path);
     /// Takes a picked sound into the document.
     bool PickSoundFile(const QString& path);
@@ -171,6 +185,7 @@ private:
     QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the view)
     QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
     QString m_strConversionReport;
+    std::function<FrameRoom()> m_frameRoom;
 };
 
 } // namespace korvel

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "resources/DialogUnits.h"
 #include "support/AppHarness.h"
 #include "support/FakePrompts.h"
+#include "support/GifWriter.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
 #include "widgets/GroupFrame.h"
@@ -72,6 +74,61 @@ TEST(Korvel1View, AsksItsFrameForTheSizeOfWhatItShows) {
     }
     EXPECT_EQ(sized.first()[0].toSize(), QSize(391, 48 + 160)) << "transparent.gif is 64 x 48";
     EXPECT_EQ(fit.count(), 1);
+}
+
+// A GIF of @p width x @p height whose right quarter is green and the rest red, in two frames.
+std::vector<std::uint8_t> QuarteredGif(int width, int height) {
+    const int left = width * 3 / 4;
+    return test::EncodeGif(width, height,
+                           {{.width = left, .height = height, .rgb = 0xFF0000},
+                            {.left = left, .width = width - left, .height = height, .rgb = 0x00FF00}});
+}
+
+// An animation wider than the frame widens it, keeping as much room on its right as below it;
+// one the frame may not grow to hold is shown scaled down, whole and in proportion. The stored
+// GIF and the animation's own size do not change.
+TEST(Korvel1View, AWideOrTallAnimationIsShownWhole) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    const struct {
+        const char* what;
+        QSize gif;
+        QSize shown;
+        QSize frame;
+    } cases[] = {
+        {"small", {64, 48}, {64, 48}, {391, 208}},
+        {"wide", {480, 120}, {480, 120}, {530, 280}},
+        {"wider than the room", {1900, 100}, {950, 50}, {1000, 210}},
+        {"taller than the room", {120, 1280}, {60, 640}, {391, 800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> gif = QuarteredGif(c.gif.width(), c.gif.height());
+        const std::string path = (dir / "a.gif").string();
+        test::WriteBytes(path, gif);
+        CKorvel1Doc doc;
+        CKorvel1View view(&doc);
+        view.SetFrameRoom([] { return CKorvel1View::FrameRoom{QSize(1000, 800), QMargins(4, 24, 4, 4)}; });
+        QSignalSpy sized(&view, &CKorvel1View::FrameSizeWanted);
+        ASSERT_TRUE(view.PickAnimationFile(QString::fromStdString(path)));
+        ASSERT_EQ(sized.count(), 1);
+        EXPECT_EQ(sized[0][0].toSize(), c.frame);
+        const CAnimatedPicture& control = view.AnimationControl();
+        EXPECT_EQ(control.geometry(), QRect(QPoint(30, 120), c.shown));
+        EXPECT_EQ(control.GetDisplaySize(), c.gif);
+        EXPECT_EQ(doc.Animation(), gif) << "the GIF is stored as it was picked";
+        // The whole animation shows: the first frame's red to three quarters across, and past
+        // it what is not red yet (or the second frame's green).
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return control.CanvasSnapshot().pixel(0, 0) == qRgb(0xFF, 0, 0); }));
+        view.StopPlayback();
+        const QImage shown = const_cast<CAnimatedPicture&>(control).grab().toImage();
+        ASSERT_EQ(shown.size(), c.shown);
+        const int middle = c.shown.height() / 2;
+        EXPECT_EQ(shown.pixel(1, middle), qRgb(0xFF, 0, 0));
+        EXPECT_EQ(shown.pixel(c.shown.width() * 7 / 10, middle), qRgb(0xFF, 0, 0));
+        EXPECT_NE(shown.pixel(c.shown.width() - 2, middle), qRgb(0xFF, 0, 0));
+    }
 }
 
 TEST(Korvel1View, AnOpenedPackageIsShownWhenTheDocumentSaysLoaded) {
