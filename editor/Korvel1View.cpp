@@ -11,18 +11,17 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
 #include "editor/AnimationPlacement.h"
+#include "editor/ConversionSummary.h"
 #include "editor/ConversionTask.h"
 #include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
@@ -41,6 +40,7 @@
 #include "resources/DialogUnits.h"
 #include "widgets/GroupFrame.h"
 #include "widgets/PackageTextValidator.h"
+#include "widgets/StatusNotice.h"
 
 namespace korvel {
 
@@ -71,8 +71,10 @@ QString SoundFilter() {
 constexpr int kProgressIntervalMs = 50;
 constexpr int kProgressShowAfterMs = 400;
 constexpr int kProgressSteps = 1000;
-// How long the status bar shows what a conversion changed.
+// How long the status bar shows what a conversion changed, and the most of its width the file's
+// name takes there (a longer one is shortened in its middle).
 constexpr int kReportShownMs = 15000;
+constexpr int kReportNameWidth = 240;
 
 QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -494,8 +496,22 @@ void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {
     }
     m_strConversionReport = changes.isEmpty() ? tr("%1: converted").arg(name)
                                               : tr("%1: %2").arg(name, changes.join(QStringLiteral("; ")));
-    if (auto* main = qobject_cast<QMainWindow*>(window())) {
-        main->statusBar()->showMessage(m_strConversionReport, kReportShownMs);
+    // The whole list does not fit a status bar: the bar says what matters first, and its Details
+    // button opens the list.
+    if (StatusNotice* notice = StatusNotice::Of(this)) {
+        QString facts = QString::fromStdString(ConversionSummary::Facts(conversion));
+        if (facts.isEmpty()) {
+            facts = tr("converted");
+        }
+        const QString shortName = fontMetrics().elidedText(name, Qt::ElideMiddle, kReportNameWidth);
+        StatusNotice::Message message;
+        message.title = GestureFileType::MessageTitle();
+        message.text = part == GesturePart::Animation ? tr("%1 was converted into the animation: %2.")
+                                                      : tr("%1 was converted into the sound: %2.");
+        message.text = message.text.arg(name, facts);
+        message.details =
+            changes.isEmpty() ? tr("Nothing else was changed.") : changes.join(QLatin1Char('\n'));
+        notice->Post(tr("%1: %2").arg(shortName, facts), message, kReportShownMs);
     }
     if (part == GesturePart::Animation) {
         m_strAnimationFile = name;

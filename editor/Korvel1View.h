@@ -97,13 +97,14 @@ public:
     // A clip, an animated picture or a sound in another form picked as the animation or the
     // sound is converted off the window thread (Pick*File answers true once it is under way),
     // behind a progress dialog whose Cancel keeps the document's previous part. When it is done
-    // the part is taken as a picked GIF or WAV would be, and what the conversion changed is shown
-    // in the status bar and as the field's tool tip; a file that cannot be converted is named in
-    // a message with the reason. Files picked meanwhile are converted in turn.
+    // the part is taken as a picked GIF or WAV would be, and what the conversion changed is shown:
+    // its main facts in the status bar, with a Details button there that opens the whole list,
+    // and the list as the field's tool tip; a file that cannot be converted is named in a
+    // message with the reason. Files picked meanwhile are converted in turn.
     bool IsConverting() const { return m_conversion != nullptr; }
     /// The dialog of the conversion under way; null when none is, or before it shows.
     QProgressDialog* ConversionProgress() const;
-    /// What the last finished conversion changed, as the status bar showed it.
+    /// What the last finished conversion changed, the whole list on one line.
     const QString& ConversionReport() const { return m_strConversionReport; }
 
     /// What the form says of an opened package's button image that does not decode, and of its
