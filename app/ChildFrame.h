@@ -31,8 +31,13 @@ public:
     /// "[*]" in the title itself is kept as it reads.
     static QString MarkedTitle(const QString& title);
 
-    /// Gives the whole window (caption and borders included) this size.
+    /// Gives the whole window (caption and borders included) this size, and makes it seen whole:
+    /// the main window grows for it as far as the screen has room, and the window moves into the
+    /// main window's area where it would stick out.
     void SetOuterSize(QSize outer);
+    /// The largest whole size this window can be seen at: what the main window's area holds when
+    /// the main window takes the screen's room for windows. Empty outside an area.
+    QSize LargestOuterSize() const;
     /// Sizes the window so that its content area is exactly @p client.
     void FitToView(QSize client);
 
@@ -42,6 +47,7 @@ protected:
 private:
     void ShowPromptsOnSystemMenu();
     void ShowTitle(const QString& title);
+    void ShowWhole();
 
     CKorvel1View* m_pView = nullptr;
     CKorvel1Doc* m_pDocument = nullptr;

@@ -32,6 +32,7 @@
 #include "resources/CommandTables.h"
 #include "resources/StringTable.h"
 #include "widgets/ResourcePng.h"
+#include "widgets/StatusNotice.h"
 
 namespace korvel {
 
@@ -179,8 +180,11 @@ void CMainFrame::SizeForToolBar() {
 
 void CMainFrame::BuildStatusBar() {
     QStatusBar* bar = statusBar();
-    // The idle text stands in the message pane whenever no prompt is shown over it.
-    bar->addWidget(new QLabel(StringTable::Load(AFX_IDS_IDLEMESSAGE), bar), 1);
+    // The idle text stands in the message pane whenever no prompt is shown over it, and no
+    // notice (what a conversion changed) is posted in its place.
+    auto* idle = new QLabel(StringTable::Load(AFX_IDS_IDLEMESSAGE), bar);
+    bar->addWidget(idle, 1);
+    bar->addWidget(new StatusNotice(idle, bar), 1);
     const int ids[] = {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     for (int i = 0; i < 3; ++i) {
         m_pIndicators[i] = new QLabel(StringTable::Load(ids[i]), bar);

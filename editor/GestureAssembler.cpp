@@ -7,6 +7,7 @@
 #include "picture/PictureButton.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/ButtonBitmap.h"
 
 namespace korvel {
 
@@ -24,8 +25,13 @@ GestureAssembler::GestureAssembler(CPictureButton& preview, CAnimatedPicture& an
     : m_preview(preview), m_animation(animation), m_capture(capture), m_undecoded(undecoded) {}
 
 QSize GestureAssembler::PreviewButtonSize() {
+    // The template's 10 x 10 dialog units are 15 x 16 pixels, one column short of the image the
+    // capture keeps, which then ended in a column of the button colour. The button is made as
+    // large as the image, so the image is all picture and the button shows it pixel for pixel.
     const ControlSpec* control = DialogTemplates::Control(DialogTemplates::GestureForm(), IDC_PREVIEW);
-    return DialogUnits::Rect(control->x, control->y, control->width, control->height).size();
+    return DialogUnits::Rect(control->x, control->y, control->width, control->height)
+        .size()
+        .expandedTo(QSize(ButtonBitmap::kSize, ButtonBitmap::kSize));
 }
 
 PickedFile GestureAssembler::Take(GesturePart part, const std::string& path) {

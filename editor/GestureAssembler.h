@@ -44,7 +44,8 @@ public:
     GestureAssembler(CPictureButton& preview, CAnimatedPicture& animation, ButtonCapture::Route capture,
                      UndecodedButton undecoded = UndecodedButton::Take);
 
-    /// The size of the form's preview button, for a preview button made without the form.
+    /// The size of the form's preview button (the template's, at least the 16 x 16 pixels of the
+    /// button image), for the form and for a preview button made without the form.
     static QSize PreviewButtonSize();
 
     /// The file at @p path, read and made into @p part.

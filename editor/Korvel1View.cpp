@@ -11,19 +11,19 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
-#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
+#include "editor/AnimationPlacement.h"
+#include "editor/ConversionSummary.h"
 #include "editor/ConversionTask.h"
 #include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
@@ -41,16 +41,14 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/GroupFrame.h"
 #include "widgets/PackageTextValidator.h"
+#include "widgets/StatusNotice.h"
 
 namespace korvel {
 
 namespace {
 
-// Where an opened animation sits on the form, and how much larger than it the frame is.
-constexpr QPoint kAnimationPosition(30, 120);
-constexpr int kAnimationFrameWidth = 391;
-constexpr int kAnimationFrameExtraHeight = 160;
 // How long an opened package's animation plays before it stands still.
 constexpr int kInitialPlayMs = 100;
 // Timer 1 (capture after a button picture was picked) and timer 2 (a picked animation stops).
@@ -80,8 +78,10 @@ QStringList SoundSuffixes() {
 constexpr int kProgressIntervalMs = 50;
 constexpr int kProgressShowAfterMs = 400;
 constexpr int kProgressSteps = 1000;
-// How long the status bar shows what a conversion changed.
+// How long the status bar shows what a conversion changed, and the most of its width the file's
+// name takes there (a longer one is shortened in its middle).
 constexpr int kReportShownMs = 15000;
+constexpr int kReportNameWidth = 240;
 
 QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -163,7 +163,7 @@ QSize CKorvel1View::FormSize() {
 
 void CKorvel1View::BuildForm() {
     resize(FormSize());
-    QGroupBox* group = nullptr;
+    GroupFrame* group = nullptr;
     for (const ControlSpec& c : DialogTemplates::GestureForm().controls) {
         const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
         const QString text = tr(c.text);
@@ -177,8 +177,8 @@ void CKorvel1View::BuildForm() {
         }
         case ControlKind::OwnerDrawButton:
             m_btnPreview.setFocusPolicy(Qt::NoFocus); // no tab stop
-            widget = &m_btnPreview;
-            break;
+            m_btnPreview.setGeometry(QRect(rect.topLeft(), GestureAssembler::PreviewButtonSize()));
+            continue;
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             widget = edit;
@@ -191,7 +191,7 @@ void CKorvel1View::BuildForm() {
             widget = &m_ctlAnimation;
             break;
         case ControlKind::GroupBox:
-            group = new QGroupBox(text, this);
+            group = new GroupFrame(text, this);
             widget = group;
             break;
         case ControlKind::DefaultPushButton:
@@ -539,8 +539,22 @@ void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {
     }
     m_strConversionReport = changes.isEmpty() ? tr("%1: converted").arg(name)
                                               : tr("%1: %2").arg(name, changes.join(QStringLiteral("; ")));
-    if (auto* main = qobject_cast<QMainWindow*>(window())) {
-        main->statusBar()->showMessage(m_strConversionReport, kReportShownMs);
+    // The whole list does not fit a status bar: the bar says what matters first, and its Details
+    // button opens the list.
+    if (StatusNotice* notice = StatusNotice::Of(this)) {
+        QString facts = QString::fromStdString(ConversionSummary::Facts(conversion));
+        if (facts.isEmpty()) {
+            facts = tr("converted");
+        }
+        const QString shortName = fontMetrics().elidedText(name, Qt::ElideMiddle, kReportNameWidth);
+        StatusNotice::Message message;
+        message.title = GestureFileType::MessageTitle();
+        message.text = part == GesturePart::Animation ? tr("%1 was converted into the animation: %2.")
+                                                      : tr("%1 was converted into the sound: %2.");
+        message.text = message.text.arg(name, facts);
+        message.details =
+            changes.isEmpty() ? tr("Nothing else was changed.") : changes.join(QLatin1Char('\n'));
+        notice->Post(tr("%1: %2").arg(shortName, facts), message, kReportShownMs);
     }
     if (part == GesturePart::Animation) {
         m_strAnimationFile = name;
@@ -572,10 +586,18 @@ void CKorvel1View::ShowDocumentAnimation() {
 }
 
 void CKorvel1View::PlaceAnimation() {
+    FrameRoom room;
+    if (m_frameRoom) {
+        room = m_frameRoom();
+    } else if (const QScreen* screen = this->screen()) {
+        room.largest = screen->availableGeometry().size();
+    }
     const QSize size = m_ctlAnimation.GetDisplaySize();
-    m_ctlAnimation.setGeometry(QRect(kAnimationPosition, size));
+    const AnimationPlacement::Result placed = AnimationPlacement::Place(size, room.largest, room.margins);
+    m_ctlAnimation.ShowScaledTo(placed.control.size() == size ? QSize() : placed.control.size());
+    m_ctlAnimation.setGeometry(placed.control);
     m_ctlAnimation.update();
-    emit FrameSizeWanted(QSize(kAnimationFrameWidth, size.height() + kAnimationFrameExtraHeight));
+    emit FrameSizeWanted(placed.frame);
 }
 
 void CKorvel1View::OnPreview() {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
 
+#include <QMargins>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -15,7 +17,6 @@
 #include "picture/PictureButton.h"
 #include "resources/CmdTarget.h"
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
@@ -60,6 +61,17 @@ public:
     /// The form's own size in pixels.
     static QSize FormSize();
 
+    /// What the frame can give the form: the largest size it may take (empty: no bound) and its
+    /// caption and borders (its whole size less the form's).
+    struct FrameRoom {
+        QSize largest;
+        QMargins margins;
+    };
+    /// Asks @p room, each time an animation is placed, how large the frame may grow: an animation
+    /// the frame cannot hold is shown scaled down. Without it the bound is the screen's room for
+    /// windows, and the frame has no caption or borders.
+    void SetFrameRoom(std::function<FrameRoom()> room) { m_frameRoom = std::move(room); }
+
     QLineEdit* TagLineEdit() const { return m_pTagLine; }
     QLineEdit* FileNameEdit(int id) const;
     const CAnimatedPicture& AnimationControl() const { return m_ctlAnimation; }
@@ -76,21 +88,23 @@ public:
     /// 500 ms later. Answers false (after a message) when the file cannot be read.
     bool PickButtonFile(const QString& path);
     /// Takes a picked animation into the document and the control, places the control and sizes
-    /// the frame, plays it for 50 ms. A file the control cannot show at all is refused with a
-    /// message and the previous animation stays.
+    /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it
+    /// for 50 ms. A file the control cannot show at all is refused with a message and the
+    /// previous animation stays.
     bool PickAnimationFile(const QString& path);
     /// Takes a picked sound into the document.
     bool PickSoundFile(const QString& path);
     // A clip, an animated picture or a sound in another form picked as the animation or the
     // sound is converted off the window thread (Pick*File answers true once it is under way),
     // behind a progress dialog whose Cancel keeps the document's previous part. When it is done
-    // the part is taken as a picked GIF or WAV would be, and what the conversion changed is shown
-    // in the status bar and as the field's tool tip; a file that cannot be converted is named in
-    // a message with the reason. Files picked meanwhile are converted in turn.
+    // the part is taken as a picked GIF or WAV would be, and what the conversion changed is shown:
+    // its main facts in the status bar, with a Details button there that opens the whole list,
+    // and the list as the field's tool tip; a file that cannot be converted is named in a
+    // message with the reason. Files picked meanwhile are converted in turn.
     bool IsConverting() const { return m_conversion != nullptr; }
     /// The dialog of the conversion under way; null when none is, or before it shows.
     QProgressDialog* ConversionProgress() const;
-    /// What the last finished conversion changed, as the status bar showed it.
+    /// What the last finished conversion changed, the whole list on one line.
     const QString& ConversionReport() const { return m_strConversionReport; }
 
     /// The pickers' file dialog filters, in the program's notation: the kinds of files each takes
@@ -184,6 +198,7 @@ private:
     QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the view)
     QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
     QString m_strConversionReport;
+    std::function<FrameRoom()> m_frameRoom;
 };
 
 } // namespace korvel

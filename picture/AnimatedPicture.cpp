@@ -411,17 +411,31 @@ void CAnimatedPicture::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+void CAnimatedPicture::ShowScaledTo(QSize size) {
+    m_scaledTo = size.isEmpty() ? QSize() : size;
+    update();
+}
+
 void CAnimatedPicture::paintEvent(QPaintEvent*) {
     {
         const std::lock_guard lock(m_canvasLock);
-        if (m_canvas.isNull()) {
-            if (m_canvasSize.isValid()) { // loaded, nothing drawn yet: what the canvas starts as
-                QPainter(this).fillRect(QRect(QPoint(0, 0), m_canvasSize), m_canvasFill);
-            }
+        if (!m_canvasSize.isValid()) {
             return;
         }
+        const bool scaled = m_scaledTo.isValid() && m_scaledTo != m_canvasSize;
+        const QRect target(QPoint(0, 0),
+                           scaled ? m_canvasSize.scaled(m_scaledTo, Qt::KeepAspectRatio) : m_canvasSize);
         QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), m_canvas);
+        if (m_canvas.isNull()) { // loaded, nothing drawn yet: what the canvas starts as
+            painter.fillRect(target, m_canvasFill);
+            return;
+        }
+        if (scaled) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, m_canvas);
+        } else {
+            painter.drawImage(QPoint(0, 0), m_canvas);
+        }
     }
     // The first frame is on screen: the frames after it decode ahead of playback from now on.
     if (m_pFrames && m_thread.joinable()) {

@@ -65,6 +65,12 @@ public:
     void Clear();
 
     QSize GetDisplaySize() const { return {m_nWidth, m_nHeight}; }
+    /// Shows the canvas scaled, smoothly and with its proportions kept, to fit @p size: for an
+    /// animation larger than the window can hold. An empty size, the default, shows the canvas
+    /// pixel for pixel. Only the drawing changes: loads, the frames and the canvas do not, and
+    /// the size stays through loads until set again.
+    void ShowScaledTo(QSize size);
+    QSize ScaledSize() const { return m_scaledTo; }
     int LoadedAsGif() const { return m_bIsGif ? 1 : 0; }
     /// Whether more than one frame of the GIF decodes; waits until a second one has decoded, or
     /// every frame has been tried.
@@ -148,6 +154,7 @@ private:
     QColor m_backgroundColor = Qt::white;
     QColor m_canvasFill = Qt::white; ///< what the canvas starts as (the window colour)
     QSize m_canvasSize;              ///< the canvas's size once loaded; it is made on the first draw
+    QSize m_scaledTo;                ///< what the canvas is shown scaled to fit; empty: as it is
 
     // The frames; jobs on the pool decode them until it is destroyed.
     std::unique_ptr<FrameSequence> m_pFrames;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,53 @@ TEST(GestureWindows, AnOpenedPackageFillsItsViewAndIsNotModified) {
     // Nothing asked when it closes at once.
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_TRUE(h.prompts.questions.isEmpty());
+}
+
+// A gesture whose animation is wider or taller than the form gets a window that shows it whole:
+// the main window grows for it as far as the screen has room, and beyond that the animation is
+// shown scaled down, in proportion. Alike when the package opens with the program (its main
+// window not shown yet) and when the animation is picked later.
+TEST(GestureWindows, AWindowShowsItsWholeAnimationWithinTheScreen) {
+    const struct {
+        const char* what;
+        QSize gif;
+        bool scaled;
+    } cases[] = {{"wide", {480, 90}, false},
+                 {"tall", {90, 400}, false},
+                 {"larger than the screen", {1600, 1200}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppHarness h;
+        const std::string path = h.MakePackage("big.zrb", "tag", c.gif.width(), c.gif.height());
+        ASSERT_TRUE(h.Start({QString::fromStdString(path)}));
+        CMainFrame* main = h.app().MainFrame();
+        CChildFrame* frame = main->CurrentFrame();
+        ASSERT_TRUE(frame);
+        const auto showsItWhole = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const CAnimatedPicture& control = frame->View()->AnimationControl();
+            const QSize shown = control.size();
+            EXPECT_EQ(control.GetDisplaySize(), c.gif);
+            if (c.scaled) {
+                EXPECT_LT(shown.width(), c.gif.width());
+                EXPECT_NEAR(double(shown.width()) / shown.height(), double(c.gif.width()) / c.gif.height(),
+                            0.01);
+            } else {
+                EXPECT_EQ(shown, c.gif);
+            }
+            EXPECT_TRUE(frame->View()->rect().contains(control.geometry()));
+            EXPECT_GE(frame->width(), 391);
+            EXPECT_EQ(frame->height(), shown.height() + 160);
+            const QRect area(QPoint(0, 0), main->MdiArea()->viewport()->size());
+            EXPECT_TRUE(area.contains(frame->geometry())) << "the window is seen whole";
+            EXPECT_TRUE(main->screen()->availableGeometry().contains(main->frameGeometry()));
+        };
+        showsItWhole("opened with the program");
+        const std::string gif = (h.dir / "picked.gif").string();
+        test::WriteBytes(gif, test::SamplePackage("tag", c.gif.width(), c.gif.height()).animation);
+        ASSERT_TRUE(frame->View()->PickAnimationFile(QString::fromStdString(gif)));
+        showsItWhole("picked");
+    }
 }
 
 TEST(GestureWindows, ANewGestureFitsItsFormAndIsNotModified) {

@@ -69,8 +69,8 @@ QImage Decode(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(ButtonCapture, CapturesTheButtonAsDrawnOnTheButtonColour) {
-    // A 16 x 16 button shows the whole picture; the editor's smaller one leaves the rest in the
-    // button colour.
+    // A 16 x 16 button shows the whole picture; a smaller one leaves the rest in the button
+    // colour (the form's preview button is 16 x 16 for that reason).
     const auto picture = test::Fixture("pictures/bmp-24bit.bmp");
     const QImage source = Decode(picture);
     ASSERT_FALSE(source.isNull());

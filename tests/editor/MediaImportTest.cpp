@@ -10,12 +10,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "editor/ConversionSummary.h"
 #include "editor/ImportSettings.h"
 #include "editor/Korvel1View.h"
 #include "editor/PartConverter.h"
@@ -25,6 +27,7 @@
 #include "support/AppHarness.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
+#include "widgets/StatusNotice.h"
 
 namespace korvel {
 namespace {
@@ -72,7 +75,29 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     EXPECT_TRUE(e.view->ConversionReport().startsWith("vfr-3s.mp4: "))
         << e.view->ConversionReport().toStdString();
     EXPECT_TRUE(e.view->ConversionReport().contains("colours per frame"));
-    EXPECT_EQ(e.h.app().MainFrame()->statusBar()->currentMessage(), e.view->ConversionReport());
+    // The status bar says what matters first, and its Details button opens the whole report.
+    StatusNotice* notice = StatusNotice::Of(e.h.app().MainFrame());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->IsPosted());
+    const PartConversion made =
+        PartConverter::Convert(GesturePart::Animation, Editor::Media("vfr-3s.mp4").toStdString(), {});
+    ASSERT_TRUE(made.animation);
+    const media::AnimationReport& report = *made.animation;
+    EXPECT_EQ(notice->Line(),
+              QString("vfr-3s.mp4: %1 s, %2 x %3, %4 fps")
+                  .arg(QString::fromStdString(ConversionSummary::Number(report.seconds)))
+                  .arg(report.width)
+                  .arg(report.height)
+                  .arg(QString::fromStdString(ConversionSummary::Number(report.FrameRate()))));
+    notice->DetailsButton()->click();
+    ASSERT_EQ(e.h.prompts.messages.size(), 1u);
+    EXPECT_EQ(e.h.prompts.messages[0].text,
+              "vfr-3s.mp4 was converted into the animation: " + notice->Line().mid(12) + ".");
+    EXPECT_EQ(e.h.prompts.messages[0].details.split('\n'),
+              e.view->ConversionReport().mid(12).split(QStringLiteral("; ")))
+        << "every change, one a line";
+    EXPECT_TRUE(e.h.prompts.messages[0].details.contains("colours per frame"));
+    e.h.prompts.messages.clear();
     EXPECT_TRUE(e.view->FileNameEdit(IDC_ANIMATION_FILE)->toolTip().contains("colours per frame"));
     EXPECT_TRUE(e.doc->IsModified());
     EXPECT_EQ(e.view->ConversionProgress(), nullptr) << "the dialog is gone";
@@ -82,6 +107,7 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "with-sound.mp4");
     EXPECT_EQ(e.view->ConversionReport(), "with-sound.mp4: sound taken from the clip");
+    EXPECT_TRUE(notice->Line().startsWith("with-sound.mp4: sound track, ")) << notice->Line().toStdString();
     EXPECT_TRUE(e.h.prompts.messages.empty());
 
     // A WAV of 16-bit samples is taken byte for byte, at once.

@@ -258,6 +258,43 @@ TEST(AnimatedPictureLoad, TheCanvasIsMadeWhenTheFirstFrameIsDrawn) {
     EXPECT_TRUE(control.HasCanvas());
 }
 
+// A control shown smaller than its canvas draws the whole canvas into it, in proportion; only the
+// drawing changes, and the size it is shown at stays through loads.
+TEST(AnimatedPictureScaling, AScaledControlShowsTheWholeCanvasInProportion) {
+    QImage picture(400, 100, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 300; x < 400; ++x) {
+            picture.setPixel(x, y, qRgb(0, 0xFF, 0));
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const Bytes bytes(png.begin(), png.end());
+    CAnimatedPicture control;
+    ASSERT_TRUE(Load(control, bytes));
+    control.resize(200, 100);
+    ASSERT_EQ(control.Play(), 1);
+    // As it is: the left half of the canvas, cut at the control's edge.
+    QImage shown = control.grab().toImage();
+    EXPECT_EQ(shown.pixel(190, 50), Rgb(0xFF0000));
+    // Scaled to a size of other proportions: 200 x 50 at the top, the canvas's 4 : 1 kept.
+    control.ShowScaledTo(QSize(200, 100));
+    shown = control.grab().toImage();
+    EXPECT_EQ(shown.pixel(10, 25), Rgb(0xFF0000));
+    EXPECT_EQ(shown.pixel(140, 25), Rgb(0xFF0000));
+    EXPECT_EQ(shown.pixel(190, 25), Rgb(0x00FF00));
+    EXPECT_NE(shown.pixel(190, 75), Rgb(0x00FF00)) << "below the proportional picture, nothing of it";
+    EXPECT_EQ(control.GetDisplaySize(), QSize(400, 100));
+    EXPECT_EQ(control.CanvasSnapshot().size(), QSize(400, 100)) << "the canvas is not scaled";
+    ASSERT_TRUE(Load(control, bytes));
+    EXPECT_EQ(control.ScaledSize(), QSize(200, 100));
+    control.ShowScaledTo(QSize());
+    EXPECT_EQ(control.ScaledSize(), QSize());
+}
+
 TEST(AnimatedPictureLoad, AnAnimationWithOneDecodableFrameShowsIt) {
     Bytes gif = EncodeGif(20, 20,
                           {{.left = 2, .top = 2, .width = 5, .height = 5, .rgb = 0x00FF00},

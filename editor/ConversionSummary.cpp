@@ -1,0 +1,48 @@
+#include "editor/ConversionSummary.h"
+
+#include <cstdio>
+
+#include "editor/PartConverter.h"
+
+namespace korvel {
+
+namespace {
+
+// How much of the source is in the part: all of it, or its beginning.
+std::string Kept(double seconds, bool beginningOnly) {
+    const std::string length = ConversionSummary::Number(seconds) + " s";
+    return beginningOnly ? "the first " + length : length;
+}
+
+} // namespace
+
+std::string ConversionSummary::Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    while (s.back() == '0') {
+        s.pop_back();
+    }
+    if (s.back() == '.') {
+        s.pop_back();
+    }
+    return s;
+}
+
+std::string ConversionSummary::Facts(const PartConversion& conversion) {
+    if (const auto& a = conversion.animation) {
+        return Kept(a->seconds, a->cut) + ", " + std::to_string(a->width) + " x " +
+               std::to_string(a->height) + ", " + Number(a->FrameRate()) + " fps";
+    }
+    if (const auto& s = conversion.sound) {
+        const bool beginningOnly = s->cut || s->truncated;
+        std::string facts = s->fromClip ? "sound track, " : "";
+        facts += Kept(s->cut ? s->cutSeconds : s->Seconds(), beginningOnly);
+        facts += ", " + std::to_string(s->sampleRate) + " Hz";
+        facts += s->channels == 1 ? ", mono" : s->channels == 2 ? ", stereo" : "";
+        return facts;
+    }
+    return {};
+}
+
+} // namespace korvel
