@@ -81,9 +81,13 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
         object["sourceHeight"] = a->sourceHeight;
         object["width"] = a->width;
         object["height"] = a->height;
-        object["sourceSeconds"] = a->sourceSeconds;
+        // The whole source's figures, null where a cut source does not state them; what was
+        // kept of it beside them.
+        object["sourceSeconds"] = a->sourceSeconds > 0 ? QJsonValue(a->sourceSeconds) : QJsonValue();
+        object["keptSeconds"] = a->keptSeconds;
         object["seconds"] = a->seconds;
-        object["sourcePictures"] = a->sourcePictures;
+        object["sourcePictures"] = a->sourcePictures > 0 ? QJsonValue(a->sourcePictures) : QJsonValue();
+        object["keptPictures"] = a->keptPictures;
         object["frames"] = a->frames;
         object["sourceFrameRate"] = a->SourceFrameRate();
         object["frameRate"] = a->FrameRate();

@@ -232,9 +232,18 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     report.width = width;
     report.height = height;
     report.seconds = timeline.End() / 100.0;
-    report.sourceSeconds = report.seconds;
+    report.keptSeconds = report.seconds;
     report.cut = timeline.Cut();
-    report.sourcePictures = pictures;
+    report.keptPictures = pictures;
+    if (!report.cut) {
+        report.sourceSeconds = report.keptSeconds;
+        report.sourcePictures = pictures;
+    } else {
+        // Decoding stopped at the limit: the whole source is known only as far as it states
+        // itself, and a statement no longer than the part used is not believed.
+        report.sourceSeconds = info.seconds > report.keptSeconds ? info.seconds : 0;
+        report.sourcePictures = info.pictures > pictures ? info.pictures : 0;
+    }
     report.frames = writer.Frames();
     report.step = trial.step;
     report.colours = settings.colours;

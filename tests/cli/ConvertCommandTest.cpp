@@ -99,6 +99,32 @@ TEST(ConvertCommand, JsonGivesTheReportsFigures) {
     EXPECT_EQ(animation["bytes"].toInteger(), static_cast<qint64>(test::ReadBytes(dir / "a.gif").size()));
     EXPECT_FALSE(animation["changes"].toArray().isEmpty());
 
+    // A cut clip gives the whole clip's figures and, beside them, what was kept; a figure the
+    // source does not state is null.
+    const struct {
+        std::string file;
+        std::string maxSeconds;
+        QJsonValue sourceSeconds;
+        QJsonValue sourcePictures;
+        int keptPictures;
+    } cuts[] = {
+        {"vfr-3s.mp4", "1", 3.0, 55, 10},
+        {"alpha-vp9.webm", "0.25", 0.4, QJsonValue(), 3},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.file);
+        const ToolRun cut = RunTool(
+            {"convert", Media(c.file), (dir / "cut.gif").string(), "--max-seconds", c.maxSeconds, "--json"});
+        ASSERT_EQ(cut.code, 0) << cut.err;
+        const QJsonObject report = JsonLine(cut.out);
+        EXPECT_TRUE(report["cut"].toBool());
+        EXPECT_NEAR(report["sourceSeconds"].toDouble(), c.sourceSeconds.toDouble(), 0.01);
+        EXPECT_EQ(report["sourcePictures"], c.sourcePictures);
+        EXPECT_NEAR(report["keptSeconds"].toDouble(), std::stod(c.maxSeconds), 0.01);
+        EXPECT_EQ(report["keptPictures"].toInt(), c.keptPictures);
+        EXPECT_EQ(report["seconds"], report["keptSeconds"]);
+    }
+
     const ToolRun sound = RunTool({"convert", Media("tone.opus"), (dir / "a.wav").string(), "--json"});
     ASSERT_EQ(sound.code, 0) << sound.err;
     const QJsonObject wav = JsonLine(sound.out);

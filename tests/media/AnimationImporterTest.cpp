@@ -194,6 +194,11 @@ TEST(AnimationImporter, KeepsSizeAndLengthWithinTheSettings) {
         EXPECT_EQ(gif.height, c.height);
         EXPECT_NEAR(gif.Length(), c.length, 5);
         EXPECT_EQ(imported.report.cut, c.cut);
+        // The source's figures are the whole clip's (MP4 states them), what was kept beside them.
+        EXPECT_NEAR(imported.report.sourceSeconds, 3, 0.05);
+        EXPECT_EQ(imported.report.sourcePictures, 55);
+        EXPECT_NEAR(imported.report.keptSeconds, c.length / 100.0, 0.05);
+        EXPECT_EQ(imported.report.keptPictures, c.cut ? 10 : 55) << "10 fps in the first second";
         const auto changes = imported.report.Changes();
         const bool scaled = std::any_of(changes.begin(), changes.end(),
                                         [](const std::string& s) { return s.rfind("scaled", 0) == 0; });
@@ -201,6 +206,40 @@ TEST(AnimationImporter, KeepsSizeAndLengthWithinTheSettings) {
         const bool cutLine = std::any_of(changes.begin(), changes.end(),
                                          [](const std::string& s) { return s.rfind("cut at", 0) == 0; });
         EXPECT_EQ(cutLine, c.cut);
+    }
+}
+
+// A cut source is reported by its own figures where it states them (MP4 and WebP state their
+// length and pictures, WebM only its length), never by the part that was used.
+TEST(AnimationImporter, ReportsTheWholeSourceBesideWhatWasKept) {
+    struct Case {
+        const char* file;
+        double sourceSeconds; // 0: not stated
+        int sourcePictures;   // 0: not stated
+        int keptPictures;
+    };
+    const Case cases[] = {
+        {"vfr-3s.mp4", 3, 55, 3},
+        {"alpha.webp", 0.8, 4, 2},
+        {"alpha-vp9.webm", 0.4, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AnimationOptions options;
+        options.maxSeconds = 0.25;
+        const AnimationImport imported = MustImport(c.file, options);
+        const AnimationReport& report = imported.report;
+        EXPECT_TRUE(report.cut);
+        EXPECT_NEAR(report.sourceSeconds, c.sourceSeconds, 0.01);
+        EXPECT_EQ(report.sourcePictures, c.sourcePictures);
+        EXPECT_NEAR(report.keptSeconds, 0.25, 0.01);
+        EXPECT_EQ(report.keptPictures, c.keptPictures);
+        EXPECT_EQ(report.frames, c.keptPictures);
+        const auto changes = report.Changes();
+        EXPECT_TRUE(std::find(changes.begin(), changes.end(), "cut at 0.25 s") != changes.end());
+        EXPECT_FALSE(std::any_of(changes.begin(), changes.end(), [](const std::string& s) {
+            return s.rfind("frame rate", 0) == 0;
+        })) << "every picture of the part used became a frame";
     }
 }
 
