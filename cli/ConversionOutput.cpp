@@ -116,14 +116,14 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
     return object;
 }
 
-void PrintConversion(const PartConversion& conversion, std::ostream& out) {
+void PrintConversion(const PartConversion& conversion, std::ostream& out, std::string_view indent) {
     if (!conversion.converted) {
         return;
     }
-    out << "converted " << conversion.file.path << " to " << (conversion.animation ? "a GIF" : "a WAV")
-        << " of " << conversion.file.bytes.size() << " bytes\n";
+    out << indent << "converted " << conversion.file.path << " to "
+        << (conversion.animation ? "a GIF" : "a WAV") << " of " << conversion.file.bytes.size() << " bytes\n";
     for (const std::string& change : conversion.Changes()) {
-        out << "  " << change << "\n";
+        out << indent << "  " << change << "\n";
     }
 }
 

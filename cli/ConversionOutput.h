@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QJsonObject>
@@ -28,7 +29,8 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
 /// report's figures.
 QJsonObject ConversionJson(const PartConversion& conversion);
 
-/// A conversion as text: "converted PATH to a GIF of N bytes", then a line per change.
-void PrintConversion(const PartConversion& conversion, std::ostream& out);
+/// A conversion as text: "converted PATH to a GIF of N bytes", then a line per change indented
+/// under it; every line begins with @p indent. Nothing for a file taken as it is.
+void PrintConversion(const PartConversion& conversion, std::ostream& out, std::string_view indent = {});
 
 } // namespace korvel

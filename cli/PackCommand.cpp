@@ -47,6 +47,9 @@ struct PackJob {
     ImportSettings settings = {}; ///< how clips and sounds in other forms are converted
     bool json = false;
     bool progress = true; ///< a conversion that takes a while shows its progress on err
+    /// A job of a batch: its report begins with the line that says what was written, and what
+    /// was done to make it follows, indented under that line.
+    bool batch = false;
     std::string usageError = {};
 };
 
@@ -235,14 +238,19 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         PrintJson(object, out);
         return kExitOk;
     }
-    for (const PartConversion& conversion : conversions) {
-        PrintConversion(conversion, out);
+    if (job.batch) {
+        out << "wrote " << output << "\n";
     }
-    out << "wrote " << output << "\n";
+    for (const PartConversion& conversion : conversions) {
+        PrintConversion(conversion, out, job.batch ? "  " : "");
+    }
+    if (!job.batch) {
+        out << "wrote " << output << "\n";
+    }
     return kExitOk;
 }
 
-// A message as one line of a batch's summary.
+// An error message as one line of a batch's summary.
 std::string OneLine(std::string text) {
     while (!text.empty() && text.back() == '\n') {
         text.pop_back();
@@ -372,6 +380,7 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
         } else if (!split.words.empty()) {
             PackJob job = ReadPackJob(split.words);
             job.progress = false; // a batch reports a line per job, not a job's progress
+            job.batch = true;
             lines.push_back({number, std::move(job)});
         }
     }
@@ -423,7 +432,11 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
         const std::string where = name + ":" + std::to_string(lines[i].number) + ": ";
         if (result.code == kExitOk) {
             ++packed;
-            out << where << OneLine(result.out) << "\n";
+            // The job's line, then what it did, one thing a line, as a single pack prints it.
+            out << where << result.out;
+            if (result.out.empty() || result.out.back() != '\n') {
+                out << "\n";
+            }
         } else {
             err << where << OneLine(result.err) << "\n";
             worst = std::max(worst, result.code);
