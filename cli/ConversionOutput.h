@@ -14,12 +14,8 @@
 
 namespace korvel {
 
-/// What `korvel convert` and `korvel pack` share for their conversions: the options that set
-/// them, and how they tell what each conversion changed.
-
-/// The options --max-side N, --max-seconds S and --max-animation-bytes N.
-inline const std::vector<std::string> kImportOptions = {"--max-side", "--max-seconds",
-                                                        "--max-animation-bytes"};
+/// What `korvel convert` and `korvel pack` share for their conversions: the reading of the
+/// options that set them (kImportOptions), and how they tell what each conversion changed.
 
 /// The settings the options on @p arguments choose, the defaults for those not given; or what is
 /// wrong with a value ("--max-side must be a whole number above 0").

@@ -55,12 +55,6 @@ struct PackJob {
 
 constexpr GesturePart kParts[] = {GesturePart::Button, GesturePart::Animation, GesturePart::Sound};
 
-std::vector<std::string> PackValueOptions() {
-    std::vector<std::string> options = {"--button", "--animation", "--sound", "--tag"};
-    options.insert(options.end(), kImportOptions.begin(), kImportOptions.end());
-    return options;
-}
-
 // Converts one part, with the progress on @p err for a conversion that takes a while when
 // @p progress is set.
 PartConversion ConvertPart(GesturePart part, const std::string& path, const ImportSettings& settings,
@@ -86,7 +80,7 @@ using MakeButton = std::function<MadeButton(PickedFile picture)>;
 
 PackJob ReadPackJob(const std::vector<std::string>& args) {
     PackJob job;
-    const CommandArguments arguments(args, {.values = PackValueOptions(), .switches = {"--json"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kPackOptions));
     if (!arguments.ok()) {
         job.usageError = arguments.error();
         return job;
@@ -452,7 +446,7 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     // --batch FILE stands alone: the jobs' own options are in the file.
     const auto end = std::find(args.begin(), args.end(), "--");
-    if (const auto batch = std::find(args.begin(), end, "--batch"); batch != end) {
+    if (const auto batch = std::find(args.begin(), end, kPackBatchOptions[0].name); batch != end) {
         if (batch != args.begin() || args.size() != 2) {
             return UsageError(err, args.size() < 2 ? "pack: --batch needs the file of jobs (or '-')"
                                                    : "pack: --batch takes the file of jobs and nothing else");

@@ -223,6 +223,17 @@ TEST(KorvelToolCommands, EveryCommandIsDispatchedAndReadsItsArgumentsAlike) {
         const auto run = RunTool({name, "--no-such-option"});
         EXPECT_EQ(run.code, 2) << name;
         EXPECT_EQ(run.err, "korvel: " + name + ": unknown option '--no-such-option'\nTry 'korvel --help'.\n");
+        // The table's options are the ones the command reads (the manual page and the completion
+        // are checked against the table): one that takes a value wants it, a switch is known.
+        for (const ToolOption& option : command.options) {
+            const std::string word(option.name);
+            const auto alone = RunTool({name, word});
+            EXPECT_EQ(alone.code, 2) << name << " " << word;
+            EXPECT_EQ(alone.err.find("unknown option"), std::string::npos) << name << " " << word;
+            if (option.TakesValue()) {
+                EXPECT_NE(alone.err.find(word + " needs "), std::string::npos) << alone.err;
+            }
+        }
     }
 }
 
