@@ -49,6 +49,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
             return "--max-side must be a whole number of pixels from 1 to 16384";
         }
         settings.maxSide = static_cast<int>(*value);
+        settings.given.maxSide = true;
     }
     if (const auto seconds = arguments.Value("--max-seconds")) {
         const auto value = Seconds(*seconds);
@@ -56,6 +57,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
             return "--max-seconds must be a number of seconds above 0 and at most 3600";
         }
         settings.maxSeconds = *value;
+        settings.given.maxSeconds = true;
     }
     if (const auto bytes = arguments.Value("--max-animation-bytes")) {
         const auto value = WholeNumber(*bytes, 0xFFFFFFFFull);
@@ -63,6 +65,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
             return "--max-animation-bytes must be a whole number of bytes above 0, under 4 GiB";
         }
         settings.maxAnimationBytes = static_cast<std::size_t>(*value);
+        settings.given.maxAnimationBytes = true;
     }
     return std::nullopt;
 }

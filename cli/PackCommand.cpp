@@ -165,12 +165,15 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         // Clips, animated pictures and sounds in other forms are converted as the editor
         // converts them; everything else is read as it is.
-        if (PartConverter::NeedsConversion(kParts[i], *options[i])) {
+        if (PartConverter::NeedsConversion(kParts[i], *options[i], job.settings)) {
             PartConversion conversion = ConvertPart(kParts[i], *options[i], job.settings, job.progress, err);
             files[i] = std::move(conversion.file);
-            conversion.file.path = files[i].path;
-            conversion.file.bytes = files[i].bytes;
-            conversions.push_back(std::move(conversion));
+            // A GIF within the bounds given is taken as it is: there is nothing to report.
+            if (conversion.converted) {
+                conversion.file.path = files[i].path;
+                conversion.file.bytes = files[i].bytes;
+                conversions.push_back(std::move(conversion));
+            }
         } else {
             files[i] = PickedFile::Read(*options[i]);
         }

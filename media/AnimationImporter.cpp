@@ -9,6 +9,7 @@
 
 #include "media/ClipFrameSource.h"
 #include "media/FrameTimeline.h"
+#include "media/GifFrameSource.h"
 #include "media/GifFrameWriter.h"
 #include "media/MediaProbe.h"
 #include "media/WebPFrameSource.h"
@@ -80,7 +81,8 @@ MediaResult<std::unique_ptr<FrameSource>> OpenSource(const MediaSource& source, 
     }
     switch (MediaProbe::Sniff(head)) {
     case MediaKind::Gif:
-        return MediaFailure(MediaError::StoredAsIs);
+        // Only a GIF that HeldGifOptions found beyond a bound comes this far.
+        return GifFrameSource::Open(source, limits, cancel);
     case MediaKind::Wav:
         return MediaFailure(MediaError::NoPictures);
     case MediaKind::StillPicture:
@@ -397,6 +399,36 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
                         "the smallest would take about " + std::to_string(smallest) + " bytes");
 }
 
+// The options a GIF is converted with, or StoredAsIs for a GIF that stays as it is (see
+// GifBounds): the bounds given, and the GIF's own size and length where none is given.
+MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const AnimationOptions& options) {
+    const GifBounds& bounds = options.gif;
+    if (!bounds.Any()) {
+        return MediaFailure(MediaError::StoredAsIs);
+    }
+    auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
+    if (!bytes) {
+        return bytes.failure();
+    }
+    auto info = GifFrameSource::Inspect(*bytes);
+    if (!info) {
+        return info.failure();
+    }
+    const int longSide = std::max(info->width, info->height);
+    const bool within = (!bounds.maxSide || longSide <= *bounds.maxSide) &&
+                        (!bounds.maxSeconds || info->seconds <= *bounds.maxSeconds) &&
+                        (!bounds.maxBytes || source.Size() <= *bounds.maxBytes);
+    if (within) {
+        return MediaFailure(MediaError::StoredAsIs);
+    }
+    AnimationOptions held = options;
+    held.maxSide = bounds.maxSide.value_or(std::max(longSide, 1));
+    // Every picture starts before the GIF's length (each shows for a tenth at least).
+    held.maxSeconds = bounds.maxSeconds.value_or(std::max(info->seconds, 0.1));
+    held.maxBytes = bounds.maxBytes;
+    return held;
+}
+
 } // namespace
 
 std::pair<int, int> AnimationImporter::FitSize(int width, int height, int maxSide) {
@@ -424,11 +456,19 @@ MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source
                                                        const ImportProgress& callback) {
     Progress progress(callback);
     try {
-        if (options.threads > 0) {
-            ThreadPool pool(options.threads);
-            return ImportWithin(source, options, pool, progress);
+        AnimationOptions effective = options;
+        if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
+            auto held = HeldGifOptions(source, options);
+            if (!held) {
+                return held.failure();
+            }
+            effective = std::move(*held);
         }
-        return ImportWithin(source, options, ThreadPool::Shared(), progress);
+        if (effective.threads > 0) {
+            ThreadPool pool(effective.threads);
+            return ImportWithin(source, effective, pool, progress);
+        }
+        return ImportWithin(source, effective, ThreadPool::Shared(), progress);
     } catch (const std::bad_alloc&) {
         return MediaFailure(MediaError::Internal, "out of memory");
     } catch (const std::exception& error) {

@@ -15,12 +15,27 @@
 
 namespace korvel::media {
 
+/// The bounds a GIF is held to, each only when given. A GIF within all the bounds given (or
+/// when none is) is the animation as it is: the importer answers MediaError::StoredAsIs. One
+/// beyond any of them is converted as a clip is, with the bounds given alone: the size and the
+/// length it has stay where no bound is given. Only what the user asks for explicitly (the
+/// tool's options) sets them, never a stored setting, so a GIF picked in the program is always
+/// stored byte for byte.
+struct GifBounds {
+    std::optional<int> maxSide;
+    std::optional<double> maxSeconds;
+    std::optional<std::size_t> maxBytes;
+
+    bool Any() const { return maxSide || maxSeconds || maxBytes; }
+};
+
 /// How a clip or animated picture becomes a GIF.
 struct AnimationOptions {
     int maxSide = 480;      ///< pixels on the longer side, at most; smaller pictures keep their size
     double maxSeconds = 10; ///< the part of the clip taken, from its start
     std::optional<std::size_t>
         maxBytes;         ///< the GIF's size at most: lowers size, then frame rate, then colours
+    GifBounds gif;        ///< when a GIF is converted too, and how
     unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
     DecodeLimits limits;
     FrameQuantiser::Settings quantiser;
@@ -35,7 +50,8 @@ struct AnimationImport {
 /// Told how far a conversion is (0 to 1); answers false to cancel it.
 using ImportProgress = std::function<bool(double fraction)>;
 
-/// Turns a clip (MP4, WebM, MOV, ...) or an animated picture (WebP, APNG) into a looping GIF.
+/// Turns a clip (MP4, WebM, MOV, ...) or an animated picture (WebP, APNG, and a GIF beyond the
+/// bounds the user gave) into a looping GIF.
 ///
 /// Pictures are decoded in order and scaled as they are decoded, so that only the frames kept,
 /// at their stored size, are ever held; each frame is quantised to its own palette on the
