@@ -69,10 +69,12 @@ PartConversion ConvertPart(GesturePart part, const std::string& path, const Impo
     return conversion;
 }
 
-// A picked picture made into the button image, or why it cannot be.
+// A picked picture made into the button image, or why it cannot be; what it became (a clip's
+// first picture, say) when that is worth saying.
 struct MadeButton {
     std::vector<std::uint8_t> image;
     std::optional<std::string> problem;
+    std::string remark = {};
 };
 
 // Makes the button image of a picked picture; ButtonMaker does it on the window thread.
@@ -127,7 +129,8 @@ public:
         if (!taken) {
             return {{}, taken.problem->Line()};
         }
-        return {m_assembler.CaptureButtonImage(), std::nullopt};
+        return {m_assembler.CaptureButtonImage(), std::nullopt,
+                GestureAssembler::ButtonPictureRemark(m_assembler.LastButtonPicture())};
     }
 
 private:
@@ -183,6 +186,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
     }
     std::vector<std::uint8_t> button;
+    std::string buttonRemark;
     if (!files[0].bytes.empty()) {
         MadeButton made = makeButton(std::move(files[0]));
         if (made.problem) {
@@ -190,6 +194,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
             return kExitBadFile;
         }
         button = std::move(made.image);
+        buttonRemark = std::move(made.remark);
     }
     // The animation control's own answer, without a control (so on any thread): the GIF walked,
     // its frames decoded on the shared pool.
@@ -232,11 +237,26 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         QJsonObject object;
         object["wrote"] = ToQString(output);
         object["conversions"] = converted;
+        if (options[0] && !package.button.empty()) {
+            // The button picture, and what it became when it was not shown as it is.
+            QJsonObject picture;
+            picture["file"] = ToQString(*options[0]);
+            picture["firstPicture"] = !buttonRemark.empty();
+            QJsonArray changes;
+            if (!buttonRemark.empty()) {
+                changes.append(ToQString(buttonRemark));
+            }
+            picture["changes"] = changes;
+            object["button"] = picture;
+        }
         PrintJson(object, out);
         return kExitOk;
     }
     if (job.batch) {
         out << "wrote " << output << "\n";
+    }
+    if (!buttonRemark.empty()) {
+        out << (job.batch ? "  " : "") << *options[0] << ": " << buttonRemark << "\n";
     }
     for (const PartConversion& conversion : conversions) {
         PrintConversion(conversion, out, job.batch ? "  " : "");

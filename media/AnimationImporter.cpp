@@ -441,6 +441,39 @@ std::pair<int, int> AnimationImporter::FitSize(int width, int height, int maxSid
             std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
+MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& source, int maxSide,
+                                                            const DecodeLimits& limits) {
+    try {
+        const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
+        auto opened = OpenSource(source, limits, nullptr);
+        if (!opened) {
+            return opened.failure();
+        }
+        FrameSource& frames = **opened;
+        double start = 0;
+        auto decoded = frames.Decode(0, start);
+        if (!decoded) {
+            return decoded.failure();
+        }
+        const FrameSourceInfo& info = frames.Info();
+        if (!*decoded || info.width <= 0 || info.height <= 0) {
+            return MediaFailure(frames.Damaged() ? MediaError::DecodeFailed : MediaError::NoFrames);
+        }
+        const auto [width, height] = FitSize(info.width, info.height, std::max(1, maxSide));
+        FirstPicture first;
+        first.kind =
+            sniffed == MediaKind::Gif || sniffed == MediaKind::AnimatedPicture ? sniffed : MediaKind::Clip;
+        if (MediaStatus status = frames.Render(0, width, height, first.picture); !status) {
+            return status.failure();
+        }
+        return first;
+    } catch (const std::bad_alloc&) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    } catch (const std::exception& error) {
+        return MediaFailure(MediaError::Internal, error.what());
+    }
+}
+
 MediaResult<AnimationImport> AnimationImporter::Import(const std::filesystem::path& path,
                                                        const AnimationOptions& options,
                                                        const ImportProgress& progress) {

@@ -10,6 +10,7 @@
 #include "media/AnimationReport.h"
 #include "media/FrameQuantiser.h"
 #include "media/FrameSource.h"
+#include "media/MediaProbe.h"
 #include "media/MediaResult.h"
 #include "media/MediaSource.h"
 
@@ -47,6 +48,12 @@ struct AnimationImport {
     AnimationReport report;
 };
 
+/// The first picture of a clip or an animated picture.
+struct FirstPicture {
+    RgbaImage picture;                   ///< upright, in sRGB, with the source's alpha
+    MediaKind kind = MediaKind::Unknown; ///< Clip, AnimatedPicture or Gif
+};
+
 /// Told how far a conversion is (0 to 1); answers false to cancel it.
 using ImportProgress = std::function<bool(double fraction)>;
 
@@ -65,6 +72,13 @@ public:
                                                const ImportProgress& progress = {});
     static MediaResult<AnimationImport> Import(const MediaSource& source, const AnimationOptions& options,
                                                const ImportProgress& progress = {});
+
+    /// The first picture of the clip or animated picture in @p source, at most @p maxSide pixels
+    /// on its longer side (smaller ones keep their size), decoded as a conversion decodes it;
+    /// only that picture is decoded. A still picture fails with MediaError::StillPicture, a
+    /// file without pictures as a conversion fails.
+    static MediaResult<FirstPicture> FirstPictureOf(const MediaSource& source, int maxSide,
+                                                    const DecodeLimits& limits = {});
 
     /// The size that fits @p width x @p height into @p maxSide pixels on its longer side, keeping
     /// its proportions (never larger than it is).
