@@ -113,11 +113,10 @@ std::string GestureAssembler::ButtonPictureRemark(ButtonPicture picture) {
     case ButtonPicture::Picture:
         break;
     case ButtonPicture::AnimationFirstPicture:
-        return "the button image is the animation's first picture";
     case ButtonPicture::ClipFirstPicture:
-        return "the button image is the clip's first picture";
+        return "the button image is its first picture";
     case ButtonPicture::Nothing:
-        return "this file is not a picture the button can show";
+        return "not a picture the button can show";
     }
     return {};
 }

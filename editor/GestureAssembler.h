@@ -69,7 +69,7 @@ public:
     /// What the last button picture that MakePart took (or refused) became.
     ButtonPicture LastButtonPicture() const { return m_lastButton; }
     /// What the user is told of a button picture that became @p picture, to follow its file's
-    /// name ("clip.mp4: the button image is the clip's first picture"); empty for a picture
+    /// name ("clip.mp4: the button image is its first picture"); empty for a picture
     /// shown as it is.
     static std::string ButtonPictureRemark(ButtonPicture picture);
 

@@ -345,9 +345,9 @@ TEST_F(KorvelToolTest, PackTakesAClipsOrAnimationsFirstPictureAsTheButton) {
         std::string button;
         std::string remark;
     } cases[] = {
-        {test::FixturePath("media/vfr-3s.mp4").string(), "the button image is the clip's first picture"},
-        {test::FixturePath("media/alpha.webp").string(), "the button image is the animation's first picture"},
-        {gif, "the button image is the animation's first picture"},
+        {test::FixturePath("media/vfr-3s.mp4").string(), "the button image is its first picture"},
+        {test::FixturePath("media/alpha.webp").string(), "the button image is its first picture"},
+        {gif, "the button image is its first picture"},
         {test::FixturePath("pictures/bmp-24bit.bmp").string(), ""},
     };
     for (const auto& c : cases) {

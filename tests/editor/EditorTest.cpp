@@ -129,9 +129,9 @@ TEST(Editor, AClipAsTheButtonPictureIsItsFirstPictureAndTheStatusBarSaysSo) {
         QString message;
         bool blank;
     } cases[] = {
-        {e.Fixture("media/rotated.mp4"), "rotated.mp4: the button image is the clip's first picture", false},
-        {QString::fromStdString((e.h.dir / "x.dat").string()),
-         "x.dat: this file is not a picture the button can show", true},
+        {e.Fixture("media/rotated.mp4"), "rotated.mp4: the button image is its first picture", false},
+        {QString::fromStdString((e.h.dir / "x.dat").string()), "x.dat: not a picture the button can show",
+         true},
     };
     // The face of a preview button given bytes that are no picture.
     CPictureButton blank;
