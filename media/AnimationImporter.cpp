@@ -495,7 +495,7 @@ MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source
             if (!held) {
                 return held.failure();
             }
-            effective = std::move(*held);
+            effective = *held;
         }
         if (effective.threads > 0) {
             ThreadPool pool(effective.threads);
