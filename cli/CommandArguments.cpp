@@ -10,6 +10,15 @@ int UsageError(std::ostream& err, const std::string& message) {
     return kExitUsage;
 }
 
+CommandSyntax CommandSyntax::Of(std::span<const ToolOption> options, std::string valueName) {
+    CommandSyntax syntax;
+    for (const ToolOption& option : options) {
+        (option.TakesValue() ? syntax.values : syntax.switches).emplace_back(option.name);
+    }
+    syntax.valueName = std::move(valueName);
+    return syntax;
+}
+
 CommandArguments::CommandArguments(const std::vector<std::string>& args, const CommandSyntax& syntax) {
     const auto contains = [](const std::vector<std::string>& list, const std::string& item) {
         return std::find(list.begin(), list.end(), item) != list.end();

@@ -3,9 +3,12 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/ToolCommand.h"
 
 namespace korvel {
 
@@ -22,6 +25,9 @@ struct CommandSyntax {
     std::vector<std::string> values = {};   ///< options that take the next word: "--sound PATH"
     std::vector<std::string> switches = {}; ///< options that stand alone: "--json"
     std::string valueName = "a value";      ///< how "--sound needs ..." names a missing value
+
+    /// The syntax of a command whose options are @p options (a row's of the command table).
+    static CommandSyntax Of(std::span<const ToolOption> options, std::string valueName = "a value");
 };
 
 /// The one reading of a command's arguments that every command of the tool shares: options

@@ -49,6 +49,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
             return "--max-side must be a whole number of pixels from 1 to 16384";
         }
         settings.maxSide = static_cast<int>(*value);
+        settings.given.maxSide = true;
     }
     if (const auto seconds = arguments.Value("--max-seconds")) {
         const auto value = Seconds(*seconds);
@@ -56,6 +57,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
             return "--max-seconds must be a number of seconds above 0 and at most 3600";
         }
         settings.maxSeconds = *value;
+        settings.given.maxSeconds = true;
     }
     if (const auto bytes = arguments.Value("--max-animation-bytes")) {
         const auto value = WholeNumber(*bytes, 0xFFFFFFFFull);
@@ -63,6 +65,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
             return "--max-animation-bytes must be a whole number of bytes above 0, under 4 GiB";
         }
         settings.maxAnimationBytes = static_cast<std::size_t>(*value);
+        settings.given.maxAnimationBytes = true;
     }
     return std::nullopt;
 }
@@ -81,9 +84,13 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
         object["sourceHeight"] = a->sourceHeight;
         object["width"] = a->width;
         object["height"] = a->height;
-        object["sourceSeconds"] = a->sourceSeconds;
+        // The whole source's figures, null where a cut source does not state them; what was
+        // kept of it beside them.
+        object["sourceSeconds"] = a->sourceSeconds > 0 ? QJsonValue(a->sourceSeconds) : QJsonValue();
+        object["keptSeconds"] = a->keptSeconds;
         object["seconds"] = a->seconds;
-        object["sourcePictures"] = a->sourcePictures;
+        object["sourcePictures"] = a->sourcePictures > 0 ? QJsonValue(a->sourcePictures) : QJsonValue();
+        object["keptPictures"] = a->keptPictures;
         object["frames"] = a->frames;
         object["sourceFrameRate"] = a->SourceFrameRate();
         object["frameRate"] = a->FrameRate();
@@ -112,14 +119,14 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
     return object;
 }
 
-void PrintConversion(const PartConversion& conversion, std::ostream& out) {
+void PrintConversion(const PartConversion& conversion, std::ostream& out, std::string_view indent) {
     if (!conversion.converted) {
         return;
     }
-    out << "converted " << conversion.file.path << " to " << (conversion.animation ? "a GIF" : "a WAV")
-        << " of " << conversion.file.bytes.size() << " bytes\n";
+    out << indent << "converted " << conversion.file.path << " to "
+        << (conversion.animation ? "a GIF" : "a WAV") << " of " << conversion.file.bytes.size() << " bytes\n";
     for (const std::string& change : conversion.Changes()) {
-        out << "  " << change << "\n";
+        out << indent << "  " << change << "\n";
     }
 }
 

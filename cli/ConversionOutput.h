@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QJsonObject>
@@ -13,12 +14,8 @@
 
 namespace korvel {
 
-/// What `korvel convert` and `korvel pack` share for their conversions: the options that set
-/// them, and how they tell what each conversion changed.
-
-/// The options --max-side N, --max-seconds S and --max-animation-bytes N.
-inline const std::vector<std::string> kImportOptions = {"--max-side", "--max-seconds",
-                                                        "--max-animation-bytes"};
+/// What `korvel convert` and `korvel pack` share for their conversions: the reading of the
+/// options that set them (kImportOptions), and how they tell what each conversion changed.
 
 /// The settings the options on @p arguments choose, the defaults for those not given; or what is
 /// wrong with a value ("--max-side must be a whole number above 0").
@@ -28,7 +25,8 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
 /// report's figures.
 QJsonObject ConversionJson(const PartConversion& conversion);
 
-/// A conversion as text: "converted PATH to a GIF of N bytes", then a line per change.
-void PrintConversion(const PartConversion& conversion, std::ostream& out);
+/// A conversion as text: "converted PATH to a GIF of N bytes", then a line per change indented
+/// under it; every line begins with @p indent. Nothing for a file taken as it is.
+void PrintConversion(const PartConversion& conversion, std::ostream& out, std::string_view indent = {});
 
 } // namespace korvel

@@ -37,7 +37,7 @@ std::optional<GesturePart> PartOf(const std::string& output) {
 } // namespace
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {.values = kImportOptions, .switches = {"--json"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kConvertOptions));
     if (!arguments.ok()) {
         return UsageError(err, "convert: " + arguments.error());
     }

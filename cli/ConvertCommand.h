@@ -1,10 +1,19 @@
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/ToolCommand.h"
+
 namespace korvel {
+
+/// The options that bound a conversion to a GIF, which `korvel pack` takes too.
+inline constexpr std::array<ToolOption, 3> kImportOptions = {
+    {{"--max-side", "N"}, {"--max-seconds", "S"}, {"--max-animation-bytes", "N"}}};
+/// The options of `korvel convert`.
+inline constexpr auto kConvertOptions = JoinOptions(kImportOptions, std::array<ToolOption, 1>{{{"--json"}}});
 
 /// `korvel convert INPUT OUTPUT.gif|OUTPUT.wav [--max-side N] [--max-seconds S]
 /// [--max-animation-bytes N] [--json]`: converts one clip, animated picture or sound as the

@@ -13,7 +13,7 @@
 namespace korvel {
 
 int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {.values = {"--image", "--text"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kEmoticonOptions));
     if (!arguments.ok()) {
         return UsageError(err, "emoticon: " + arguments.error());
     }

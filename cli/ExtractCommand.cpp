@@ -18,8 +18,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
     };
     std::array<Target, 3> targets = {
         {{"--button", "button image", {}}, {"--animation", "animation", {}}, {"--sound", "sound", {}}}};
-    const CommandArguments arguments(
-        args, {.values = {"--button", "--animation", "--sound"}, .valueName = "a path"});
+    const CommandArguments arguments(args, CommandSyntax::Of(kExtractOptions, "a path"));
     if (!arguments.ok()) {
         return UsageError(err, "extract: " + arguments.error());
     }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/ToolCommand.h"
+
 namespace korvel {
+
+/// The options of `korvel extract`: where each part goes.
+inline constexpr std::array<ToolOption, 3> kExtractOptions = {
+    {{"--button", "PATH"}, {"--animation", "PATH"}, {"--sound", "PATH"}}};
 
 /// `korvel extract FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]`: writes the parts
 /// of a gesture package out exactly as stored, each file atomically. One part may go to standard

@@ -37,7 +37,7 @@ std::string FrameFileName(int index) {
 } // namespace
 
 int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {.switches = {"--json"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kFramesOptions));
     if (!arguments.ok()) {
         return UsageError(err, "frames: " + arguments.error());
     }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/ToolCommand.h"
+
 namespace korvel {
+
+/// The options of `korvel frames`.
+inline constexpr std::array<ToolOption, 1> kFramesOptions = {{{"--json"}}};
 
 /// `korvel frames GIF [OUTDIR] [--json]`: loads a picture or animation the way the animation
 /// control does and composes its first pass with the player's own drawing steps, without the

@@ -27,16 +27,17 @@ constexpr ToolCommand kCommands[] = {
     {"inspect", "FILE.zrb [--json]",
      "show the identifier text, the sizes of the button image,\n"
      "animation and sound, and the tag line",
-     RunInspectCommand},
-    {"inspect", "FILE.zrk [--json]", "show an emoticon's text and image size", RunInspectCommand},
+     RunInspectCommand, kInspectOptions},
+    {"inspect", "FILE.zrk [--json]", "show an emoticon's text and image size", RunInspectCommand,
+     kInspectOptions},
     {"extract", "FILE.zrb [--button PATH] [--animation PATH] [--sound PATH]",
-     "write the stored parts out exactly as stored", RunExtractCommand},
+     "write the stored parts out exactly as stored", RunExtractCommand, kExtractOptions},
     {"frames", "GIF [OUTDIR] [--json]",
      "load a picture or animation as the player does; with\n"
      "OUTDIR write the canvas after each frame of the first\n"
      "pass as OUTDIR/frame-000.png, ...; --json describes each\n"
      "frame's rectangle, disposal and wait in milliseconds",
-     RunFramesCommand},
+     RunFramesCommand, kFramesOptions},
     {"play", "FILE", "play a WAV file, or the sound of a gesture package", RunPlayCommand},
     {"pack", "--button PICTURE --animation GIF --sound WAV --tag TEXT OUT.zrb",
      "make a gesture package as the editor does: the picture\n"
@@ -44,23 +45,23 @@ constexpr ToolCommand kCommands[] = {
      "16 x 16 button image; a clip, an animated picture or a\n"
      "sound in another form is converted as convert does (its\n"
      "options too); --json prints what was changed as JSON",
-     RunPackCommand},
+     RunPackCommand, kPackOptions},
     {"pack", "--batch FILE|-",
      "run one pack per line of FILE (or standard input), its\n"
      "options as they would follow 'korvel pack', on all cores",
-     RunPackCommand},
+     RunPackCommand, kPackBatchOptions},
     {"convert", "INPUT OUTPUT.gif|OUTPUT.wav [--json]",
      "convert a clip or animated picture to a GIF, or a sound\n"
      "to a 16-bit PCM WAV, as the editor does, and print what\n"
      "was changed; --max-side N (480), --max-seconds S (10)\n"
      "and --max-animation-bytes N bound the GIF",
-     RunConvertCommand},
+     RunConvertCommand, kConvertOptions},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
-     "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand},
+     "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand, kEmoticonOptions},
     {"thumbnail", "[-s SIZE] INPUT OUTPUT.png",
      "draw a package's button image (or an emoticon's image)\n"
      "as a PNG of at most SIZE x SIZE pixels (default 128)",
-     RunThumbnailCommand},
+     RunThumbnailCommand, kThumbnailOptions},
     {"--help", "", "show this text", RunHelpCommand},
 };
 

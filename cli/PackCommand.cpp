@@ -47,16 +47,13 @@ struct PackJob {
     ImportSettings settings = {}; ///< how clips and sounds in other forms are converted
     bool json = false;
     bool progress = true; ///< a conversion that takes a while shows its progress on err
+    /// A job of a batch: its report begins with the line that says what was written, and what
+    /// was done to make it follows, indented under that line.
+    bool batch = false;
     std::string usageError = {};
 };
 
 constexpr GesturePart kParts[] = {GesturePart::Button, GesturePart::Animation, GesturePart::Sound};
-
-std::vector<std::string> PackValueOptions() {
-    std::vector<std::string> options = {"--button", "--animation", "--sound", "--tag"};
-    options.insert(options.end(), kImportOptions.begin(), kImportOptions.end());
-    return options;
-}
 
 // Converts one part, with the progress on @p err for a conversion that takes a while when
 // @p progress is set.
@@ -72,10 +69,12 @@ PartConversion ConvertPart(GesturePart part, const std::string& path, const Impo
     return conversion;
 }
 
-// A picked picture made into the button image, or why it cannot be.
+// A picked picture made into the button image, or why it cannot be; what it became (a clip's
+// first picture, say) when that is worth saying.
 struct MadeButton {
     std::vector<std::uint8_t> image;
     std::optional<std::string> problem;
+    std::string remark = {};
 };
 
 // Makes the button image of a picked picture; ButtonMaker does it on the window thread.
@@ -83,7 +82,7 @@ using MakeButton = std::function<MadeButton(PickedFile picture)>;
 
 PackJob ReadPackJob(const std::vector<std::string>& args) {
     PackJob job;
-    const CommandArguments arguments(args, {.values = PackValueOptions(), .switches = {"--json"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kPackOptions));
     if (!arguments.ok()) {
         job.usageError = arguments.error();
         return job;
@@ -130,7 +129,8 @@ public:
         if (!taken) {
             return {{}, taken.problem->Line()};
         }
-        return {m_assembler.CaptureButtonImage(), std::nullopt};
+        return {m_assembler.CaptureButtonImage(), std::nullopt,
+                GestureAssembler::ButtonPictureRemark(m_assembler.LastButtonPicture())};
     }
 
 private:
@@ -168,12 +168,15 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         // Clips, animated pictures and sounds in other forms are converted as the editor
         // converts them; everything else is read as it is.
-        if (PartConverter::NeedsConversion(kParts[i], *options[i])) {
+        if (PartConverter::NeedsConversion(kParts[i], *options[i], job.settings)) {
             PartConversion conversion = ConvertPart(kParts[i], *options[i], job.settings, job.progress, err);
             files[i] = std::move(conversion.file);
-            conversion.file.path = files[i].path;
-            conversion.file.bytes = files[i].bytes;
-            conversions.push_back(std::move(conversion));
+            // A GIF within the bounds given is taken as it is: there is nothing to report.
+            if (conversion.converted) {
+                conversion.file.path = files[i].path;
+                conversion.file.bytes = files[i].bytes;
+                conversions.push_back(std::move(conversion));
+            }
         } else {
             files[i] = PickedFile::Read(*options[i]);
         }
@@ -183,6 +186,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
     }
     std::vector<std::uint8_t> button;
+    std::string buttonRemark;
     if (!files[0].bytes.empty()) {
         MadeButton made = makeButton(std::move(files[0]));
         if (made.problem) {
@@ -190,6 +194,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
             return kExitBadFile;
         }
         button = std::move(made.image);
+        buttonRemark = std::move(made.remark);
     }
     // The animation control's own answer, without a control (so on any thread): the GIF walked,
     // its frames decoded on the shared pool.
@@ -232,17 +237,37 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         QJsonObject object;
         object["wrote"] = ToQString(output);
         object["conversions"] = converted;
+        if (options[0] && !package.button.empty()) {
+            // The button picture, and what it became when it was not shown as it is.
+            QJsonObject picture;
+            picture["file"] = ToQString(*options[0]);
+            picture["firstPicture"] = !buttonRemark.empty();
+            QJsonArray changes;
+            if (!buttonRemark.empty()) {
+                changes.append(ToQString(buttonRemark));
+            }
+            picture["changes"] = changes;
+            object["button"] = picture;
+        }
         PrintJson(object, out);
         return kExitOk;
     }
-    for (const PartConversion& conversion : conversions) {
-        PrintConversion(conversion, out);
+    if (job.batch) {
+        out << "wrote " << output << "\n";
     }
-    out << "wrote " << output << "\n";
+    if (!buttonRemark.empty()) {
+        out << (job.batch ? "  " : "") << *options[0] << ": " << buttonRemark << "\n";
+    }
+    for (const PartConversion& conversion : conversions) {
+        PrintConversion(conversion, out, job.batch ? "  " : "");
+    }
+    if (!job.batch) {
+        out << "wrote " << output << "\n";
+    }
     return kExitOk;
 }
 
-// A message as one line of a batch's summary.
+// An error message as one line of a batch's summary.
 std::string OneLine(std::string text) {
     while (!text.empty() && text.back() == '\n') {
         text.pop_back();
@@ -372,6 +397,7 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
         } else if (!split.words.empty()) {
             PackJob job = ReadPackJob(split.words);
             job.progress = false; // a batch reports a line per job, not a job's progress
+            job.batch = true;
             lines.push_back({number, std::move(job)});
         }
     }
@@ -423,7 +449,11 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
         const std::string where = name + ":" + std::to_string(lines[i].number) + ": ";
         if (result.code == kExitOk) {
             ++packed;
-            out << where << OneLine(result.out) << "\n";
+            // The job's line, then what it did, one thing a line, as a single pack prints it.
+            out << where << result.out;
+            if (result.out.empty() || result.out.back() != '\n') {
+                out << "\n";
+            }
         } else {
             err << where << OneLine(result.err) << "\n";
             worst = std::max(worst, result.code);
@@ -439,7 +469,7 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
 int RunPackCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     // --batch FILE stands alone: the jobs' own options are in the file.
     const auto end = std::find(args.begin(), args.end(), "--");
-    if (const auto batch = std::find(args.begin(), end, "--batch"); batch != end) {
+    if (const auto batch = std::find(args.begin(), end, kPackBatchOptions[0].name); batch != end) {
         if (batch != args.begin() || args.size() != 2) {
             return UsageError(err, args.size() < 2 ? "pack: --batch needs the file of jobs (or '-')"
                                                    : "pack: --batch takes the file of jobs and nothing else");

@@ -68,7 +68,7 @@ int InspectGesture(const std::string& path, bool json, std::ostream& out, std::o
 } // namespace
 
 int RunInspectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, {.switches = {"--json"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kInspectOptions));
     if (!arguments.ok()) {
         return UsageError(err, "inspect: " + arguments.error());
     }

@@ -100,7 +100,7 @@ std::optional<int> ParseSize(const std::string& text) {
 } // namespace
 
 int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandArguments arguments(args, CommandSyntax{.values = {"-s"}});
+    const CommandArguments arguments(args, CommandSyntax::Of(kThumbnailOptions));
     if (!arguments.ok()) {
         return UsageError(err, "thumbnail: " + arguments.error());
     }

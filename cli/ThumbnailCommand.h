@@ -1,10 +1,16 @@
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/ToolCommand.h"
+
 namespace korvel {
+
+/// The options of `korvel thumbnail`: the largest edge.
+inline constexpr std::array<ToolOption, 1> kThumbnailOptions = {{{"-s", "SIZE"}}};
 
 /// The default and the largest edge of a thumbnail, in pixels.
 inline constexpr int kDefaultThumbnailSize = 128;

@@ -2,9 +2,17 @@
 
 #include <new>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include "editor/MediaLibrary.h"
 #include "picture/AnimatedPicture.h"
+#include "picture/GifStream.h"
 #include "picture/MemoryStream.h"
 #include "picture/PictureButton.h"
+#include "picture/PictureSignature.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "widgets/ButtonBitmap.h"
@@ -16,6 +24,37 @@ namespace {
 // Parts are under 4 GiB: the picked-file reader refuses larger files.
 std::uint32_t Length(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(bytes.size());
+}
+
+// A clip's first picture is made at most this large for the preview button, which shows a
+// picture squeezed to its own size, some 16 pixels a side: larger ones would only cost their scaling and
+// encoding (a 1080p clip's first picture shows in about 50 ms, a 4K one's in about 200).
+constexpr int kMaxFirstPictureSide = 256;
+
+// Whether GIF data holds more than one frame.
+bool IsAnimatedGif(std::span<const std::uint8_t> bytes) {
+    GifStream stream(bytes);
+    if (!stream.HasHeader()) {
+        return false;
+    }
+    stream.RewindToFirstBlock();
+    return stream.SkipFrame() && stream.SkipFrame();
+}
+
+// @p picture as a PNG, the form in which the preview button takes a picture; empty when it
+// cannot be made. Stored without compression: it is decoded again at once.
+std::vector<std::uint8_t> PngOf(const media::RgbaImage& picture) {
+    const QImage image(picture.pixels.data(), picture.width, picture.height,
+                       static_cast<qsizetype>(picture.stride()), QImage::Format_RGBA8888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(100); // zlib's level 0
+    if (image.isNull() || !writer.write(image)) {
+        return {};
+    }
+    return {bytes.begin(), bytes.end()};
 }
 
 } // namespace
@@ -55,7 +94,9 @@ PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
         switch (part) {
         case GesturePart::Button:
             // The part is the capture of the button showing it, taken when the caller chooses.
-            if (!ShowOnPreviewButton(file.bytes) && m_undecoded == UndecodedButton::Refuse) {
+            m_lastButton = ButtonPicture::Nothing; // until it shows, should that run out of memory
+            m_lastButton = ShowButtonPicture(file.bytes);
+            if (m_lastButton == ButtonPicture::Nothing && m_undecoded == UndecodedButton::Refuse) {
                 file.Refuse("is not a picture that can be shown.");
             }
             break;
@@ -71,6 +112,45 @@ PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
         file.Refuse("cannot be taken: there is not enough memory for it.");
     }
     return file;
+}
+
+std::string GestureAssembler::ButtonPictureRemark(ButtonPicture picture) {
+    switch (picture) {
+    case ButtonPicture::Picture:
+        break;
+    case ButtonPicture::AnimationFirstPicture:
+    case ButtonPicture::ClipFirstPicture:
+        return "the button image is its first picture";
+    case ButtonPicture::Nothing:
+        return "not a picture the button can show";
+    }
+    return {};
+}
+
+GestureAssembler::ButtonPicture GestureAssembler::ShowButtonPicture(std::span<const std::uint8_t> picture) {
+    if (ShowOnPreviewButton(picture)) {
+        // A GIF shows its first frame on the screen, an APNG the picture before its frames.
+        return IsAnimatedGif(picture) || IsAnimatedPng(picture) || IsAnimatedWebP(picture)
+                   ? ButtonPicture::AnimationFirstPicture
+                   : ButtonPicture::Picture;
+    }
+    // A clip, or an animated picture no picture reader decodes: its first picture from the
+    // media module, which decodes only that one, shown as a picked picture is.
+    std::string why;
+    const media::MediaModuleApi* media = MediaLibrary::Get(why);
+    if (media == nullptr) {
+        return ButtonPicture::Nothing;
+    }
+    auto first = media->firstPicture(picture, kMaxFirstPictureSide);
+    if (!first) {
+        return ButtonPicture::Nothing;
+    }
+    const std::vector<std::uint8_t> png = PngOf(first->picture);
+    if (png.empty() || !ShowOnPreviewButton(png)) {
+        return ButtonPicture::Nothing;
+    }
+    return first->kind == media::MediaKind::Clip ? ButtonPicture::ClipFirstPicture
+                                                 : ButtonPicture::AnimationFirstPicture;
 }
 
 bool GestureAssembler::ShowOnPreviewButton(std::span<const std::uint8_t> picture) {

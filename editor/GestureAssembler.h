@@ -26,9 +26,11 @@ enum class GesturePart { Button, Animation, Sound };
 /// A picked file becomes a part in two steps, which Take runs one after the other: it is read
 /// whole (PickedFile::Read), then made into the part (MakePart):
 /// - a button picture is shown on the preview button; the part is the button's capture
-///   (CaptureButtonImage), the 16 x 16 BMP of the button as it is drawn. A picture that does not
-///   decode is taken by the form (its button shows blank, as the form always has) and refused by
-///   the tool, which would otherwise store a blank capture without a word (UndecodedButton);
+///   (CaptureButtonImage), the 16 x 16 BMP of the button as it is drawn. A clip or an animated
+///   picture shows its first picture (the media module decodes a clip's; an animated GIF or PNG
+///   shows it as a picture does), and LastButtonPicture() says so. A file that decodes as
+///   nothing is taken by the form (its button shows blank, as the form always has) and refused
+///   by the tool, which would otherwise store a blank capture without a word (UndecodedButton);
 /// - an animation is loaded into the animation control, and refused when the control cannot
 ///   show it (a package holding it would not open again);
 /// - a sound is taken as it is.
@@ -37,6 +39,14 @@ class GestureAssembler {
 public:
     /// What MakePart does with a button picture that does not decode.
     enum class UndecodedButton { Take, Refuse };
+
+    /// What a picked button picture became on the preview button.
+    enum class ButtonPicture {
+        Picture,               ///< a picture, shown as it is
+        AnimationFirstPicture, ///< an animated picture: its first picture
+        ClipFirstPicture,      ///< a clip: its first picture
+        Nothing,               ///< it decodes as nothing: the button is blank
+    };
 
     /// Shows the parts on @p preview and @p animation: the form's own controls, or controls that
     /// the tool makes and never shows. Both must outlive the assembler. @p capture is how the
@@ -57,6 +67,13 @@ public:
     /// part's bytes; for the button those are the picture as picked).
     PickedFile MakePart(GesturePart part, PickedFile file);
 
+    /// What the last button picture that MakePart took (or refused) became.
+    ButtonPicture LastButtonPicture() const { return m_lastButton; }
+    /// What the user is told of a button picture that became @p picture, to follow its file's
+    /// name ("clip.mp4: the button image is its first picture"); empty for a picture
+    /// shown as it is.
+    static std::string ButtonPictureRemark(ButtonPicture picture);
+
     /// Shows @p picture (a picked picture, or a stored button image) on the preview button;
     /// answers whether it decoded (the button is blank when not).
     bool ShowOnPreviewButton(std::span<const std::uint8_t> picture);
@@ -72,8 +89,12 @@ public:
 private:
     CPictureButton& m_preview;
     CAnimatedPicture& m_animation;
+    // Shows a picked button picture; says what it became.
+    ButtonPicture ShowButtonPicture(std::span<const std::uint8_t> picture);
+
     ButtonCapture::Route m_capture;
     UndecodedButton m_undecoded;
+    ButtonPicture m_lastButton = ButtonPicture::Picture;
 };
 
 } // namespace korvel

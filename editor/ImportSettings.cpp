@@ -19,6 +19,15 @@ media::AnimationOptions ImportSettings::AnimationOptions() const {
     options.maxSide = maxSide;
     options.maxSeconds = maxSeconds;
     options.maxBytes = maxAnimationBytes;
+    if (given.maxSide) {
+        options.gif.maxSide = maxSide;
+    }
+    if (given.maxSeconds) {
+        options.gif.maxSeconds = maxSeconds;
+    }
+    if (given.maxAnimationBytes) {
+        options.gif.maxBytes = maxAnimationBytes;
+    }
     return options;
 }
 

@@ -10,12 +10,24 @@ namespace korvel {
 /// How picked clips and animated pictures become the gesture's GIF: the longest side, the part
 /// of the clip taken and, optionally, the GIF's size at most. The program keeps them in its
 /// settings; `korvel pack` and `korvel convert` take them as options.
+///
+/// A GIF is held only to the bounds the user gave for this very conversion, on the tool's
+/// command line (given): beyond one of them it is converted with those alone; otherwise, and
+/// always in the program, whose settings are never given this way, it is stored as it is.
 struct ImportSettings {
     int maxSide = media::AnimationOptions{}.maxSide;
     double maxSeconds = media::AnimationOptions{}.maxSeconds;
     std::optional<std::size_t> maxAnimationBytes;
 
-    /// The importer's options for these settings.
+    /// Which of the three the user gave explicitly (a GIF is held to these).
+    struct Given {
+        bool maxSide = false;
+        bool maxSeconds = false;
+        bool maxAnimationBytes = false;
+    };
+    Given given;
+
+    /// The importer's options for these settings, GIF bounds from the ones given.
     media::AnimationOptions AnimationOptions() const;
 
     /// The settings the user chose (keys ImportMaxSide, ImportMaxSeconds, ImportMaxAnimationBytes);

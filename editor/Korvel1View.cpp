@@ -404,6 +404,12 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
     m_pButtonFile->setToolTip(QString());
     UpdateData(false);
     m_captureTimer.start(); // a second pick within 500 ms replaces the first: one capture
+    // A clip's first picture on the button, or a blank button, is said in the status bar.
+    const std::string remark = GestureAssembler::ButtonPictureRemark(m_assembler.LastButtonPicture());
+    if (auto* main = qobject_cast<QMainWindow*>(window()); main && !remark.empty()) {
+        main->statusBar()->showMessage(tr("%1: %2").arg(m_strButtonFile, QString::fromStdString(remark)),
+                                       kReportShownMs);
+    }
     return true;
 }
 

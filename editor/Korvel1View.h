@@ -84,8 +84,10 @@ public:
     void OnButtonFileBrowse();
     void OnAnimationFileBrowse();
     void OnSoundFileBrowse();
-    /// Takes a picked button picture: shows it on the preview button and captures the button
-    /// 500 ms later. Answers false (after a message) when the file cannot be read.
+    /// Takes a picked button picture: shows it on the preview button (a clip's or animation's
+    /// first picture, or nothing for a file that decodes as nothing, which the status bar says)
+    /// and captures the button 500 ms later. Answers false (after a message) when the file
+    /// cannot be read.
     bool PickButtonFile(const QString& path);
     /// Takes a picked animation into the document and the control, places the control and sizes
     /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it

@@ -83,7 +83,8 @@ bool PartConverter::HasMediaName(const std::string& path) {
            std::find(kSoundSuffixes.begin(), kSoundSuffixes.end(), suffix) != kSoundSuffixes.end();
 }
 
-bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {
+bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
+                                    const ImportSettings& settings) {
     if (part == GesturePart::Button) {
         return false;
     }
@@ -98,6 +99,7 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path) {
     }
     switch (*kind) {
     case media::MediaKind::Gif:
+        return part == GesturePart::Animation && settings.AnimationOptions().gif.Any();
     case media::MediaKind::StillPicture:
     case media::MediaKind::Wav:
         // A WAV picked as the sound is stored byte for byte, in whatever encoding it has.

@@ -41,8 +41,11 @@ public:
     using Progress = std::function<bool(double fraction)>;
 
     /// Whether the file at @p path, picked as @p part, is converted rather than taken as it is.
-    /// A file that cannot be opened is not: reading it gives the usual message.
-    static bool NeedsConversion(GesturePart part, const std::string& path);
+    /// A file that cannot be opened is not: reading it gives the usual message. A GIF goes to
+    /// Convert only when @p settings give bounds it is held to; Convert then answers whether it
+    /// is beyond them (converted) or within (taken as picked).
+    static bool NeedsConversion(GesturePart part, const std::string& path,
+                                const ImportSettings& settings = {});
     /// Converts the file at @p path for @p part (Animation or Sound). A failure names the file
     /// and gives the importer's reason.
     static PartConversion Convert(GesturePart part, const std::string& path, const ImportSettings& settings,

@@ -9,6 +9,7 @@
 
 #include "media/ClipFrameSource.h"
 #include "media/FrameTimeline.h"
+#include "media/GifFrameSource.h"
 #include "media/GifFrameWriter.h"
 #include "media/MediaProbe.h"
 #include "media/WebPFrameSource.h"
@@ -80,7 +81,8 @@ MediaResult<std::unique_ptr<FrameSource>> OpenSource(const MediaSource& source, 
     }
     switch (MediaProbe::Sniff(head)) {
     case MediaKind::Gif:
-        return MediaFailure(MediaError::StoredAsIs);
+        // Only a GIF that HeldGifOptions found beyond a bound comes this far.
+        return GifFrameSource::Open(source, limits, cancel);
     case MediaKind::Wav:
         return MediaFailure(MediaError::NoPictures);
     case MediaKind::StillPicture:
@@ -232,9 +234,18 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     report.width = width;
     report.height = height;
     report.seconds = timeline.End() / 100.0;
-    report.sourceSeconds = report.seconds;
+    report.keptSeconds = report.seconds;
     report.cut = timeline.Cut();
-    report.sourcePictures = pictures;
+    report.keptPictures = pictures;
+    if (!report.cut) {
+        report.sourceSeconds = report.keptSeconds;
+        report.sourcePictures = pictures;
+    } else {
+        // Decoding stopped at the limit: the whole source is known only as far as it states
+        // itself, and a statement no longer than the part used is not believed.
+        report.sourceSeconds = info.seconds > report.keptSeconds ? info.seconds : 0;
+        report.sourcePictures = info.pictures > pictures ? info.pictures : 0;
+    }
     report.frames = writer.Frames();
     report.step = trial.step;
     report.colours = settings.colours;
@@ -388,6 +399,36 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
                         "the smallest would take about " + std::to_string(smallest) + " bytes");
 }
 
+// The options a GIF is converted with, or StoredAsIs for a GIF that stays as it is (see
+// GifBounds): the bounds given, and the GIF's own size and length where none is given.
+MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const AnimationOptions& options) {
+    const GifBounds& bounds = options.gif;
+    if (!bounds.Any()) {
+        return MediaFailure(MediaError::StoredAsIs);
+    }
+    auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
+    if (!bytes) {
+        return bytes.failure();
+    }
+    auto info = GifFrameSource::Inspect(*bytes);
+    if (!info) {
+        return info.failure();
+    }
+    const int longSide = std::max(info->width, info->height);
+    const bool within = (!bounds.maxSide || longSide <= *bounds.maxSide) &&
+                        (!bounds.maxSeconds || info->seconds <= *bounds.maxSeconds) &&
+                        (!bounds.maxBytes || source.Size() <= *bounds.maxBytes);
+    if (within) {
+        return MediaFailure(MediaError::StoredAsIs);
+    }
+    AnimationOptions held = options;
+    held.maxSide = bounds.maxSide.value_or(std::max(longSide, 1));
+    // Every picture starts before the GIF's length (each shows for a tenth at least).
+    held.maxSeconds = bounds.maxSeconds.value_or(std::max(info->seconds, 0.1));
+    held.maxBytes = bounds.maxBytes;
+    return held;
+}
+
 } // namespace
 
 std::pair<int, int> AnimationImporter::FitSize(int width, int height, int maxSide) {
@@ -398,6 +439,39 @@ std::pair<int, int> AnimationImporter::FitSize(int width, int height, int maxSid
     const double scale = double(maxSide) / longer;
     return {std::max(1, static_cast<int>(std::lround(width * scale))),
             std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& source, int maxSide,
+                                                            const DecodeLimits& limits) {
+    try {
+        const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
+        auto opened = OpenSource(source, limits, nullptr);
+        if (!opened) {
+            return opened.failure();
+        }
+        FrameSource& frames = **opened;
+        double start = 0;
+        auto decoded = frames.Decode(0, start);
+        if (!decoded) {
+            return decoded.failure();
+        }
+        const FrameSourceInfo& info = frames.Info();
+        if (!*decoded || info.width <= 0 || info.height <= 0) {
+            return MediaFailure(frames.Damaged() ? MediaError::DecodeFailed : MediaError::NoFrames);
+        }
+        const auto [width, height] = FitSize(info.width, info.height, std::max(1, maxSide));
+        FirstPicture first;
+        first.kind =
+            sniffed == MediaKind::Gif || sniffed == MediaKind::AnimatedPicture ? sniffed : MediaKind::Clip;
+        if (MediaStatus status = frames.Render(0, width, height, first.picture); !status) {
+            return status.failure();
+        }
+        return first;
+    } catch (const std::bad_alloc&) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    } catch (const std::exception& error) {
+        return MediaFailure(MediaError::Internal, error.what());
+    }
 }
 
 MediaResult<AnimationImport> AnimationImporter::Import(const std::filesystem::path& path,
@@ -415,11 +489,19 @@ MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source
                                                        const ImportProgress& callback) {
     Progress progress(callback);
     try {
-        if (options.threads > 0) {
-            ThreadPool pool(options.threads);
-            return ImportWithin(source, options, pool, progress);
+        AnimationOptions effective = options;
+        if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
+            auto held = HeldGifOptions(source, options);
+            if (!held) {
+                return held.failure();
+            }
+            effective = *held;
         }
-        return ImportWithin(source, options, ThreadPool::Shared(), progress);
+        if (effective.threads > 0) {
+            ThreadPool pool(effective.threads);
+            return ImportWithin(source, effective, pool, progress);
+        }
+        return ImportWithin(source, effective, ThreadPool::Shared(), progress);
     } catch (const std::bad_alloc&) {
         return MediaFailure(MediaError::Internal, "out of memory");
     } catch (const std::exception& error) {

@@ -10,10 +10,25 @@
 #include "media/AnimationReport.h"
 #include "media/FrameQuantiser.h"
 #include "media/FrameSource.h"
+#include "media/MediaProbe.h"
 #include "media/MediaResult.h"
 #include "media/MediaSource.h"
 
 namespace korvel::media {
+
+/// The bounds a GIF is held to, each only when given. A GIF within all the bounds given (or
+/// when none is) is the animation as it is: the importer answers MediaError::StoredAsIs. One
+/// beyond any of them is converted as a clip is, with the bounds given alone: the size and the
+/// length it has stay where no bound is given. Only what the user asks for explicitly (the
+/// tool's options) sets them, never a stored setting, so a GIF picked in the program is always
+/// stored byte for byte.
+struct GifBounds {
+    std::optional<int> maxSide;
+    std::optional<double> maxSeconds;
+    std::optional<std::size_t> maxBytes;
+
+    bool Any() const { return maxSide || maxSeconds || maxBytes; }
+};
 
 /// How a clip or animated picture becomes a GIF.
 struct AnimationOptions {
@@ -21,6 +36,7 @@ struct AnimationOptions {
     double maxSeconds = 10; ///< the part of the clip taken, from its start
     std::optional<std::size_t>
         maxBytes;         ///< the GIF's size at most: lowers size, then frame rate, then colours
+    GifBounds gif;        ///< when a GIF is converted too, and how
     unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
     DecodeLimits limits;
     FrameQuantiser::Settings quantiser;
@@ -32,10 +48,17 @@ struct AnimationImport {
     AnimationReport report;
 };
 
+/// The first picture of a clip or an animated picture.
+struct FirstPicture {
+    RgbaImage picture;                   ///< upright, in sRGB, with the source's alpha
+    MediaKind kind = MediaKind::Unknown; ///< Clip, AnimatedPicture or Gif
+};
+
 /// Told how far a conversion is (0 to 1); answers false to cancel it.
 using ImportProgress = std::function<bool(double fraction)>;
 
-/// Turns a clip (MP4, WebM, MOV, ...) or an animated picture (WebP, APNG) into a looping GIF.
+/// Turns a clip (MP4, WebM, MOV, ...) or an animated picture (WebP, APNG, and a GIF beyond the
+/// bounds the user gave) into a looping GIF.
 ///
 /// Pictures are decoded in order and scaled as they are decoded, so that only the frames kept,
 /// at their stored size, are ever held; each frame is quantised to its own palette on the
@@ -49,6 +72,13 @@ public:
                                                const ImportProgress& progress = {});
     static MediaResult<AnimationImport> Import(const MediaSource& source, const AnimationOptions& options,
                                                const ImportProgress& progress = {});
+
+    /// The first picture of the clip or animated picture in @p source, at most @p maxSide pixels
+    /// on its longer side (smaller ones keep their size), decoded as a conversion decodes it;
+    /// only that picture is decoded. A still picture fails with MediaError::StillPicture, a
+    /// file without pictures as a conversion fails.
+    static MediaResult<FirstPicture> FirstPictureOf(const MediaSource& source, int maxSide,
+                                                    const DecodeLimits& limits = {});
 
     /// The size that fits @p width x @p height into @p maxSide pixels on its longer side, keeping
     /// its proportions (never larger than it is).

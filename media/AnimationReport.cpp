@@ -37,7 +37,7 @@ std::vector<std::string> AnimationReport::Changes() const {
                           std::to_string(sourceHeight) + " to " + std::to_string(width) + " x " +
                           std::to_string(height));
     }
-    if (frames < sourcePictures) {
+    if (frames < keptPictures) {
         changes.push_back("frame rate " + Number(SourceFrameRate()) + " to " + Number(FrameRate()) + " fps");
     }
     // A GIF frame holds 256 colours at most, one of them kept for transparency.

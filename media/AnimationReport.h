@@ -13,10 +13,12 @@ struct AnimationReport {
     int sourceHeight = 0;
     int width = 0; ///< the GIF's
     int height = 0;
-    double sourceSeconds = 0;    ///< the part of the source that was read
+    double sourceSeconds = 0;    ///< the whole source's length; 0 when a cut source does not state it
+    double keptSeconds = 0;      ///< the part of the source that was used, from its start
     double seconds = 0;          ///< the GIF's length
     bool cut = false;            ///< the source went on past the time limit
-    int sourcePictures = 0;      ///< pictures in the part used
+    int sourcePictures = 0;      ///< the whole source's pictures; 0 when a cut source does not state them
+    int keptPictures = 0;        ///< pictures in the part used
     int frames = 0;              ///< the GIF's frames
     int step = 5;                ///< the least frame delay, in hundredths
     int colours = 255;           ///< at most this many colours per frame
@@ -28,7 +30,8 @@ struct AnimationReport {
     std::size_t bytes = 0;
     int trials = 1; ///< encodings made to fit the byte budget
 
-    double SourceFrameRate() const { return sourceSeconds > 0 ? sourcePictures / sourceSeconds : 0; }
+    /// The source's rate, measured over the part used.
+    double SourceFrameRate() const { return keptSeconds > 0 ? keptPictures / keptSeconds : 0; }
     double FrameRate() const { return seconds > 0 ? frames / seconds : 0; }
     /// One line per change: "scaled to 480 x 270", "frame rate 25 to 20 fps", ...
     std::vector<std::string> Changes() const;

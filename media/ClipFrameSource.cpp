@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 extern "C" {
@@ -117,6 +118,9 @@ MediaStatus ClipFrameSource::OpenDecoder() {
     }
     if (m_pStream->avg_frame_rate.num > 0 && m_pStream->avg_frame_rate.den > 0) {
         m_info.frameRate = av_q2d(m_pStream->avg_frame_rate);
+    }
+    if (m_pStream->nb_frames > 0 && m_pStream->nb_frames <= std::numeric_limits<int>::max()) {
+        m_info.pictures = static_cast<int>(m_pStream->nb_frames);
     }
 
     m_pDecoder = avcodec_alloc_context3(codec);

@@ -28,6 +28,7 @@ struct FrameSourceInfo {
     Orientation orientation;
     double seconds = 0;   ///< the stated length, 0 when not stated
     double frameRate = 0; ///< the stated average rate, 0 when not stated
+    int pictures = 0;     ///< the stated count of pictures, 0 when not stated
     bool alpha = false;   ///< the pictures carry an alpha channel
     std::string codec;    ///< "h264", "vp9", "webp", ...
     std::string container;

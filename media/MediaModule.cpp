@@ -27,7 +27,12 @@ MediaResult<AudioImport> ImportAudio(const std::filesystem::path& path, const Au
     return AudioImporter::Import(path, options, progress);
 }
 
-constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind, ImportAnimation, ImportAudio};
+MediaResult<FirstPicture> FirstPictureOfBytes(std::span<const std::uint8_t> bytes, int maxSide) {
+    return AnimationImporter::FirstPictureOf(MediaSource::FromBytes(bytes), maxSide);
+}
+
+constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind, ImportAnimation, ImportAudio,
+                              FirstPictureOfBytes};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "media/AnimationImporter.h"
 #include "media/AudioImporter.h"
@@ -22,10 +23,13 @@ struct MediaModuleApi {
                                                     const ImportProgress& progress);
     MediaResult<AudioImport> (*importAudio)(const std::filesystem::path& path,
                                             const AudioImportOptions& options, const AudioProgress& progress);
+    /// The first picture of the clip or animated picture in the bytes (borrowed for the call), at
+    /// most the given pixels on its longer side: what a button picture that is one shows.
+    MediaResult<FirstPicture> (*firstPicture)(std::span<const std::uint8_t> bytes, int maxSide);
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 1;
+inline constexpr int kMediaModuleVersion = 2;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";

@@ -5,6 +5,7 @@
 #include "media/AvInput.h"
 #include "media/ClipFrameSource.h"
 #include "media/WebPFrameSource.h"
+#include "picture/PictureSignature.h"
 
 namespace korvel::media {
 
@@ -13,11 +14,6 @@ namespace {
 bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t offset, const char* text) {
     const std::size_t n = std::strlen(text);
     return bytes.size() >= offset + n && std::memcmp(bytes.data() + offset, text, n) == 0;
-}
-
-std::uint32_t Be32(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-           b[at + 3];
 }
 
 std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
@@ -29,32 +25,6 @@ std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
 bool IsRiff(std::span<const std::uint8_t> b, const char* form) {
     return (StartsWith(b, 0, "RIFF") || StartsWith(b, 0, "RIFX") || StartsWith(b, 0, "RF64")) &&
            StartsWith(b, 8, form);
-}
-
-// WebP: RIFF "WEBP", then the first chunk. An extended file ("VP8X": 4-byte length, then a
-// flags byte) is animated when flag 0x02 is set; "VP8 " and "VP8L" files are single pictures.
-MediaKind SniffWebP(std::span<const std::uint8_t> b) {
-    if (StartsWith(b, 12, "VP8X") && b.size() >= 21 && (b[20] & 0x02)) {
-        return MediaKind::AnimatedPicture;
-    }
-    return MediaKind::StillPicture;
-}
-
-// PNG: the 8-byte signature, then chunks of a 4-byte big-endian length, a 4-byte type, the data
-// and a 4-byte CRC. An APNG has an "acTL" chunk before its first "IDAT".
-MediaKind SniffPng(std::span<const std::uint8_t> b) {
-    std::size_t at = 8;
-    while (at + 8 <= b.size()) {
-        const std::uint32_t length = Be32(b, at);
-        if (StartsWith(b, at + 4, "acTL")) {
-            return MediaKind::AnimatedPicture;
-        }
-        if (StartsWith(b, at + 4, "IDAT")) {
-            break;
-        }
-        at += 12 + std::size_t{length};
-    }
-    return MediaKind::StillPicture;
 }
 
 // BMP: "BM", file size (4), two reserved 16-bit words, pixel offset (4), then the info header's
@@ -103,11 +73,12 @@ MediaKind MediaProbe::Sniff(std::span<const std::uint8_t> b) {
     if (IsRiff(b, "WAVE")) {
         return MediaKind::Wav;
     }
+    // "VP8 " and "VP8L" WebP files, and PNGs without an animation chunk, are single pictures.
     if (IsWebP(b)) {
-        return SniffWebP(b);
+        return IsAnimatedWebP(b) ? MediaKind::AnimatedPicture : MediaKind::StillPicture;
     }
     if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) {
-        return SniffPng(b);
+        return IsAnimatedPng(b) ? MediaKind::AnimatedPicture : MediaKind::StillPicture;
     }
     if ((b.size() >= 3 && std::memcmp(b.data(), kJpeg, 3) == 0) || IsBmp(b)) {
         return MediaKind::StillPicture;

@@ -32,6 +32,7 @@ MediaResult<FrameSourceInfo> WebPFrameSource::Inspect(std::span<const std::uint8
     }
     WebPDemuxDelete(demuxer);
     info.seconds = milliseconds / 1000.0;
+    info.pictures = count;
     if (frameCount) {
         *frameCount = count;
     }

@@ -7,19 +7,23 @@
 # file and changelog, the bash completion, and the packaged programs themselves, the thumbnailer
 # entry among them.
 #
-#   check-debian-package.sh CPACK SOURCE_DIR BUILD_DIR
+#   check-debian-package.sh CPACK SOURCE_DIR BUILD_DIR TOOL_OPTIONS
+#
+# TOOL_OPTIONS prints the options of the tool's command table, "COMMAND OPTION [VALUE]" a line
+# (tests/cli/PrintToolOptions.cpp); every one must have its manual entry and its completion.
 #
 # Needs dpkg-dev, lintian, appstream, desktop-file-utils, file, man-db, bash-completion and
 # imagemagick (tools/install-deps.sh).
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 CPACK SOURCE_DIR BUILD_DIR" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 CPACK SOURCE_DIR BUILD_DIR TOOL_OPTIONS" >&2
     exit 2
 fi
 cpack=$1
 source_dir=$2
 build=$3
+tool_options=$4
 app_id=org.zandro.Korvel
 
 fail() {
@@ -195,6 +199,36 @@ for command in $commands; do
         fail "korvel.1 does not describe '$command'"
     [[ " $(complete "korvel ") " == *" $command "* ]] || fail "the bash completion does not offer '$command'"
 done
+# Every option of every command, as the tool's own table lists them, is in the synopsis of its
+# command and in the command's description, and the completion offers it and knows whether a
+# value follows it: after an option that takes one it offers no options, after a switch it does.
+man_text=$(zcat "$root/usr/share/man/man1/korvel.1.gz")
+# names_option TEXT OPTION: whether the roff TEXT (where '-' is written '\-') names OPTION as a
+# word of its own ("\-s" is not a part of "\-\-sound", nor "\-\-sound" of "\-\-sound\-x").
+names_option() {
+    local pattern=${2//-/\\\\-}
+    grep -Eq -- "(^|[^-])$pattern([^a-z\\\\]|\\\\[^-]|\$)" <<<"$1"
+}
+# The manual's synopsis lines of every form of COMMAND, and its paragraphs under COMMANDS.
+synopsis() { awk -v head=".B korvel $1" '$0 == head { on = 1 } on && /^\.(br|SH)/ { on = 0 } on' <<<"$man_text"; }
+description() {
+    awk -v head=".BR $1 " 'index($0, head) == 1 { on = 1; print; next } on && /^\.(TP|SH)/ { on = 0 } on' \
+        <<<"$man_text"
+}
+options=$("$tool_options") || fail "$tool_options failed"
+[ -n "$options" ] || fail "the tool's command table lists no options"
+while read -r command option value; do
+    names_option "$(synopsis "$command")" "$option" || fail "korvel.1's synopsis of '$command' has no $option"
+    names_option "$(description "$command")" "$option" || fail "korvel.1 does not describe '$command $option'"
+    [[ " $(complete "korvel $command -") " == *" $option "* ]] ||
+        fail "the bash completion does not offer '$command $option'"
+    after=$(complete "korvel $command $option -")
+    if [ -n "$value" ]; then
+        [[ " $after" != *" -"* ]] || fail "the bash completion offers '$after' for the $value after '$command $option'"
+    else
+        [[ " $after " == *" $option "* ]] || fail "the bash completion offers '$after' after the switch '$command $option'"
+    fi
+done <<<"$options"
 "$root/usr/bin/zandro-korvel" --help >"$tmp/log" 2>&1 ||
     fail "the packaged zandro-korvel --help failed: $(cat "$tmp/log")"
 grep -q "Usage: zandro-korvel" "$tmp/log" || fail "the packaged zandro-korvel printed no usage"

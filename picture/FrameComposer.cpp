@@ -13,11 +13,7 @@ FrameComposer::FrameComposer(QImage& canvas, QColor background)
     : m_canvas(canvas), m_backgroundColor(background) {}
 
 std::chrono::milliseconds FrameComposer::FrameWait(std::uint32_t delay) {
-    // A frame without a control extension would otherwise stay for good: it waits like short delays.
-    if (delay < 5 || delay == GifFrameInfo::kNoControlExtension) {
-        return std::chrono::milliseconds(100);
-    }
-    return std::chrono::milliseconds(std::uint64_t{delay} * 10);
+    return std::chrono::milliseconds(std::uint64_t{GifFrameInfo::ShownDelay(delay)} * 10);
 }
 
 void FrameComposer::Draw(const AnimationFrame& f) {

@@ -26,4 +26,17 @@ bool HasGifSignature(std::span<const std::uint8_t> bytes) {
     return StartsWith(bytes, kSignature87) || StartsWith(bytes, kSignature89);
 }
 
+int GifInterlacedRow(int n, int height) {
+    static constexpr std::array<int, 4> kStart = {0, 4, 2, 1};
+    static constexpr std::array<int, 4> kStep = {8, 8, 4, 2};
+    for (std::size_t pass = 0; pass < kStart.size(); ++pass) {
+        const int rows = std::max(0, (height - kStart[pass] + kStep[pass] - 1) / kStep[pass]);
+        if (n < rows) {
+            return kStart[pass] + n * kStep[pass];
+        }
+        n -= rows;
+    }
+    return -1;
+}
+
 } // namespace korvel

@@ -13,6 +13,12 @@ bool HasGifPrefix(std::span<const std::uint8_t> bytes);
 /// picture decoder hands to giflib (anything else goes to Qt's readers).
 bool HasGifSignature(std::span<const std::uint8_t> bytes);
 
+/// The row on which the @p n-th row of an interlaced image's data lands, of @p height rows: the
+/// data holds every 8th row from 0, then every 8th from 4, every 4th from 2, every 2nd from 1
+/// (giflib's line reader hands rows over in data order and leaves this to its callers); -1
+/// past the last.
+int GifInterlacedRow(int n, int height);
+
 /// What becomes of a frame's area before the next frame is drawn: the 3-bit disposal method of
 /// the frame's graphic control extension. The values are the format's own (tools show them as
 /// numbers); 4 to 7 are reserved, kept as read, and leave the frame in place like Keep.

@@ -30,6 +30,13 @@ struct GifFrameInfo {
     int top = 0;
 
     static constexpr std::uint32_t kNoControlExtension = 0xFFFFFFFF;
+
+    /// How long the program's player shows a frame of @p delay, in hundredths of a second: 10
+    /// for delays of 0 to 4 (players wait 100 ms for them) and for a frame without a control
+    /// extension (which would otherwise stay for good), otherwise the delay.
+    static constexpr std::uint32_t ShownDelay(std::uint32_t delay) {
+        return delay < 5 || delay == kNoControlExtension ? 10 : delay;
+    }
 };
 
 /// Where a frame's blocks lie in the data: from its control extension (or rendering block)

@@ -78,22 +78,6 @@ bool ReadExtension(GifFileType* gif, int& transparent) {
     return true;
 }
 
-// The row on which the n-th row of an interlaced image's data lands: the data holds every 8th
-// row from 0, then every 8th from 4, every 4th from 2, every 2nd from 1. giflib's line reader
-// hands rows over in data order and leaves this to us.
-int InterlacedRow(int n, int height) {
-    static constexpr std::array<int, 4> kStart = {0, 4, 2, 1};
-    static constexpr std::array<int, 4> kStep = {8, 8, 4, 2};
-    for (std::size_t pass = 0; pass < kStart.size(); ++pass) {
-        const int rows = std::max(0, (height - kStart[pass] + kStep[pass] - 1) / kStep[pass]);
-        if (n < rows) {
-            return kStart[pass] + n * kStep[pass];
-        }
-        n -= rows;
-    }
-    return -1;
-}
-
 // Decodes the image whose descriptor giflib has just read onto the chosen canvas. Only the rows
 // that land on the canvas are decoded: the rest of the data is never needed, as nothing after
 // the first image is read.
@@ -149,7 +133,7 @@ QImage DecodeImage(GifFileType* gif, int transparent, GifCanvas canvas) {
         if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR || !canvasReady()) {
             return {};
         }
-        const int y = top + (desc.Interlace ? InterlacedRow(n, desc.Height) : n);
+        const int y = top + (desc.Interlace ? GifInterlacedRow(n, desc.Height) : n);
         if (y < 0 || y >= height) {
             continue;
         }

@@ -26,6 +26,10 @@ std::string Media(const std::string& name) {
     return test::FixturePath("media/" + name).string();
 }
 
+std::string Gif(const std::string& name) {
+    return test::FixturePath("animations/" + name).string();
+}
+
 bool StartsWith(const Bytes& bytes, std::string_view head) {
     return bytes.size() >= head.size() && std::equal(head.begin(), head.end(), bytes.begin());
 }
@@ -55,6 +59,23 @@ TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
         {{}, Media("tone-s16.wav"), "copy.wav", "RIFF", ""},
         {{}, Media("tone-u8.wav"), "s16.wav", "RIFF", ""},
         {{}, test::FixturePath("animations/offsets.gif").string(), "copy.gif", "GIF8", ""},
+        // A GIF is held to the bounds given, and only to them: beyond one it is converted.
+        {{"--max-side", "32"},
+         Gif("transparent.gif"),
+         "smaller.gif",
+         "GIF89a",
+         "scaled from 64 x 48 to 32 x 24"},
+        {{"--max-seconds", "0.2"}, Gif("transparent.gif"), "shorter.gif", "GIF89a", "cut at 0.2 s"},
+        {{"--max-animation-bytes", "800"},
+         Gif("transparent.gif"),
+         "fewer.gif",
+         "GIF89a",
+         "colours per frame"},
+        {{"--max-side", "64", "--max-seconds", "0.36", "--max-animation-bytes", "875"},
+         Gif("transparent.gif"),
+         "within.gif",
+         "GIF8",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input + " -> " + c.output);
@@ -78,6 +99,8 @@ TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
     // A GIF or a 16-bit PCM WAV is copied byte for byte.
     EXPECT_EQ(test::ReadBytes(dir / "copy.wav"), test::ReadBytes(Media("tone-s16.wav")));
     EXPECT_EQ(test::ReadBytes(dir / "copy.gif"), test::Fixture("animations/offsets.gif"));
+    EXPECT_EQ(test::ReadBytes(dir / "within.gif"), test::Fixture("animations/transparent.gif"));
+    EXPECT_LE(test::ReadBytes(dir / "fewer.gif").size(), 800u);
     // An 8-bit WAV asked for as a WAV becomes one of 16-bit samples, twice its sound's bytes.
     const Bytes u8 = test::ReadBytes(Media("tone-u8.wav"));
     const Bytes s16 = test::ReadBytes(dir / "s16.wav");
@@ -98,6 +121,32 @@ TEST(ConvertCommand, JsonGivesTheReportsFigures) {
     EXPECT_NEAR(animation["seconds"].toDouble(), 3.0, 0.1);
     EXPECT_EQ(animation["bytes"].toInteger(), static_cast<qint64>(test::ReadBytes(dir / "a.gif").size()));
     EXPECT_FALSE(animation["changes"].toArray().isEmpty());
+
+    // A cut clip gives the whole clip's figures and, beside them, what was kept; a figure the
+    // source does not state is null.
+    const struct {
+        std::string file;
+        std::string maxSeconds;
+        QJsonValue sourceSeconds;
+        QJsonValue sourcePictures;
+        int keptPictures;
+    } cuts[] = {
+        {"vfr-3s.mp4", "1", 3.0, 55, 10},
+        {"alpha-vp9.webm", "0.25", 0.4, QJsonValue(), 3},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.file);
+        const ToolRun cut = RunTool(
+            {"convert", Media(c.file), (dir / "cut.gif").string(), "--max-seconds", c.maxSeconds, "--json"});
+        ASSERT_EQ(cut.code, 0) << cut.err;
+        const QJsonObject report = JsonLine(cut.out);
+        EXPECT_TRUE(report["cut"].toBool());
+        EXPECT_NEAR(report["sourceSeconds"].toDouble(), c.sourceSeconds.toDouble(), 0.01);
+        EXPECT_EQ(report["sourcePictures"], c.sourcePictures);
+        EXPECT_NEAR(report["keptSeconds"].toDouble(), std::stod(c.maxSeconds), 0.01);
+        EXPECT_EQ(report["keptPictures"].toInt(), c.keptPictures);
+        EXPECT_EQ(report["seconds"], report["keptSeconds"]);
+    }
 
     const ToolRun sound = RunTool({"convert", Media("tone.opus"), (dir / "a.wav").string(), "--json"});
     ASSERT_EQ(sound.code, 0) << sound.err;
@@ -196,6 +245,29 @@ TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
     ASSERT_EQ(plain.code, 0) << plain.err;
     EXPECT_TRUE(JsonLine(plain.out)["conversions"].toArray().isEmpty());
     EXPECT_EQ(ReadGesturePackageFile(package).parse.package->sound, test::ReadBytes(Media("tone-s16.wav")));
+
+    // A GIF beyond a bound given is converted as convert converts it; within, it is stored as it is.
+    for (const char* side : {"32", "64"}) {
+        SCOPED_TRACE(side);
+        std::filesystem::remove(package);
+        const ToolRun gif =
+            RunTool({"pack", "--max-side", side, "--button", button, "--animation", Gif("transparent.gif"),
+                     "--sound", Media("tone-s16.wav"), "--tag", "t", package});
+        ASSERT_EQ(gif.code, 0) << gif.err;
+        const Bytes stored = ReadGesturePackageFile(package).parse.package->animation;
+        if (std::string(side) == "64") {
+            EXPECT_EQ(gif.out, "wrote " + package + "\n");
+            EXPECT_EQ(stored, test::Fixture("animations/transparent.gif"));
+            continue;
+        }
+        EXPECT_EQ(gif.out.rfind("converted " + Gif("transparent.gif") + " to a GIF of ", 0), 0u) << gif.out;
+        EXPECT_NE(gif.out.find("\n  scaled from 64 x 48 to 32 x 24\n"), std::string::npos) << gif.out;
+        ASSERT_EQ(
+            RunTool({"convert", Gif("transparent.gif"), (dir / "small.gif").string(), "--max-side", side})
+                .code,
+            0);
+        EXPECT_EQ(stored, test::ReadBytes(dir / "small.gif"));
+    }
 }
 
 TEST(PackCommandMedia, ClipsAndSoundsThatCannotBeConvertedWriteNothing) {

@@ -1,6 +1,10 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include "cli/KorvelTool.h"
@@ -223,6 +227,17 @@ TEST(KorvelToolCommands, EveryCommandIsDispatchedAndReadsItsArgumentsAlike) {
         const auto run = RunTool({name, "--no-such-option"});
         EXPECT_EQ(run.code, 2) << name;
         EXPECT_EQ(run.err, "korvel: " + name + ": unknown option '--no-such-option'\nTry 'korvel --help'.\n");
+        // The table's options are the ones the command reads (the manual page and the completion
+        // are checked against the table): one that takes a value wants it, a switch is known.
+        for (const ToolOption& option : command.options) {
+            const std::string word(option.name);
+            const auto alone = RunTool({name, word});
+            EXPECT_EQ(alone.code, 2) << name << " " << word;
+            EXPECT_EQ(alone.err.find("unknown option"), std::string::npos) << name << " " << word;
+            if (option.TakesValue()) {
+                EXPECT_NE(alone.err.find(word + " needs "), std::string::npos) << alone.err;
+            }
+        }
     }
 }
 
@@ -309,6 +324,55 @@ TEST_F(KorvelToolTest, PackRefusesAButtonPictureThatDoesNotDecode) {
         RunTool({"pack", "--button", bmp, "--animation", gif, "--sound", wav, "--tag", "t", out});
     EXPECT_EQ(packed.code, 0) << packed.err;
     EXPECT_TRUE(ReadGesturePackageFile(out).ok());
+
+    // A sound has no picture to show either.
+    std::filesystem::remove(out);
+    const std::string mp3 = test::FixturePath("media/tone.mp3").string();
+    const auto sound =
+        RunTool({"pack", "--button", mp3, "--animation", gif, "--sound", wav, "--tag", "t", out});
+    EXPECT_EQ(sound.code, 1);
+    EXPECT_EQ(sound.err, "The file " + mp3 + " is not a picture that can be shown.\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A clip or an animated picture given as the button picture becomes its first picture on the
+// preview button, and the report says so, in words and in JSON.
+TEST_F(KorvelToolTest, PackTakesAClipsOrAnimationsFirstPictureAsTheButton) {
+    const std::string gif = test::FixturePath("animations/offsets.gif").string();
+    const std::string wav = test::FixturePath("sounds/pcm8-mono-8000.wav").string();
+    const std::string out = (m_dir / "out.zrb").string();
+    const struct {
+        std::string button;
+        std::string remark;
+    } cases[] = {
+        {test::FixturePath("media/vfr-3s.mp4").string(), "the button image is its first picture"},
+        {test::FixturePath("media/alpha.webp").string(), "the button image is its first picture"},
+        {gif, "the button image is its first picture"},
+        {test::FixturePath("pictures/bmp-24bit.bmp").string(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::filesystem::remove(out);
+        const auto text =
+            RunTool({"pack", "--button", c.button, "--animation", gif, "--sound", wav, "--tag", "t", out});
+        ASSERT_EQ(text.code, 0) << text.err;
+        EXPECT_EQ(text.out,
+                  (c.remark.empty() ? "" : c.button + ": " + c.remark + "\n") + "wrote " + out + "\n");
+        EXPECT_EQ(ReadGesturePackageFile(out).parse.package->button.size(), 1334u);
+
+        std::filesystem::remove(out);
+        const auto json = RunTool(
+            {"pack", "--json", "--button", c.button, "--animation", gif, "--sound", wav, "--tag", "t", out});
+        ASSERT_EQ(json.code, 0) << json.err;
+        const QJsonObject button =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["button"].toObject();
+        EXPECT_EQ(button["file"].toString().toStdString(), c.button);
+        EXPECT_EQ(button["firstPicture"].toBool(), !c.remark.empty());
+        EXPECT_EQ(button["changes"].toArray().size(), c.remark.empty() ? 0 : 1);
+        if (!c.remark.empty()) {
+            EXPECT_EQ(button["changes"].toArray()[0].toString().toStdString(), c.remark);
+        }
+    }
 }
 
 } // namespace

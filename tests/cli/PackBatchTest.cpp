@@ -135,6 +135,37 @@ TEST_F(PackBatchTest, MakesThePackagesASinglePackMakes) {
     EXPECT_EQ(batch.parse.package->tagLine, alone.parse.package->tagLine);
 }
 
+// A job that converted a part says so under its line, one change a line, in the words and the
+// order of a single pack, which prints the same lines before the one that says what it wrote.
+TEST_F(PackBatchTest, ListsEachJobsChangesUnderItsLine) {
+    const std::string clip = FixturePath("media/vfr-3s.mp4").string();
+    const std::string words =
+        "--button {button} --animation " + clip + " --sound {wav} --tag t --max-side 16 ";
+    const auto jobs = WriteJobs({words + "{dir}/a.zrb", "--button {button} --animation {gif} --sound {wav} "
+                                                        "--tag t {dir}/b.zrb"});
+    const ToolRun batch = RunTool({"pack", "--batch", jobs.string()});
+    ASSERT_EQ(batch.code, 0) << batch.err;
+    const ToolRun single =
+        RunTool({"pack", "--button", Expand("{button}"), "--animation", clip, "--sound", Expand("{wav}"),
+                 "--tag", "t", "--max-side", "16", Expand("{dir}/single.zrb")});
+    ASSERT_EQ(single.code, 0) << single.err;
+    // The single pack's report: the conversion, a change a line, then what it wrote.
+    const std::string wrote = "wrote " + Expand("{dir}/single.zrb") + "\n";
+    ASSERT_GT(single.out.size(), wrote.size());
+    ASSERT_EQ(single.out.substr(single.out.size() - wrote.size()), wrote);
+    std::string report = single.out.substr(0, single.out.size() - wrote.size());
+    EXPECT_NE(report.find("\n  scaled from 64 x 48 to 16 x 12\n"), std::string::npos) << report;
+    std::string indented;
+    for (std::size_t start = 0; start < report.size();) {
+        const std::size_t end = report.find('\n', start);
+        indented += "  " + report.substr(start, end + 1 - start);
+        start = end + 1;
+    }
+    EXPECT_EQ(Replaced(batch.out, jobs.string(), "jobs.txt"),
+              Expand("jobs.txt:1: wrote {dir}/a.zrb\n") + indented +
+                  Expand("jobs.txt:2: wrote {dir}/b.zrb\npacked 2 of 2 gestures\n"));
+}
+
 TEST_F(PackBatchTest, ReadsTheJobsFromStandardInput) {
     const auto jobs = WriteJobs({"--button {button} --animation {gif} --sound {wav} --tag hi {dir}/in.zrb",
                                  "--tag hi {dir}/missing-parts.zrb"});

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
@@ -18,9 +19,11 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "cli/PackCommand.h"
+#include "editor/GestureAssembler.h"
 #include "editor/Korvel1View.h"
 #include "editor/PropertiesDialog.h"
 #include "gesture/Korvel1Doc.h"
+#include "picture/MemoryStream.h"
 #include "picture/PictureButton.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
@@ -113,6 +116,56 @@ TEST(Editor, APickedButtonPictureIsCapturedOnceAfterHalfASecond) {
               0)
         << err.str();
     EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->Button());
+}
+
+// A clip picked as the button picture becomes its first picture on the button, captured as any
+// picture is (the tool makes the same button image of it), and the status bar says so; a file
+// that decodes as nothing leaves the button blank, and the status bar says why.
+TEST(Editor, AClipAsTheButtonPictureIsItsFirstPictureAndTheStatusBarSaysSo) {
+    Editor e;
+    test::WriteBytes(e.h.dir / "x.dat", {'n', 'o', 'p', 'e'});
+    const struct {
+        QString path;
+        QString message;
+        bool blank;
+    } cases[] = {
+        {e.Fixture("media/rotated.mp4"), "rotated.mp4: the button image is its first picture", false},
+        {QString::fromStdString((e.h.dir / "x.dat").string()), "x.dat: not a picture the button can show",
+         true},
+    };
+    // The face of a preview button given bytes that are no picture.
+    CPictureButton blank;
+    blank.resize(GestureAssembler::PreviewButtonSize());
+    const std::uint8_t notPicture[] = {'n', 'o', 'p', 'e'};
+    blank.SetPicture(MakeMemoryStream(notPicture, sizeof notPicture));
+    const std::vector<std::uint8_t> nothing = ButtonCapture::CaptureToBmp(&blank);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(e.view->PickButtonFile(c.path));
+        EXPECT_EQ(e.h.app().MainFrame()->statusBar()->currentMessage(), c.message);
+        EXPECT_TRUE(e.h.prompts.messages.empty())
+            << "no message box: the form's own messages stay as they are";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.view->IsCapturePending(); }, 5000));
+        ASSERT_EQ(e.doc->ButtonLength(), 1334u);
+        EXPECT_EQ(e.doc->Button() == nothing, c.blank);
+        if (c.blank) {
+            continue;
+        }
+        std::ostringstream out, err;
+        const std::string package = (e.h.dir / "tool.zrb").string();
+        ASSERT_EQ(
+            RunPackCommand({"--button", c.path.toStdString(), "--animation",
+                            e.Fixture("animations/offsets.gif").toStdString(), "--sound",
+                            e.Fixture("sounds/pcm16-mono-22050.wav").toStdString(), "--tag", "t", package},
+                           out, err),
+            0)
+            << err.str();
+        EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->Button());
+    }
+    // A picture shown as it is says nothing.
+    e.h.app().MainFrame()->statusBar()->clearMessage();
+    ASSERT_TRUE(e.view->PickButtonFile(e.Fixture("pictures/bmp-24bit.bmp")));
+    EXPECT_EQ(e.h.app().MainFrame()->statusBar()->currentMessage(), "");
 }
 
 TEST(Editor, SavingRunsAPendingCaptureFirst) {

@@ -1,10 +1,15 @@
 #include <sys/stat.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "editor/GestureAssembler.h"
 #include "picture/AnimatedPicture.h"
+#include "picture/GifStream.h"
 #include "picture/PictureButton.h"
+#include "picture/PictureDecoder.h"
 #include "support/TempDir.h"
 
 namespace korvel {
@@ -118,6 +123,74 @@ TEST(GestureAssembler, AButtonPictureThatDoesNotDecodeIsTakenByTheFormAndRefused
     EXPECT_TRUE(a.assembler.ShowOnPreviewButton(test::ReadBytes(bmp)));
     EXPECT_FALSE(a.assembler.ShowOnPreviewButton(test::ReadBytes(text)));
     EXPECT_FALSE(a.assembler.ShowOnPreviewButton({}));
+}
+
+// A clip or an animated picture picked as the button picture shows its first picture on the
+// preview button, which is captured as any picture is; what it became is said. A file that
+// decodes as nothing leaves the button blank.
+TEST(GestureAssembler, AClipOrAnimationAsTheButtonShowsItsFirstPicture) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "x.dat", {'n', 'o', 'p', 'e'});
+    // The first frame of the animated GIF, cut out as a GIF of its own.
+    const std::vector<std::uint8_t> animated = test::Fixture("animations/offsets.gif");
+    GifStream stream(animated);
+    stream.RewindToFirstBlock();
+    GifFrameInfo info;
+    const auto firstFrame = stream.ExtractFrame(info);
+    ASSERT_TRUE(firstFrame);
+    test::WriteBytes(dir / "first-frame.gif", *firstFrame);
+    Assembler blank;
+    const std::vector<std::uint8_t> nothing = blank.assembler.CaptureButtonImage();
+
+    using Picture = GestureAssembler::ButtonPicture;
+    const struct {
+        std::string path;
+        Picture picture;
+        std::string remark;
+        std::string sameAs; // a picture whose capture this one's must be; "" for none
+    } cases[] = {
+        {test::FixturePath("pictures/bmp-24bit.bmp").string(), Picture::Picture, "", ""},
+        {(dir / "first-frame.gif").string(), Picture::Picture, "", ""},
+        {test::FixturePath("animations/offsets.gif").string(), Picture::AnimationFirstPicture,
+         "the button image is its first picture", (dir / "first-frame.gif").string()},
+        {test::FixturePath("media/alpha.apng").string(), Picture::AnimationFirstPicture,
+         "the button image is its first picture", ""},
+        {test::FixturePath("media/alpha.webp").string(), Picture::AnimationFirstPicture,
+         "the button image is its first picture", ""},
+        {test::FixturePath("media/rotated.mp4").string(), Picture::ClipFirstPicture,
+         "the button image is its first picture", ""},
+        {test::FixturePath("media/alpha-vp9.webm").string(), Picture::ClipFirstPicture,
+         "the button image is its first picture", ""},
+        {(dir / "x.dat").string(), Picture::Nothing, "not a picture the button can show", ""},
+        {test::FixturePath("media/tone.mp3").string(), Picture::Nothing, "not a picture the button can show",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Assembler a;
+        const PickedFile file = a.assembler.Take(GesturePart::Button, c.path);
+        ASSERT_TRUE(file) << "the form takes every picture, and blank buttons too";
+        EXPECT_EQ(file.bytes, test::ReadBytes(c.path)) << "the part is the file as picked";
+        EXPECT_EQ(a.assembler.LastButtonPicture(), c.picture);
+        EXPECT_EQ(GestureAssembler::ButtonPictureRemark(c.picture), c.remark);
+        const std::vector<std::uint8_t> capture = a.assembler.CaptureButtonImage();
+        ASSERT_EQ(capture.size(), 1334u);
+        EXPECT_EQ(capture == nothing, c.picture == Picture::Nothing) << "blank only when nothing decodes";
+        if (!c.sameAs.empty()) {
+            Assembler other;
+            ASSERT_TRUE(other.assembler.Take(GesturePart::Button, c.sameAs));
+            EXPECT_EQ(capture, other.assembler.CaptureButtonImage());
+        }
+    }
+    // The clip's first picture stands upright as the clip is shown: green at its top left.
+    Assembler clip;
+    ASSERT_TRUE(clip.assembler.Take(GesturePart::Button, test::FixturePath("media/rotated.mp4").string()));
+    const QImage captured = DecodePicture(clip.assembler.CaptureButtonImage());
+    ASSERT_FALSE(captured.isNull());
+    const QColor corner = captured.pixelColor(2, 1);
+    EXPECT_GT(corner.green(), 150) << corner.name().toStdString();
+    EXPECT_LT(corner.red(), 100) << corner.name().toStdString();
+    EXPECT_LT(corner.blue(), 100) << corner.name().toStdString();
 }
 
 } // namespace

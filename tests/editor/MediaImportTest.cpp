@@ -307,6 +307,17 @@ TEST(EditorMedia, TheSettingsBoundTheAnimation) {
     EXPECT_TRUE(e.view->ConversionReport().contains("cut at 1 s"))
         << e.view->ConversionReport().toStdString();
     EXPECT_LE(e.view->AnimationControl().GetDisplaySize().width(), 20);
+
+    // A GIF picked in the program is stored as it is, whatever the settings bound it to: only
+    // bounds given on the tool's command line hold a GIF.
+    chosen.maxAnimationBytes = 100;
+    chosen.Save();
+    EXPECT_FALSE(ImportSettings::Load().AnimationOptions().gif.Any());
+    const std::filesystem::path gif = test::FixturePath("animations/transparent.gif"); // 64 x 48
+    ASSERT_TRUE(e.view->PickAnimationFile(QString::fromStdString(gif.string())));
+    EXPECT_FALSE(e.view->IsConverting());
+    EXPECT_EQ(e.doc->Animation(), test::ReadBytes(gif));
+    EXPECT_TRUE(e.h.prompts.messages.empty());
 }
 
 TEST(ImportSettings, DefaultsFromTheEngineAndOnlyPositiveValues) {

@@ -6,6 +6,7 @@
 
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"
+#include "picture/GifStream.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -194,6 +195,11 @@ TEST(AnimationImporter, KeepsSizeAndLengthWithinTheSettings) {
         EXPECT_EQ(gif.height, c.height);
         EXPECT_NEAR(gif.Length(), c.length, 5);
         EXPECT_EQ(imported.report.cut, c.cut);
+        // The source's figures are the whole clip's (MP4 states them), what was kept beside them.
+        EXPECT_NEAR(imported.report.sourceSeconds, 3, 0.05);
+        EXPECT_EQ(imported.report.sourcePictures, 55);
+        EXPECT_NEAR(imported.report.keptSeconds, c.length / 100.0, 0.05);
+        EXPECT_EQ(imported.report.keptPictures, c.cut ? 10 : 55) << "10 fps in the first second";
         const auto changes = imported.report.Changes();
         const bool scaled = std::any_of(changes.begin(), changes.end(),
                                         [](const std::string& s) { return s.rfind("scaled", 0) == 0; });
@@ -201,6 +207,40 @@ TEST(AnimationImporter, KeepsSizeAndLengthWithinTheSettings) {
         const bool cutLine = std::any_of(changes.begin(), changes.end(),
                                          [](const std::string& s) { return s.rfind("cut at", 0) == 0; });
         EXPECT_EQ(cutLine, c.cut);
+    }
+}
+
+// A cut source is reported by its own figures where it states them (MP4 and WebP state their
+// length and pictures, WebM only its length), never by the part that was used.
+TEST(AnimationImporter, ReportsTheWholeSourceBesideWhatWasKept) {
+    struct Case {
+        const char* file;
+        double sourceSeconds; // 0: not stated
+        int sourcePictures;   // 0: not stated
+        int keptPictures;
+    };
+    const Case cases[] = {
+        {"vfr-3s.mp4", 3, 55, 3},
+        {"alpha.webp", 0.8, 4, 2},
+        {"alpha-vp9.webm", 0.4, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AnimationOptions options;
+        options.maxSeconds = 0.25;
+        const AnimationImport imported = MustImport(c.file, options);
+        const AnimationReport& report = imported.report;
+        EXPECT_TRUE(report.cut);
+        EXPECT_NEAR(report.sourceSeconds, c.sourceSeconds, 0.01);
+        EXPECT_EQ(report.sourcePictures, c.sourcePictures);
+        EXPECT_NEAR(report.keptSeconds, 0.25, 0.01);
+        EXPECT_EQ(report.keptPictures, c.keptPictures);
+        EXPECT_EQ(report.frames, c.keptPictures);
+        const auto changes = report.Changes();
+        EXPECT_TRUE(std::find(changes.begin(), changes.end(), "cut at 0.25 s") != changes.end());
+        EXPECT_FALSE(std::any_of(changes.begin(), changes.end(), [](const std::string& s) {
+            return s.rfind("frame rate", 0) == 0;
+        })) << "every picture of the part used became a frame";
     }
 }
 
@@ -258,6 +298,95 @@ TEST(AnimationImporter, BytesInMemoryOfNoKnownKind) {
         const auto result = AnimationImporter::Import(MediaSource::FromBytes(c.bytes), {});
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().error(), c.error) << result.failure().Text();
+    }
+}
+
+// A GIF is the animation as it is unless it goes beyond a bound given for it; then it is
+// converted with those bounds alone (its size and length stay where none is given).
+TEST(AnimationImporter, ConvertsAGifOnlyBeyondTheBoundsGiven) {
+    const std::vector<std::uint8_t> bytes = test::Fixture("animations/transparent.gif"); // 64 x 48, 0.36 s
+    struct Case {
+        const char* name;
+        GifBounds bounds;
+        bool converted;
+        int width, height;
+        int length; // hundredths
+        bool cut;
+    };
+    const Case cases[] = {
+        {"no bounds", {}, false, 0, 0, 0, false},
+        {"within every bound", {64, 0.36, bytes.size()}, false, 0, 0, 0, false},
+        {"smaller side", {32, std::nullopt, std::nullopt}, true, 32, 24, 36, false},
+        {"shorter", {std::nullopt, 0.2, std::nullopt}, true, 64, 48, 20, true},
+        {"fewer bytes", {std::nullopt, std::nullopt, bytes.size() - 1}, true, 0, 0, 36, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationOptions options;
+        options.maxSide = 16; // the clip bounds do not hold a GIF: only the ones given for it
+        options.maxSeconds = 0.1;
+        options.gif = c.bounds;
+        const auto result = AnimationImporter::Import(MediaSource::FromBytes(bytes), options);
+        if (!c.converted) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.failure().error(), MediaError::StoredAsIs) << result.failure().Text();
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.failure().Text();
+        const GifPlayback gif = GifPlayback::Play(result->gif);
+        ASSERT_TRUE(gif.ok);
+        EXPECT_EQ(result->report.container, "gif");
+        if (c.width > 0) {
+            EXPECT_EQ(gif.width, c.width);
+            EXPECT_EQ(gif.height, c.height);
+        }
+        EXPECT_EQ(gif.Length(), c.length);
+        EXPECT_EQ(result->report.cut, c.cut);
+        if (c.bounds.maxBytes) {
+            EXPECT_LE(result->gif.size(), *c.bounds.maxBytes);
+        }
+        EXPECT_EQ(result->report.sourcePictures, 6);
+        EXPECT_NEAR(result->report.sourceSeconds, 0.36, 0.001);
+    }
+}
+
+// A GIF converted after all keeps its pictures: each frame composed as the player composes it
+// (offsets, the three disposals, transparent pixels, interlaced rows, frames past the screen)
+// and shown as long as the player shows it (a delay under 5 hundredths for 10).
+TEST(AnimationImporter, AConvertedGifShowsTheOriginalsFramesForTheirTimes) {
+    for (const char* name :
+         {"offsets.gif", "transparent.gif", "interlaced.gif", "alpha.gif", "past-screen.gif"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = test::Fixture(std::string("animations/") + name);
+        const GifPlayback original = GifPlayback::Play(bytes);
+        ASSERT_TRUE(original.ok);
+        int length = 0;
+        for (const auto& frame : original.frames) {
+            length += static_cast<int>(GifFrameInfo::ShownDelay(static_cast<std::uint32_t>(frame.delay)));
+        }
+        // A bound just below the length converts it without leaving a picture out.
+        AnimationOptions options;
+        options.gif.maxSeconds = (length - 1) / 100.0;
+        const auto result = AnimationImporter::Import(MediaSource::FromBytes(bytes), options);
+        ASSERT_TRUE(result.ok()) << result.failure().Text();
+        const GifPlayback converted = GifPlayback::Play(result->gif);
+        ASSERT_TRUE(converted.ok);
+        EXPECT_EQ(converted.width, original.width);
+        EXPECT_EQ(converted.height, original.height);
+        ASSERT_EQ(converted.frames.size(), original.frames.size());
+        EXPECT_FALSE(result->report.damaged);
+        for (std::size_t i = 0; i < original.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& want = original.frames[i];
+            const auto& got = converted.frames[i];
+            const int shown =
+                static_cast<int>(GifFrameInfo::ShownDelay(static_cast<std::uint32_t>(want.delay)));
+            EXPECT_EQ(got.delay, i + 1 < original.frames.size() ? shown : shown - 1);
+            for (std::size_t p = 3; p < want.screen.pixels.size(); p += 4) {
+                ASSERT_EQ(got.screen.pixels[p], want.screen.pixels[p]) << "alpha at " << p / 4;
+            }
+            EXPECT_GT(test::Psnr(got.screen, want.screen), 40);
+        }
     }
 }
 

@@ -9,8 +9,8 @@ AnimationReport Plain() {
     AnimationReport r;
     r.sourceWidth = r.width = 320;
     r.sourceHeight = r.height = 240;
-    r.sourceSeconds = r.seconds = 2;
-    r.sourcePictures = r.frames = 20;
+    r.sourceSeconds = r.keptSeconds = r.seconds = 2;
+    r.sourcePictures = r.keptPictures = r.frames = 20;
     return r;
 }
 
@@ -27,8 +27,17 @@ TEST(AnimationReport, NamesEveryChange) {
          [](AnimationReport& r) { r.width = 160, r.height = 120; },
          {"scaled from 320 x 240 to 160 x 120", colours}},
         {"frame rate",
-         [](AnimationReport& r) { r.sourcePictures = 50, r.frames = 40; },
+         [](AnimationReport& r) { r.sourcePictures = r.keptPictures = 50, r.frames = 40; },
          {"frame rate 25 to 20 fps", colours}},
+        // The source goes on past the part used: only the part used counts for the rate.
+        {"cut at the same rate",
+         [](AnimationReport& r) { r.sourceSeconds = 3, r.sourcePictures = 30, r.cut = true; },
+         {colours, "cut at 2 s"}},
+        {"cut and slower",
+         [](AnimationReport& r) {
+             r.sourceSeconds = 3, r.sourcePictures = 75, r.keptPictures = 50, r.cut = true;
+         },
+         {"frame rate 25 to 10 fps", colours, "cut at 2 s"}},
         {"colours lowered",
          [](AnimationReport& r) { r.colours = 64, r.coloursLowered = true; },
          {"at most 64 colours per frame (lowered to fit the size allowed)"}},

@@ -65,6 +65,7 @@ GifPlayback GifPlayback::Play(std::span<const std::uint8_t> bytes) {
         shown.height = desc.Height;
         shown.colours = map ? map->ColorCount : 0;
         shown.transparentIndex = control.TransparentColor;
+        const media::RgbaImage before = screen;
         for (int y = 0; y < desc.Height; ++y) {
             for (int x = 0; x < desc.Width; ++x) {
                 const int index = image.RasterBits[y * desc.Width + x];
@@ -87,6 +88,8 @@ GifPlayback GifPlayback::Play(std::span<const std::uint8_t> bytes) {
                     std::memset(screen.at(x, y), 0, 4);
                 }
             }
+        } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+            screen = before;
         }
         playback.frames.push_back(std::move(shown));
     }

@@ -9,7 +9,8 @@
 namespace korvel::test {
 
 /// A GIF played the way browsers and the program's animation control play it: each frame drawn
-/// over the screen, transparent pixels leaving it as it was, disposal applied after the frame.
+/// over the screen, transparent pixels leaving it as it was, disposal applied after the frame
+/// (the area cleared, or the screen put back as it was before the frame).
 struct GifPlayback {
     struct Shown {
         media::RgbaImage screen; ///< what shows while the frame does
