@@ -1,8 +1,7 @@
 #include "editor/ConversionSummary.h"
 
-#include <cstdio>
-
 #include "editor/PartConverter.h"
+#include "media/AnimationReport.h"
 
 namespace korvel {
 
@@ -17,16 +16,7 @@ std::string Kept(double seconds, bool beginningOnly) {
 } // namespace
 
 std::string ConversionSummary::Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string s = text;
-    while (s.back() == '0') {
-        s.pop_back();
-    }
-    if (s.back() == '.') {
-        s.pop_back();
-    }
-    return s;
+    return media::AnimationReport::Number(value);
 }
 
 std::string ConversionSummary::Facts(const PartConversion& conversion) {

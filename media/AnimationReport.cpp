@@ -5,9 +5,7 @@
 
 namespace korvel::media {
 
-namespace {
-
-std::string Number(double value) {
+std::string AnimationReport::Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     std::string s = text;
@@ -19,8 +17,6 @@ std::string Number(double value) {
     }
     return s;
 }
-
-} // namespace
 
 std::vector<std::string> AnimationReport::Changes() const {
     std::vector<std::string> changes;

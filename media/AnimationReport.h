@@ -35,6 +35,9 @@ struct AnimationReport {
     double FrameRate() const { return seconds > 0 ? frames / seconds : 0; }
     /// One line per change: "scaled to 480 x 270", "frame rate 25 to 20 fps", ...
     std::vector<std::string> Changes() const;
+    /// A number of seconds, frames a second and so on as the reports write it: at most two
+    /// decimals, without trailing zeros ("10", "2.5", "29.97").
+    static std::string Number(double value);
 };
 
 } // namespace korvel::media

@@ -61,6 +61,22 @@ FrameScaler::~FrameScaler() {
     sws_freeContext(m_pResize);
 }
 
+MediaStatus FrameScaler::AllocateRgba(std::span<AVFrame*> frames, int width, int height) {
+    for (AVFrame*& frame : frames) {
+        frame = av_frame_alloc();
+        if (!frame) {
+            return MediaFailure(MediaError::Internal, "out of memory");
+        }
+        frame->format = AV_PIX_FMT_RGBA;
+        frame->width = width;
+        frame->height = height;
+        if (av_frame_get_buffer(frame, 0) < 0) {
+            return MediaFailure(MediaError::Internal, "out of memory");
+        }
+    }
+    return {};
+}
+
 int FrameScaler::SwsColourSpace(int avColourSpace, int width, int height) {
     switch (avColourSpace) {
     case AVCOL_SPC_BT709:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "media/MediaResult.h"
 #include "media/RgbaImage.h"
 
@@ -28,6 +30,9 @@ public:
     /// The swscale colour space for a stream's; one not stated is BT.709 for HD sizes (720
     /// lines or more, or 1280 columns) and BT.601 below, as players assume.
     static int SwsColourSpace(int avColourSpace, int width, int height);
+    /// Allocates @p frames as RGBA pictures of @p width x @p height, for a source that decodes
+    /// into memory of its own (a GIF's or an animated WebP's canvas) and hands it on as frames.
+    static MediaStatus AllocateRgba(std::span<AVFrame*> frames, int width, int height);
 
 private:
     MediaStatus Convert(SwsContext*& context, const std::uint8_t* const* planes, const int* strides,

@@ -94,17 +94,8 @@ GifFrameSource::Open(const MediaSource& source, const DecodeLimits& limits, cons
         return MediaFailure(MediaError::DecodeFailed, GifErrorString(error));
     }
     gif->m_canvas = RgbaImage(info->width, info->height); // transparent
-    for (AVFrame*& frame : gif->m_frames) {
-        frame = av_frame_alloc();
-        if (!frame) {
-            return MediaFailure(MediaError::Internal, "out of memory");
-        }
-        frame->format = AV_PIX_FMT_RGBA;
-        frame->width = info->width;
-        frame->height = info->height;
-        if (av_frame_get_buffer(frame, 0) < 0) {
-            return MediaFailure(MediaError::Internal, "out of memory");
-        }
+    if (MediaStatus frames = FrameScaler::AllocateRgba(gif->m_frames, info->width, info->height); !frames) {
+        return frames.failure();
     }
     return std::unique_ptr<FrameSource>(std::move(gif));
 }

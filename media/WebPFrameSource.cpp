@@ -75,17 +75,8 @@ MediaResult<std::unique_ptr<FrameSource>> WebPFrameSource::Open(const MediaSourc
     if (!webp->m_pDecoder) {
         return MediaFailure(MediaError::DecodeFailed, "not a readable WebP file");
     }
-    for (AVFrame*& frame : webp->m_frames) {
-        frame = av_frame_alloc();
-        if (!frame) {
-            return MediaFailure(MediaError::Internal, "out of memory");
-        }
-        frame->format = AV_PIX_FMT_RGBA;
-        frame->width = info->width;
-        frame->height = info->height;
-        if (av_frame_get_buffer(frame, 0) < 0) {
-            return MediaFailure(MediaError::Internal, "out of memory");
-        }
+    if (MediaStatus frames = FrameScaler::AllocateRgba(webp->m_frames, info->width, info->height); !frames) {
+        return frames.failure();
     }
     return std::unique_ptr<FrameSource>(std::move(webp));
 }
