@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/FileDialogTrace.h"
 #include "platform/FileName.h"
@@ -47,8 +50,19 @@ int RunOnTop(QMessageBox& box) {
 
 // The program's dialogs for files: their patterns match names in any case ("PHOTO.JPG" is a
 // picture too), which Qt's own dialog does only without QDir::CaseSensitive among its filters.
+// The detail view's size, type and date columns are as wide as what they show once a folder is
+// read: Qt sizes them for sample texts, narrower than "31.5 KiB" or "PNG Image" in many fonts.
 void Prepare(QFileDialog& dialog) {
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (details && files) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+            for (int column = 1; column < details->header()->count(); ++column) {
+                details->resizeColumnToContents(column);
+            }
+        });
+    }
 }
 
 // Runs a file dialog and answers the file chosen, or nothing. The trace gets a line when it is
