@@ -42,10 +42,10 @@ broken_package_on_command_line() {
     head -c 100 "$fixtures/packages/sample.zrb" >"$case_dir/broken.zrb"
     start_app --no-splash "$case_dir/broken.zrb"
     wait_trace 10 "Korvel	Error opening file: Incorrect format, or invalid Gesture." || fail
-    box=$(wait_window 5 "the message box" titled "Korvel") || fail
+    box=$(wait_active 10 "the message box" dialog_titled "Korvel") || fail
     [ -z "$(program_windows titled_from "Zandro Korvel")" ] || fail "a main window is shown"
-    keys_to "$box" Return
-    wait_for 5 "the program to end" app_ended || fail
+    keys_to "$box" Return || fail
+    wait_for 10 "the program to end" app_ended || fail
     wait "$app_pid"
     code=$?
     app_pid=
@@ -57,31 +57,31 @@ save_new_gesture() {
     local main box
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
-    keys_to "$main" ctrl+s
-    wait_trace 5 "Korvel	You must select a Button file before saving." || fail
-    box=$(wait_window 5 "the message box" titled "Korvel") || fail
-    keys_to "$box" Return
-    wait_gone 5 "the message box to close" "$box" || fail
+    keys_to "$main" ctrl+s || fail
+    wait_trace 10 "Korvel	You must select a Button file before saving." || fail
+    box=$(wait_active 10 "the message box" dialog_titled "Korvel") || fail
+    keys_to "$box" Return || fail
+    wait_gone 10 "the message box to close" "$box" || fail
 }
 
 # Closing a modified gesture asks whether to save it; Cancel keeps it open.
 close_modified_gesture() {
-    local main box
+    local main menu box
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
     # The form's focus starts on the first "..." button: tab past the three to the tag line.
-    keys_to "$main" Tab Tab Tab
-    xdotool type "hello"
-    open_file_menu "$main" >/dev/null || fail
-    xdotool key c
-    wait_trace 5 "Korvel	Save changes to Gest1?" || fail
-    box=$(wait_window 5 "the question" titled "Korvel") || fail
-    keys_to "$box" Escape
-    wait_gone 5 "the question to close" "$box" || fail
+    keys_to "$main" Tab Tab Tab || fail
+    type_to "$main" "hello" || fail
+    menu=$(open_file_menu "$main") || fail
+    keys_to "$menu" c || fail
+    wait_trace 10 "Korvel	Save changes to Gest1?" || fail
+    box=$(wait_active 10 "the question" dialog_titled "Korvel") || fail
+    keys_to "$box" Escape || fail
+    wait_gone 10 "the question to close" "$box" || fail
     # The program takes the keyboard again (its File menu opens), and the gesture is still there.
-    open_file_menu "$main" >/dev/null || fail
+    menu=$(open_file_menu "$main") || fail
     titled "Zandro Korvel - Gest1" "$main" || fail "the gesture closed"
-    xdotool key Escape
+    close_menu "$menu" || fail
 }
 
 # A second start with a package hands it to the first program and ends at once.
@@ -114,14 +114,14 @@ open_file_dialog() {
     local main=$1 title=$2 types=$3 dialog shown
     shift 3
     for _ in 1 2 3 4; do
-        keys_to "$main" "$@"
+        keys_to "$main" "$@" || return 1
         wait_for 10 "a file dialog" trace_last_from "$title	file types " || return 1
-        dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
+        dialog=$(wait_active 10 "the $title dialog" dialog_titled "$title") || return 1
         shown=$(tail -n 1 "$KORVEL_PROMPT_TRACE")
         [ "$shown" = "$title	file types $types" ] && { echo "$dialog"; return 0; }
         echo "  a dialog for ${shown#*file types } opened instead of $types: pressing the keys again" >&2
-        keys_to "$dialog" Escape
-        wait_for 5 "the dialog to be cancelled" trace_last "$title	chose " || return 1
+        keys_to "$dialog" Escape || return 1
+        wait_for 10 "the dialog to be cancelled" trace_last "$title	chose " || return 1
         wait_gone 5 "the dialog to close" "$dialog" || return 1
         main_takes_keys "$main" || return 1
     done
@@ -138,12 +138,12 @@ open_file_dialog() {
 answer_file_dialog() {
     local main=$1 title=$2 dialog=$3 path=$4 box
     for _ in 1 2 3; do
-        keys_to "$dialog" ctrl+a
-        xdotool type --delay 5 "$path"
-        xdotool key Return
+        keys_to "$dialog" ctrl+a || return 1
+        type_to "$dialog" --delay 5 "$path" || return 1
+        keys_to "$dialog" Return || return 1
         wait_for 3 "the $title dialog to take $path" trace_last_from "$title	chose " 2>/dev/null && break
-        for box in $(program_windows titled "$title"); do
-            [ "$box" = "$dialog" ] || keys_to "$box" Return
+        for box in $(program_windows dialog_titled "$title"); do
+            [ "$box" = "$dialog" ] || keys_to "$box" Return || return 1
         done
     done
     trace_last "$title	chose $path" || { echo "  the $title dialog did not take $path" >&2; return 1; }
@@ -155,7 +155,7 @@ answer_file_dialog() {
 # tag line typed, saved, closed and opened again.
 author_a_gesture() {
     local picture=$fixtures/pictures/bmp-24bit.bmp gif=$fixtures/animations/transparent.gif
-    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
+    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog menu
     start_app --no-splash
     main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
     dialog=$(open_file_dialog "$main" Open "Button File (*.bmp;*.jpg;*.gif)" space) || fail
@@ -164,8 +164,8 @@ author_a_gesture() {
     answer_file_dialog "$main" Open "$dialog" "$gif" || fail
     dialog=$(open_file_dialog "$main" Open "Sound File (*.wav;*.mp3;*.ogg;*.opus;*.flac;*.m4a);;WAV File (*.wav)" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$wav" || fail
-    keys_to "$main" Tab
-    xdotool type "Hello e2e"
+    keys_to "$main" Tab || fail
+    type_to "$main" "Hello e2e" || fail
     dialog=$(open_file_dialog "$main" "Save As" "Zandro Gesture (*.zrb)" ctrl+s) || fail
     answer_file_dialog "$main" "Save As" "$dialog" "$package" || fail
     [ -f "$package" ] || fail "nothing saved at $package"
@@ -181,9 +181,9 @@ author_a_gesture() {
     cmp -s "$case_dir/b.bmp" "$case_dir/tool.bmp" || fail "the program's button image differs from the tool's"
     "$tool" inspect "$package" | grep -qx 'tagline:    Hello e2e' || fail "the tag line differs"
     # Closed without a question (it is saved), then opened again in the running program.
-    open_file_menu "$main" >/dev/null || fail
-    xdotool key c
-    wait_window 5 "the main window without the gesture" titled "Zandro Korvel" >/dev/null || fail
+    menu=$(open_file_menu "$main") || fail
+    keys_to "$menu" c || fail
+    wait_window 10 "the main window without the gesture" titled "Zandro Korvel" >/dev/null || fail
     ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || fail "asked to save a saved gesture"
     timeout 10 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
     wait_window 5 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
@@ -230,7 +230,7 @@ flat_file_menu() {
     eval "$(xdotool getwindowgeometry --shell "$popup")"
     wait_for 5 "the File menu in the flat style" flat_menu_shown "$X" "$Y" "$WIDTH" "$HEIGHT" ||
         fail "$menu_differences"
-    xdotool key Escape
+    close_menu "$popup" || fail
 }
 
 cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
@@ -257,6 +257,7 @@ finish() {
             [ -s "$log" ] && sed "s|^|  $(basename "$log" .log): |" "$log" | head -n 40
         done
         [ -s "$case_dir/trace" ] && sed 's/^/  shown: /' "$case_dir/trace"
+        [ -n "$app_pid" ] && ! app_ended && describe_focus
     fi
     stop_programs
     [ -n "$work" ] && rm -rf "$work"
