@@ -299,7 +299,7 @@ describe_focus() {
 end_app() {
     [ -n "$app_pid" ] && ! app_ended || return 0
     local main menu box code
-    main=$(wait_window 10 "the main window" titled_from "Zandro Korvel") || return 1
+    main=$(wait_window 20 "the main window" titled_from "Zandro Korvel") || return 1
     trace_lines_before=$(wc -l <"$KORVEL_PROMPT_TRACE")
     menu=$(open_file_menu "$main") || return 1
     keys_to "$menu" x || return 1

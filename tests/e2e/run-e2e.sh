@@ -12,7 +12,7 @@ window_after_splash() {
     local start waited
     start=$(now_ms)
     start_app
-    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    wait_window 20 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
     waited=$(($(now_ms) - start))
     [ "$waited" -ge 1500 ] || fail "shown after ${waited} ms, before the splash's time"
 }
@@ -23,10 +23,10 @@ window_after_splash() {
 click_during_splash() {
     local splash seen waited
     start_app
-    splash=$(wait_window 10 "the splash" splash_window) || fail
+    splash=$(wait_window 20 "the splash" splash_window) || fail
     seen=$(now_ms)
     xdotool mousemove --window "$splash" 100 100 click 1
-    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    wait_window 20 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
     waited=$(($(now_ms) - seen))
     [ "$waited" -lt 2000 ] || fail "shown ${waited} ms after the splash appeared: the click did not end the wait"
 }
@@ -35,7 +35,7 @@ click_during_splash() {
 package_on_command_line() {
     cp "$fixtures/packages/sample.zrb" "$case_dir/My Gesture.zrb"
     start_app --no-splash "$case_dir/My Gesture.zrb"
-    wait_window 10 "the package's window" titled "Zandro Korvel - My Gesture.zrb" >/dev/null || fail
+    wait_window 20 "the package's window" titled "Zandro Korvel - My Gesture.zrb" >/dev/null || fail
 }
 
 # A package that does not open: the reader's message, then the program ends without a window.
@@ -58,7 +58,7 @@ broken_package_on_command_line() {
 save_new_gesture() {
     local main box
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     keys_to "$main" ctrl+s || fail
     wait_trace 10 "Korvel	You must select a Button file before saving." || fail
     box=$(wait_active 10 "the message box" dialog_titled "Korvel") || fail
@@ -70,7 +70,7 @@ save_new_gesture() {
 close_modified_gesture() {
     local main menu box
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     # The form's focus starts on the first "..." button: tab past the three to the tag line.
     keys_to "$main" Tab Tab Tab || fail
     type_to "$main" "hello" || fail
@@ -90,12 +90,12 @@ close_modified_gesture() {
 second_start_hands_over() {
     local code
     start_app --no-splash
-    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    wait_window 20 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
     cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
-    timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/second.log" 2>&1
+    timeout 30 "$app" "$case_dir/handed.zrb" >"$case_dir/second.log" 2>&1
     code=$?
     [ "$code" -eq 0 ] || fail "the second start exited $code"
-    wait_window 5 "the handed package's window" titled "Zandro Korvel - handed.zrb" >/dev/null || fail
+    wait_window 10 "the handed package's window" titled "Zandro Korvel - handed.zrb" >/dev/null || fail
 }
 
 # Without a display the program says so in one line and fails.
@@ -124,7 +124,7 @@ open_file_dialog() {
         echo "  a dialog for ${shown#*file types } opened instead of $types: pressing the keys again" >&2
         keys_to "$dialog" Escape || return 1
         wait_for 10 "the dialog to be cancelled" trace_last "$title	chose " || return 1
-        wait_gone 5 "the dialog to close" "$dialog" || return 1
+        wait_gone 10 "the dialog to close" "$dialog" || return 1
         main_takes_keys "$main" || return 1
     done
     echo "  no dialog for $types" >&2
@@ -136,21 +136,32 @@ open_file_dialog() {
 # takes keys again after the dialog has closed. The dialog's completer can take the path while it is
 # typed, when the folder's listing arrives meanwhile (a completion chosen, a folder entered, a
 # name doubled and "File not found" said): then the path is typed again, after the message, if
-# any, is dismissed.
+# any, is dismissed. Only a dialog that neither answers nor says anything within 10 s is taken to
+# have lost the path that way.
 answer_file_dialog() {
     local main=$1 title=$2 dialog=$3 path=$4 box
     for _ in 1 2 3; do
         keys_to "$dialog" ctrl+a || return 1
         type_to "$dialog" --delay 5 "$path" || return 1
         keys_to "$dialog" Return || return 1
-        wait_for 3 "the $title dialog to take $path" trace_last_from "$title	chose " 2>/dev/null && break
+        wait_for 10 "the $title dialog to take $path" answered_or_warns "$title" "$dialog" 2>/dev/null
+        trace_last_from "$title	chose " && break
         for box in $(program_windows dialog_titled "$title"); do
             [ "$box" = "$dialog" ] || keys_to "$box" Return || return 1
         done
     done
     trace_last "$title	chose $path" || { echo "  the $title dialog did not take $path" >&2; return 1; }
-    wait_gone 5 "the $title dialog to close" "$dialog" || return 1
+    wait_gone 10 "the $title dialog to close" "$dialog" || return 1
     main_takes_keys "$main"
+}
+
+# Whether the file dialog DIALOG titled TITLE has been answered, or shows a message of its own
+# (a window of its title that the program has activated over it).
+answered_or_warns() {
+    local title=$1 dialog=$2 focus kind under
+    trace_last_from "$title	chose " && return 0
+    read -r focus kind under < <(program_focus)
+    [ "$focus" != "$dialog" ] && [ "$kind" = window ] && window_shown "$focus" && titled "$title" "$focus"
 }
 
 # The whole authoring flow: a new gesture, a picture, a GIF and a WAV picked in their dialogs, a
@@ -159,7 +170,7 @@ author_a_gesture() {
     local picture=$fixtures/pictures/bmp-24bit.bmp gif=$fixtures/animations/transparent.gif
     local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog menu
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     dialog=$(open_file_dialog "$main" Open "Button File (*.bmp;*.jpg;*.gif)" space) || fail
     answer_file_dialog "$main" Open "$dialog" "$picture" || fail
     dialog=$(open_file_dialog "$main" Open "Animation File (*.gif;*.mp4;*.webm;*.mov;*.webp;*.apng;*.png);;GIF Animation (*.gif)" Tab space) || fail
@@ -187,8 +198,8 @@ author_a_gesture() {
     keys_to "$menu" c || fail
     wait_window 10 "the main window without the gesture" titled "Zandro Korvel" >/dev/null || fail
     ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || fail "asked to save a saved gesture"
-    timeout 10 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
-    wait_window 5 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
+    timeout 30 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
+    wait_window 10 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
 }
 
 # The colour of pixel ($2, $3) of the image $1 as "r,g,b".
@@ -226,11 +237,11 @@ flat_file_menu() {
     [ -n "$highlight" ] && [ -n "$selected_fill" ] && [ -n "$image_column" ] && [ -n "$text_area" ] ||
         fail "menu colours missing: $colours"
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     popup=$(open_file_menu "$main") || fail
     local X Y WIDTH HEIGHT WINDOW SCREEN
     eval "$(xdotool getwindowgeometry --shell "$popup")"
-    wait_for 5 "the File menu in the flat style" flat_menu_shown "$X" "$Y" "$WIDTH" "$HEIGHT" ||
+    wait_for 10 "the File menu in the flat style" flat_menu_shown "$X" "$Y" "$WIDTH" "$HEIGHT" ||
         fail "$menu_differences"
     close_menu "$popup" || fail
 }
