@@ -16,7 +16,9 @@
 #   type_to ID TEXT...   types the text the same way (the arguments of `xdotool type`)
 #   wait_active S WHAT TEST...   waits for the window that the program has activated to be one
 #                        for which TEST holds (a menu it opened, a message box it showed), and
-#                        prints its id: use it, not wait_window, for a window that keys go to next
+#                        prints its id: it finds the window that keys go to next by what the
+#                        program did, where wait_window finds any shown window
+#   open_file_menu MAIN, close_menu MENU   the File menu, opened from the keyboard and closed
 # A popup (a menu, a list of completions) holds the keyboard while it is open: keys meant for
 # it go to its own id (keys_to MENU Escape). Keys for the window under a popup that the program
 # opened by itself (a file dialog's completions) go through that popup, as a user's keys do;
