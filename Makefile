@@ -15,7 +15,7 @@ WERROR := -DKORVEL_WERROR=ON
 TIDY   := -DKORVEL_CLANG_TIDY=ON
 endif
 
-.PHONY: all deps build run korvel package test test-normal test-asan bench bench-kill fuzz format clean
+.PHONY: all deps build run korvel package test test-normal test-asan e2e-loaded bench bench-kill fuzz format clean
 
 all: build
 
@@ -51,6 +51,11 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF $(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The end-to-end tests ROUNDS times over with every core kept busy (tests/e2e/run-loaded.sh).
+ROUNDS ?= 20
+e2e-loaded: build
+	tests/e2e/run-loaded.sh $(BUILD) $(ROUNDS)
 
 # Every benchmark but the slow kill check (bench-kill): package files, GIF loading and playback
 # (offscreen), starting the program under an X server of its own (Xvfb), the clip import, and

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 namespace korvel {
@@ -35,9 +36,18 @@ void CSplashWindow::Show(QWidget* parent) {
         return; // no splash, and nothing to report
     }
     // Deletes itself when dismissed (WA_DeleteOnClose); the parent is its owner window only.
-    g_pInstance = new CSplashWindow(picture, parent);
-    g_pInstance->show();
-    g_pInstance->repaint();
+    auto* splash = new CSplashWindow(picture, parent);
+    g_pInstance = splash;
+    // Before the event loop runs, Qt handles the events waiting while it shows a splash screen:
+    // a key or click then dismisses it inside show(), which closes it only once show() is done.
+    splash->m_bShowing = true;
+    splash->show();
+    splash->m_bShowing = false;
+    if (splash->m_bDismissed) {
+        splash->Dismiss();
+    } else {
+        splash->repaint();
+    }
 }
 
 CSplashWindow::CSplashWindow(const QImage& picture, QWidget* parent)
@@ -67,8 +77,13 @@ void CSplashWindow::Dismiss() {
     if (g_pInstance == this) {
         g_pInstance = nullptr;
     }
+    m_bDismissed = true;
+    if (m_bShowing) {
+        return; // Show() closes it when show() returns: closing it inside would delete it there
+    }
+    const QPointer<QWidget> main = parentWidget();
     close();
-    if (QWidget* main = parentWidget(); main && main->isVisible()) {
+    if (main && main->isVisible()) {
         main->repaint();
     }
 }

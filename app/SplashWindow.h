@@ -37,6 +37,8 @@ private:
 
     QImage m_bitmap;
     QBasicTimer m_timer;
+    bool m_bShowing = false;   ///< inside show(), which may handle waiting events
+    bool m_bDismissed = false; ///< dismissed, its window closing or closed
 };
 
 } // namespace korvel

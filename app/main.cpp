@@ -15,6 +15,7 @@
 #include "gesture/GesturePackage.h"
 #include "gesture/PackageReadAhead.h"
 #include "platform/FileName.h"
+#include "platform/FocusWindowTrace.h"
 #include "platform/InstanceStart.h"
 #include "platform/PackageLimitSettings.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     // still look for a desktop's global menu over D-Bus while the first window is made.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication application(argc, argv);
+    korvel::FocusWindowTrace::Install();
     // A program already running takes the files, brings itself forward, and this start ends;
     // of starts that race, one becomes the program and the others hand their files to it.
     QStringList absolute;

@@ -1,27 +1,35 @@
 // korvel_artwork: draws the program's own artwork and writes it into a folder.
 //
 //   korvel_artwork OUTPUT_FOLDER
+//   korvel_artwork --check FOLDER
 //
 // Writes toolbar.png (the 11 toolbar images, 220 x 20), splash.bmp (330 x 305, 8 bits per pixel
 // with a 256-colour palette), korvel-N.png (the program icon), gesture-document-N.png (the icon
 // of gesture packages) and emoticon-document-N.png (the icon of emoticon packages) for N in 16,
 // 32, 48, 64, 128, 256. Everything is drawn here from code: no font, no outside picture, so a
-// given build writes the same bytes on every run and on every machine with the same Qt.
-// tools/make-artwork.sh runs it into resources/images/.
+// given build writes the same bytes on every run. Not on every machine, though: Qt's rasterizer
+// picks its code by the processor it runs on, so an antialiased edge can come out a level or two
+// apart. --check therefore compares the images in FOLDER with what it draws as far as it matters
+// (see checkArtwork()) instead of byte for byte. tools/make-artwork.sh runs it into, and checks,
+// resources/images/, where the images are committed (the program's resources and the installed
+// icons are those files).
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numbers>
 #include <string_view>
 #include <vector>
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
@@ -761,6 +769,15 @@ QImage drawSplash() {
     return image;
 }
 
+/// How far apart two colours look, squared, for choosing a palette's nearest colour: weighted
+/// towards green, as the eye is. Alpha is left out.
+int colourDistance(QRgb a, QRgb b) {
+    const int dr = qRed(a) - qRed(b);
+    const int dg = qGreen(a) - qGreen(b);
+    const int db = qBlue(a) - qBlue(b);
+    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
+
 /// Maps a true-colour picture onto 256 colours: the most frequent colours become the palette
 /// (ties broken by colour value, so the result is fixed) and every other pixel takes the nearest
 /// of them. The art is mostly flat colour, so the flat areas come through exactly and only
@@ -792,11 +809,7 @@ QImage toIndexed8(const QImage& source) {
         uint best = 0;
         int bestDistance = INT32_MAX;
         for (int i = 0; i < palette.size(); ++i) {
-            const int dr = qRed(colour) - qRed(palette[i]);
-            const int dg = qGreen(colour) - qGreen(palette[i]);
-            const int db = qBlue(colour) - qBlue(palette[i]);
-            // Weighted towards green, as the eye is.
-            const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+            const int distance = colourDistance(colour, palette[i]);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = static_cast<uint>(i);
@@ -1054,6 +1067,184 @@ bool writeImage(const QImage& image, const QDir& folder, const QString& name, co
     return true;
 }
 
+/// One image the generator writes: its file name and format, the image as it is written and,
+/// for one mapped onto a palette of its own, the true-colour drawing it was mapped from.
+struct Artwork {
+    QString name;
+    const char* format;
+    QImage image;
+    QImage drawn;
+};
+
+std::vector<Artwork> drawArtwork() {
+    std::vector<Artwork> artwork;
+    artwork.push_back({QStringLiteral("toolbar.png"), "png", drawToolbar(), {}});
+    const QImage splash = drawSplash();
+    artwork.push_back({QStringLiteral("splash.bmp"), "bmp", toIndexed8(splash), splash});
+    for (int size : kIconSizes) {
+        artwork.push_back({QStringLiteral("korvel-%1.png").arg(size),
+                           "png",
+                           drawProgramIcon(size).convertToFormat(QImage::Format_ARGB32),
+                           {}});
+        artwork.push_back(
+            {QStringLiteral("gesture-document-%1.png").arg(size),
+             "png",
+             drawDocumentIcon(size, DocumentKind::Gesture).convertToFormat(QImage::Format_ARGB32),
+             {}});
+        artwork.push_back(
+            {QStringLiteral("emoticon-document-%1.png").arg(size),
+             "png",
+             drawDocumentIcon(size, DocumentKind::Emoticon).convertToFormat(QImage::Format_ARGB32),
+             {}});
+    }
+    return artwork;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checking committed images against what is drawn
+// ---------------------------------------------------------------------------------------------
+
+/// How far, in levels of 255, a channel of a drawn pixel may lie from the committed one: Qt's
+/// rasterizer rounds antialiased edges a level or two apart on another processor.
+constexpr int kTolerance = 4;
+
+/// An image as a file holds it: its file format (png, bmp) and what decodes from it.
+struct StoredImage {
+    QByteArray format;
+    QImage image;
+};
+
+StoredImage readStored(QIODevice* device) {
+    QImageReader reader(device);
+    return {reader.format(), reader.read()};
+}
+
+QString describeFormat(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_Indexed8:
+        return QStringLiteral("8 bits per pixel with a palette of %1 colours").arg(image.colorCount());
+    case QImage::Format_RGB32:
+        return QStringLiteral("colour without alpha");
+    case QImage::Format_ARGB32:
+        return QStringLiteral("colour with alpha");
+    default:
+        return QStringLiteral("pixel format %1").arg(static_cast<int>(image.format()));
+    }
+}
+
+/// The largest difference between two premultiplied pixels in any channel, alpha included.
+int channelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+/// Whether the colour @p stored of a palette image fits the true-colour pixel @p drawn. The
+/// committed image was mapped from a drawing whose pixels lay within kTolerance of these in each
+/// channel, onto a palette of the most frequent colours, which a shade more or less can reorder:
+/// so its colour need not be the one drawn, only no farther from it than the nearest colour of
+/// its own palette is, plus twice the distance that kTolerance spans (the drawing moved, and the
+/// colour chosen for the moved drawing). Distances are colourDistance()'s, as the mapping's.
+bool fitsPalette(QRgb stored, QRgb drawn, double nearest) {
+    const double slack =
+        2 * std::sqrt(colourDistance(qRgb(0, 0, 0), qRgb(kTolerance, kTolerance, kTolerance)));
+    return std::sqrt(colourDistance(stored, drawn)) <= nearest + slack;
+}
+
+/// Compares the image @p committed with the artwork @p art as it is written: the same file
+/// format, size and pixel format (its palette, or its alpha channel, or none), and every pixel
+/// within kTolerance of what is drawn. Colours are compared premultiplied, as they are drawn: a
+/// pixel of alpha 1 whose colour is a level off is as good as the same, though it is 255 levels
+/// off once the alpha is divided out. A palette image's pixels are held to fitsPalette() against
+/// the true-colour drawing instead. Returns what differs, or nothing.
+QString compareArtwork(const Artwork& art, const StoredImage& committed) {
+    QBuffer written;
+    written.open(QIODevice::ReadWrite);
+    QImageWriter(&written, art.format).write(art.image);
+    written.seek(0);
+    const StoredImage expected = readStored(&written);
+
+    if (committed.format != expected.format) {
+        return QStringLiteral("is a %1 file, the generator writes %2")
+            .arg(QString::fromLatin1(committed.format), QString::fromLatin1(expected.format));
+    }
+    const QImage& have = committed.image;
+    const QImage& want = expected.image;
+    if (have.size() != want.size()) {
+        return QStringLiteral("is %1 x %2 pixels, the generator draws %3 x %4")
+            .arg(have.width())
+            .arg(have.height())
+            .arg(want.width())
+            .arg(want.height());
+    }
+    if (have.format() != want.format() || have.hasAlphaChannel() != want.hasAlphaChannel() ||
+        have.colorCount() != want.colorCount()) {
+        return QStringLiteral("is stored in %1, the generator writes %2")
+            .arg(describeFormat(have), describeFormat(want));
+    }
+
+    const bool againstDrawing = have.format() == QImage::Format_Indexed8 && !art.drawn.isNull();
+    const QImage a = (againstDrawing ? art.drawn : want).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = have.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QList<QRgb> palette = have.colorTable();
+    std::map<QRgb, double> nearest; // of the committed palette to a drawn colour
+    const auto nearestTo = [&](QRgb colour) {
+        auto found = nearest.find(colour);
+        if (found == nearest.end()) {
+            int best = INT32_MAX;
+            for (QRgb entry : palette)
+                best = std::min(best, colourDistance(colour, entry));
+            found = nearest.emplace(colour, std::sqrt(best)).first;
+        }
+        return found->second;
+    };
+    int off = 0;
+    int worst = 0;
+    QPoint first;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* drawnLine = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* storedLine = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int distance = channelDistance(drawnLine[x], storedLine[x]);
+            const bool fits = againstDrawing
+                                  ? fitsPalette(storedLine[x], drawnLine[x], nearestTo(drawnLine[x]))
+                                  : distance <= kTolerance;
+            if (!fits) {
+                if (off++ == 0)
+                    first = QPoint(x, y);
+                worst = std::max(worst, distance);
+            }
+        }
+    }
+    if (off > 0) {
+        return QStringLiteral(
+                   "differs from what the generator draws in %1 pixels, by up to %2 levels, the first "
+                   "at %3,%4")
+            .arg(off)
+            .arg(worst)
+            .arg(first.x())
+            .arg(first.y());
+    }
+    return {};
+}
+
+/// Checks the images in @p folder against what is drawn (compareArtwork()); says on standard
+/// error what differs. Returns whether all agree.
+bool checkArtwork(const QDir& folder) {
+    bool ok = true;
+    for (const Artwork& art : drawArtwork()) {
+        const QString path = folder.filePath(art.name);
+        QFile file(path);
+        const StoredImage committed = file.open(QIODevice::ReadOnly) ? readStored(&file) : StoredImage{};
+        const QString problem =
+            committed.image.isNull() ? QStringLiteral("cannot be read") : compareArtwork(art, committed);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s %s\n", qPrintable(path), qPrintable(problem));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1061,8 +1252,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+        return checkArtwork(QDir(QString::fromLocal8Bit(argv[2]))) ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: korvel_artwork OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: korvel_artwork OUTPUT_FOLDER\n       korvel_artwork --check FOLDER\n");
         return 2;
     }
     QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -1071,18 +1265,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bool ok = writeImage(drawToolbar(), folder, QStringLiteral("toolbar.png"), "png");
-    ok = writeImage(toIndexed8(drawSplash()), folder, QStringLiteral("splash.bmp"), "bmp") && ok;
-    for (int size : kIconSizes) {
-        ok = writeImage(drawProgramIcon(size).convertToFormat(QImage::Format_ARGB32), folder,
-                        QStringLiteral("korvel-%1.png").arg(size), "png") &&
-             ok;
-        ok = writeImage(drawDocumentIcon(size, DocumentKind::Gesture).convertToFormat(QImage::Format_ARGB32),
-                        folder, QStringLiteral("gesture-document-%1.png").arg(size), "png") &&
-             ok;
-        ok = writeImage(drawDocumentIcon(size, DocumentKind::Emoticon).convertToFormat(QImage::Format_ARGB32),
-                        folder, QStringLiteral("emoticon-document-%1.png").arg(size), "png") &&
-             ok;
+    bool ok = true;
+    for (const Artwork& art : drawArtwork()) {
+        ok = writeImage(art.image, folder, art.name, art.format) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -28,6 +28,10 @@ done
 echo "Installing missing packages: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps: there is no sudo to install them with: run 'make deps' as root once" >&2
+        exit 1
+    fi
     sudo=(sudo)
 fi
 "${sudo[@]}" apt-get update -q

@@ -3,13 +3,21 @@
 #
 #   tools/make-artwork.sh                    build the generator in $BUILD (default build/, configured
 #                                            if needed) and redraw resources/images/
-#   tools/make-artwork.sh --check GENERATOR  draw with GENERATOR into a temporary folder, twice, and
-#                                            fail unless both runs and resources/images/ agree byte
-#                                            for byte and the images are in the formats the program
-#                                            and the desktop expect (needs imagemagick)
+#   tools/make-artwork.sh --check GENERATOR [FOLDER]
+#                                            draw with GENERATOR into a temporary folder, twice, and
+#                                            fail unless both runs agree byte for byte, the images in
+#                                            FOLDER (resources/images/) are what it draws (below) and
+#                                            they are in the formats the program and the desktop
+#                                            expect (needs imagemagick)
 #
-# The images are drawn with Qt's rasterizer, so a different Qt version may move antialiased edges
-# by a shade; the committed images are those of Debian 12's Qt, which CI uses.
+# The images are committed: the program's resources and the installed icons are these files. They
+# are drawn with Qt's rasterizer, which picks its code by the processor (and a different Qt version
+# may draw otherwise too), so an antialiased edge can come out a level or two apart on another
+# machine than the one that drew them. The check therefore does not compare bytes but what matters
+# (korvel_artwork --check): the file format, size and pixel format (palette, alpha) of each image,
+# and every pixel within a few levels of what is drawn (a palette image's: no farther from the
+# drawing than the nearest colour of its palette, by as much). The committed images are those of
+# Debian 12's Qt, which CI uses.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,22 +44,25 @@ if [ "${1:-}" != "--check" ]; then
     exit 0
 fi
 
-[ $# -eq 2 ] || fail "usage: $0 --check GENERATOR"
+[ $# -eq 2 ] || [ $# -eq 3 ] || fail "usage: $0 --check GENERATOR [FOLDER]"
 generator=$2
+images=${3:-$images}
 command -v identify >/dev/null || fail "identify is not installed (imagemagick, tools/install-deps.sh)"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Qt wants a runtime folder of the user's even offscreen, and says so when there is none.
+mkdir -m 0700 "$tmp/run" && export XDG_RUNTIME_DIR="$tmp/run"
 
 "$generator" "$tmp/first" || fail "the generator failed"
 "$generator" "$tmp/second" || fail "the generator failed on its second run"
 for file in $files; do
     [ -f "$tmp/first/$file" ] || fail "the generator wrote no $file"
     cmp -s "$tmp/first/$file" "$tmp/second/$file" || fail "$file differs between two runs"
-    cmp -s "$tmp/first/$file" "$images/$file" ||
-        fail "resources/images/$file is not what the generator draws: run tools/make-artwork.sh"
 done
 extra=$(cd "$tmp/first" && ls | grep -vxF "$(printf '%s\n' $files)" || true)
 [ -z "$extra" ] || fail "the generator wrote files that are not in resources/images: $extra"
+"$generator" --check "$images" ||
+    fail "the images in $images are not what the generator draws: run tools/make-artwork.sh"
 
 # The toolbar strip: 11 images of 20 x 20 in at most 16 colours, the background transparent, so
 # that an image's alpha channel is its silhouette.
@@ -79,4 +90,4 @@ for size in $sizes; do
     done
 done
 
-echo "artwork: resources/images/ is up to date"
+echo "artwork: $images is up to date"

@@ -1,7 +1,29 @@
 # shellcheck shell=bash
 # What the end-to-end cases share (sourced by run-e2e.sh): an X server of the case's own, the
-# program started on it, its windows found, and waiting on what it shows or says. A helper that
-# gives up says why on standard error and returns 1; a case then ends with `|| fail`.
+# program started on it, its windows found, keys pressed in them, and waiting on what it shows or
+# says. A helper that gives up says why on standard error and returns 1; a case then ends with
+# `|| fail`. Nothing waits for a fixed time: every wait is for a state, its time-out only a limit.
+#
+# Keys go only to a window that the program has activated. The X server's focus is not enough:
+# the program takes the keyboard in a window only once it has handled the server's focus event,
+# and it moves the focus itself (to a dialog that blocks the window, back to the main window
+# when a menu closes, to a dialog it has just shown), so a key pressed when the server's focus
+# was set can reach a window that is closing or blocked, and is lost. The program names every
+# window it activates in the trace KORVEL_FOCUS_TRACE ("PID<TAB>ID<TAB>window|popup|none"), and:
+#   keys_to ID KEY...    presses the keys once the program has the keyboard in window ID (giving
+#                        ID the X server's focus first where no one else does, as without a
+#                        window manager nobody does)
+#   type_to ID TEXT...   types the text the same way (the arguments of `xdotool type`)
+#   wait_active S WHAT TEST...   waits for the window that the program has activated to be one
+#                        for which TEST holds (a menu it opened, a message box it showed), and
+#                        prints its id: it finds the window that keys go to next by what the
+#                        program did, where wait_window finds any shown window
+#   open_file_menu MAIN, close_menu MENU   the File menu, opened from the keyboard and closed
+# A popup (a menu, a list of completions) holds the keyboard while it is open: keys meant for
+# it go to its own id (keys_to MENU Escape). Keys for the window under a popup that the program
+# opened by itself (a file dialog's completions) go through that popup, as a user's keys do;
+# under a popup that was itself given keys (which may be closing it), they wait until it has
+# gone. So never press keys with a bare `xdotool key` or `xdotool type`.
 
 # Every program a case starts is an X11 client of the case's own X server, whatever session the
 # tests run in.
@@ -39,13 +61,17 @@ wait_for() {
     done
 }
 
-# A fresh user for the case: its own settings, runtime folder and trace of message boxes.
+# A fresh user for the case: its own settings, runtime folder, trace of message boxes and trace
+# of the windows the program activates.
 fresh_user() {
     work=$(mktemp -d)
     case_dir=$work/case
     mkdir -p "$case_dir" && mkdir -m 0700 "$case_dir/run"
     export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config" KORVEL_PROMPT_TRACE="$case_dir/trace"
+    export KORVEL_FOCUS_TRACE="$case_dir/focus"
     : >"$KORVEL_PROMPT_TRACE"
+    : >"$KORVEL_FOCUS_TRACE"
+    : >"$case_dir/keyed-popups"
 }
 
 # Starts an X server on a display number it picks itself (-displayfd), so that cases running side
@@ -148,37 +174,125 @@ wait_trace() {
     wait_for "$1" "the message \"$2\"" trace_has "$2"
 }
 
-# keys_to ID KEY...: gives the window ID the keyboard and presses the keys. Without a window
-# manager no window gets the keyboard by itself, not even a dialog that has just opened.
+# The program's focus as its trace tells it, as "FOCUS KIND UNDER": the window that has the
+# keyboard (0: none), its kind (window, popup or none), and the last window that is not a popup
+# to have had it (the one a popup that is open was opened over).
+program_focus() {
+    awk -F '\t' -v pid="$app_pid" '
+        $1 == pid { focus = $2; kind = $3; if ($3 == "window") under = $2 }
+        END { print (focus == "" ? 0 : focus), (kind == "" ? "none" : kind), (under == "" ? 0 : under) }
+    ' "$KORVEL_FOCUS_TRACE"
+}
+
+# Whether the trace names ID as a popup.
+is_popup() {
+    grep -q "^$app_pid	$1	popup\$" "$KORVEL_FOCUS_TRACE"
+}
+
+x_focus() {
+    xdotool getwindowfocus 2>/dev/null
+}
+
+# takes_keys ID [alone]: whether keys pressed now reach the window ID and nothing else: the
+# program has the keyboard in it and the X server's focus is on it (a popup holds the keyboard
+# by a grab instead), or, unless `alone` is given, in a popup the program opened over it by
+# itself (see the top of this file).
+takes_keys() {
+    local id=$1 alone=${2:-} focus kind under
+    read -r focus kind under < <(program_focus)
+    window_shown "$id" || return 1
+    if [ "$kind" = popup ] && [ "$focus" = "$id" ]; then
+        return 0
+    fi
+    [ "$under" = "$id" ] && [ "$(x_focus)" = "$id" ] || return 1
+    [ "$focus" = "$id" ] && return 0
+    [ -z "$alone" ] && [ "$kind" = popup ] && window_shown "$focus" && ! grep -qx "$focus" "$case_dir/keyed-popups"
+}
+
+# take_keyboard ID [alone]: returns once the window ID takes keys (see takes_keys). The X server's
+# focus is set on ID when it is elsewhere, and again when the program has not followed within a
+# second (it may have moved the focus itself meanwhile); a popup cannot be given it, it takes it.
+take_keyboard() {
+    local id=$1 alone=${2:-} deadline asked=0 focus kind under
+    deadline=$(($(now_ms) + 20000))
+    until takes_keys "$id" "$alone"; do
+        if [ "$(now_ms)" -ge "$deadline" ]; then
+            read -r focus kind under < <(program_focus)
+            echo "  waited 20 s in vain for the program to take keys in window $id: it has them in" \
+                "$focus ($kind, over $under), the X server's focus is on $(x_focus)" >&2
+            return 1
+        fi
+        if ! is_popup "$id" && [ "$(x_focus)" != "$id" ] && [ "$(now_ms)" -ge "$asked" ]; then
+            xdotool windowfocus "$id" 2>/dev/null
+            asked=$(($(now_ms) + 1000))
+        fi
+        sleep 0.05
+    done
+    # Keys for a popup may close it: until it has gone, keys for the window under it wait.
+    is_popup "$id" && echo "$id" >>"$case_dir/keyed-popups"
+    return 0
+}
+
+# keys_to ID KEY...: presses the keys (xdotool's names) in the window ID once it takes them.
 keys_to() {
     local id=$1
     shift
-    xdotool windowfocus --sync "$id" key "$@"
+    take_keyboard "$id" && xdotool key "$@"
 }
+
+# type_to ID [--delay MS] TEXT...: types the text in the window ID once it takes keys.
+type_to() {
+    local id=$1
+    shift
+    take_keyboard "$id" && xdotool type "$@"
+}
+
+# The window the program has the keyboard in, when it is shown and TEST holds for it.
+active_found() {
+    local kind under
+    read -r found_window kind under < <(program_focus)
+    [ "$found_window" != 0 ] && window_shown "$found_window" && "$@" "$found_window"
+}
+
+# wait_active SECONDS WHAT TEST...: waits until the program has the keyboard in a window for which
+# TEST holds, and prints its id.
+wait_active() {
+    local seconds=$1 what=$2
+    shift 2
+    wait_for "$seconds" "$what" active_found "$@" && echo "$found_window"
+}
+
+# Tests for wait_active: a popup (a menu), and a window titled $1 that is not one.
+popup_window() { is_popup "$1"; }
+dialog_titled() { ! is_popup "$2" && titled "$1" "$2"; }
 
 # open_file_menu MAIN: opens the File menu of the main window MAIN from the keyboard and prints
-# the menu's id once it is shown (keys pressed then go to the menu). Keys pressed just as a dialog
-# of the program closes can be lost while its main window takes the keyboard back: then Alt+F is
-# pressed again.
+# the menu's id once the program has the keyboard in it (keys for the menu go to that id). The
+# keys wait until no popup is open, so the popup that then takes the keyboard is this menu.
 open_file_menu() {
-
-    for _ in 1 2 3 4 5; do
-        keys_to "$1" alt+f
-        wait_window 2 "the File menu" other_than "$1" 2>/dev/null && return 0
-    done
-    echo "  the File menu did not open" >&2
-    return 1
+    take_keyboard "$1" alone && xdotool key alt+f || return 1
+    wait_active 20 "the File menu" popup_window
 }
 
-# main_takes_keys MAIN: gives the main window MAIN the keyboard and returns once the program takes
-# keys there again (its File menu opens and closes), its keyboard focus where it was.
+# close_menu MENU: closes the menu MENU with Escape and waits until it has gone.
+close_menu() {
+    keys_to "$1" Escape && wait_gone 20 "the menu to close" "$1"
+}
+
+# main_takes_keys MAIN: returns once the program takes keys in the main window MAIN again (after
+# a dialog of its own has closed), its keyboard focus inside the window where it was.
 main_takes_keys() {
-    local menu
-    menu=$(open_file_menu "$1") || return 1
-    xdotool key Escape
-    wait_gone 5 "the File menu to close" "$menu" || return 1
-    # The first Escape closes the menu, the second leaves the menu bar.
-    xdotool key Escape
+    take_keyboard "$1"
+}
+
+# describe_focus: the program's windows and where the keyboard is, for a case that failed.
+describe_focus() {
+    local id focus kind under
+    for id in $(program_windows true); do
+        echo "  window $id: \"$(xdotool getwindowname "$id" 2>/dev/null)\"$(is_popup "$id" && echo " (popup)")"
+    done
+    read -r focus kind under < <(program_focus)
+    echo "  the program has the keyboard in $focus ($kind, over $under); the X server's focus is on $(x_focus)"
 }
 
 # end_app: ends the program, when it still runs, the way a user does (File > Exit; a gesture with
@@ -186,15 +300,15 @@ main_takes_keys() {
 # or any other report of the sanitizers changes that status.
 end_app() {
     [ -n "$app_pid" ] && ! app_ended || return 0
-    local main box code
-    main=$(wait_window 5 "the main window" titled_from "Zandro Korvel") || return 1
+    local main menu box code
+    main=$(wait_window 20 "the main window" titled_from "Zandro Korvel") || return 1
     trace_lines_before=$(wc -l <"$KORVEL_PROMPT_TRACE")
-    open_file_menu "$main" >/dev/null || return 1
-    xdotool key x
+    menu=$(open_file_menu "$main") || return 1
+    keys_to "$menu" x || return 1
     wait_for 20 "the program to end" ended_or_asks || return 1
     if ! app_ended; then
-        box=$(wait_window 5 "the question" titled "Korvel") || return 1
-        keys_to "$box" alt+n
+        box=$(wait_active 20 "the question" dialog_titled "Korvel") || return 1
+        keys_to "$box" alt+n || return 1
         wait_for 20 "the program to end" app_ended || return 1
     fi
     wait "$app_pid"

@@ -12,28 +12,30 @@ window_after_splash() {
     local start waited
     start=$(now_ms)
     start_app
-    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    wait_window 20 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
     waited=$(($(now_ms) - start))
     [ "$waited" -ge 1500 ] || fail "shown after ${waited} ms, before the splash's time"
 }
 
-# A click on the splash shows the main window at once.
+# A click on the splash shows the main window at once. Without it the program would show it 2 s
+# after it began to wait, which it begins only once the splash is up: so the main window must come
+# within 2 s of the splash's being seen, not within a time of this machine's speed.
 click_during_splash() {
-    local splash start waited
+    local splash seen waited
     start_app
-    splash=$(wait_window 10 "the splash" splash_window) || fail
-    start=$(now_ms)
+    splash=$(wait_window 20 "the splash" splash_window) || fail
+    seen=$(now_ms)
     xdotool mousemove --window "$splash" 100 100 click 1
-    wait_window 5 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
-    waited=$(($(now_ms) - start))
-    [ "$waited" -lt 1200 ] || fail "shown ${waited} ms after the click"
+    wait_window 20 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    waited=$(($(now_ms) - seen))
+    [ "$waited" -lt 2000 ] || fail "shown ${waited} ms after the splash appeared: the click did not end the wait"
 }
 
 # A package named on the command line opens with its file name as title.
 package_on_command_line() {
     cp "$fixtures/packages/sample.zrb" "$case_dir/My Gesture.zrb"
     start_app --no-splash "$case_dir/My Gesture.zrb"
-    wait_window 10 "the package's window" titled "Zandro Korvel - My Gesture.zrb" >/dev/null || fail
+    wait_window 20 "the package's window" titled "Zandro Korvel - My Gesture.zrb" >/dev/null || fail
 }
 
 # A package that does not open: the reader's message, then the program ends without a window.
@@ -42,10 +44,10 @@ broken_package_on_command_line() {
     head -c 100 "$fixtures/packages/sample.zrb" >"$case_dir/broken.zrb"
     start_app --no-splash "$case_dir/broken.zrb"
     wait_trace 10 "Korvel	Error opening file: Incorrect format, or invalid Gesture." || fail
-    box=$(wait_window 5 "the message box" titled "Korvel") || fail
+    box=$(wait_active 10 "the message box" dialog_titled "Korvel") || fail
     [ -z "$(program_windows titled_from "Zandro Korvel")" ] || fail "a main window is shown"
-    keys_to "$box" Return
-    wait_for 5 "the program to end" app_ended || fail
+    keys_to "$box" Return || fail
+    wait_for 10 "the program to end" app_ended || fail
     wait "$app_pid"
     code=$?
     app_pid=
@@ -56,45 +58,45 @@ broken_package_on_command_line() {
 save_new_gesture() {
     local main box
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
-    keys_to "$main" ctrl+s
-    wait_trace 5 "Korvel	You must select a Button file before saving." || fail
-    box=$(wait_window 5 "the message box" titled "Korvel") || fail
-    keys_to "$box" Return
-    wait_gone 5 "the message box to close" "$box" || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
+    keys_to "$main" ctrl+s || fail
+    wait_trace 10 "Korvel	You must select a Button file before saving." || fail
+    box=$(wait_active 10 "the message box" dialog_titled "Korvel") || fail
+    keys_to "$box" Return || fail
+    wait_gone 10 "the message box to close" "$box" || fail
 }
 
 # Closing a modified gesture asks whether to save it; Cancel keeps it open.
 close_modified_gesture() {
-    local main box
+    local main menu box
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     # The form's focus starts on the first "..." button: tab past the three to the tag line.
-    keys_to "$main" Tab Tab Tab
-    xdotool type "hello"
-    open_file_menu "$main" >/dev/null || fail
-    xdotool key c
-    wait_trace 5 "Korvel	Save changes to Gest1?" || fail
-    box=$(wait_window 5 "the question" titled "Korvel") || fail
-    keys_to "$box" Escape
-    wait_gone 5 "the question to close" "$box" || fail
+    keys_to "$main" Tab Tab Tab || fail
+    type_to "$main" "hello" || fail
+    menu=$(open_file_menu "$main") || fail
+    keys_to "$menu" c || fail
+    wait_trace 10 "Korvel	Save changes to Gest1?" || fail
+    box=$(wait_active 10 "the question" dialog_titled "Korvel") || fail
+    keys_to "$box" Escape || fail
+    wait_gone 10 "the question to close" "$box" || fail
     # The program takes the keyboard again (its File menu opens), and the gesture is still there,
     # marked as changed.
-    open_file_menu "$main" >/dev/null || fail
+    menu=$(open_file_menu "$main") || fail
     titled "Zandro Korvel - Gest1*" "$main" || fail "the gesture closed or lost its mark"
-    xdotool key Escape
+    close_menu "$menu" || fail
 }
 
 # A second start with a package hands it to the first program and ends at once.
 second_start_hands_over() {
     local code
     start_app --no-splash
-    wait_window 10 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
+    wait_window 20 "the main window" titled "Zandro Korvel - Gest1" >/dev/null || fail
     cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
-    timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/second.log" 2>&1
+    timeout 30 "$app" "$case_dir/handed.zrb" >"$case_dir/second.log" 2>&1
     code=$?
     [ "$code" -eq 0 ] || fail "the second start exited $code"
-    wait_window 5 "the handed package's window" titled "Zandro Korvel - handed.zrb" >/dev/null || fail
+    wait_window 10 "the handed package's window" titled "Zandro Korvel - handed.zrb" >/dev/null || fail
 }
 
 # Without a display the program says so in one line and fails.
@@ -115,41 +117,59 @@ open_file_dialog() {
     local main=$1 title=$2 types=$3 dialog shown
     shift 3
     for _ in 1 2 3 4; do
-        keys_to "$main" "$@"
+        keys_to "$main" "$@" || return 1
         wait_for 10 "a file dialog" trace_last_from "$title	file types " || return 1
-        dialog=$(wait_window 10 "the $title dialog" titled "$title") || return 1
+        dialog=$(wait_active 10 "the $title dialog" dialog_titled "$title") || return 1
         shown=$(tail -n 1 "$KORVEL_PROMPT_TRACE")
         [ "$shown" = "$title	file types $types" ] && { echo "$dialog"; return 0; }
         echo "  a dialog for ${shown#*file types } opened instead of $types: pressing the keys again" >&2
-        keys_to "$dialog" Escape
-        wait_for 5 "the dialog to be cancelled" trace_last "$title	chose " || return 1
-        wait_gone 5 "the dialog to close" "$dialog" || return 1
+        keys_to "$dialog" Escape || return 1
+        wait_for 10 "the dialog to be cancelled" trace_last "$title	chose " || return 1
+        wait_gone 10 "the dialog to close" "$dialog" || return 1
         main_takes_keys "$main" || return 1
     done
     echo "  no dialog for $types" >&2
     return 1
 }
 
-# answer_file_dialog MAIN TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE
-# over the main window MAIN, confirms it, waits until the program has it, and returns once MAIN
-# takes keys again after the dialog has closed. The dialog's completer can take the path while it is
-# typed, when the folder's listing arrives meanwhile (a completion chosen, a folder entered, a
-# name doubled and "File not found" said): then the path is typed again, after the message, if
-# any, is dismissed.
-answer_file_dialog() {
-    local main=$1 title=$2 dialog=$3 path=$4 box
+# pick_in_file_dialog TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE,
+# confirms it, and returns once the program has it (the dialog may still be closing). The
+# dialog's completer can take the path while it is typed, when the folder's listing arrives
+# meanwhile (a completion chosen, a folder entered, a name doubled and "File not found" said):
+# then the path is typed again, after the message, if any, is dismissed. Only a dialog that
+# neither answers nor says anything within 10 s is taken to have lost the path that way.
+pick_in_file_dialog() {
+    local title=$1 dialog=$2 path=$3 box
     for _ in 1 2 3; do
-        keys_to "$dialog" ctrl+a
-        xdotool type --delay 5 "$path"
-        xdotool key Return
-        wait_for 3 "the $title dialog to take $path" trace_last_from "$title	chose " 2>/dev/null && break
-        for box in $(program_windows titled "$title"); do
-            [ "$box" = "$dialog" ] || keys_to "$box" Return
+        keys_to "$dialog" ctrl+a || return 1
+        type_to "$dialog" --delay 5 "$path" || return 1
+        keys_to "$dialog" Return || return 1
+        wait_for 10 "the $title dialog to take $path" answered_or_warns "$title" "$dialog" 2>/dev/null
+        trace_has "$title	chose $path" && return 0
+        for box in $(program_windows dialog_titled "$title"); do
+            [ "$box" = "$dialog" ] || keys_to "$box" Return || return 1
         done
     done
-    trace_last "$title	chose $path" || { echo "  the $title dialog did not take $path" >&2; return 1; }
-    wait_gone 5 "the $title dialog to close" "$dialog" || return 1
+    echo "  the $title dialog did not take $path" >&2
+    return 1
+}
+
+# answer_file_dialog MAIN TITLE DIALOG PATH: picks PATH in the file dialog DIALOG titled TITLE
+# over the main window MAIN, and returns once MAIN takes keys again after the dialog has closed.
+answer_file_dialog() {
+    local main=$1 title=$2 dialog=$3 path=$4
+    pick_in_file_dialog "$title" "$dialog" "$path" || return 1
+    wait_gone 10 "the $title dialog to close" "$dialog" || return 1
     main_takes_keys "$main"
+}
+
+# Whether the file dialog DIALOG titled TITLE has been answered, or shows a message of its own
+# (a window of its title that the program has activated over it).
+answered_or_warns() {
+    local title=$1 dialog=$2 focus kind under
+    trace_last_from "$title	chose " && return 0
+    read -r focus kind under < <(program_focus)
+    [ "$focus" != "$dialog" ] && [ "$kind" = window ] && window_shown "$focus" && titled "$title" "$focus"
 }
 
 # The file types of the pickers, as their dialogs show them.
@@ -163,17 +183,17 @@ all_types="All Files (*)"
 # tag line typed, saved, closed and opened again.
 author_a_gesture() {
     local picture=$fixtures/pictures/bmp-24bit.bmp gif=$fixtures/animations/transparent.gif
-    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog
+    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/authored.zrb main dialog menu
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" space) || fail
     answer_file_dialog "$main" Open "$dialog" "$picture" || fail
     dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$gif" || fail
     dialog=$(open_file_dialog "$main" Open "$sound_types;;WAV File (*.wav);;$all_types" Tab space) || fail
     answer_file_dialog "$main" Open "$dialog" "$wav" || fail
-    keys_to "$main" Tab
-    xdotool type "Hello e2e"
+    keys_to "$main" Tab || fail
+    type_to "$main" "Hello e2e" || fail
     dialog=$(open_file_dialog "$main" "Save As" "Zandro Gesture (*.zrb)" ctrl+s) || fail
     answer_file_dialog "$main" "Save As" "$dialog" "$package" || fail
     [ -f "$package" ] || fail "nothing saved at $package"
@@ -189,12 +209,12 @@ author_a_gesture() {
     cmp -s "$case_dir/b.bmp" "$case_dir/tool.bmp" || fail "the program's button image differs from the tool's"
     "$tool" inspect "$package" | grep -qx 'tagline:    Hello e2e' || fail "the tag line differs"
     # Closed without a question (it is saved), then opened again in the running program.
-    open_file_menu "$main" >/dev/null || fail
-    xdotool key c
-    wait_window 5 "the main window without the gesture" titled "Zandro Korvel" >/dev/null || fail
+    menu=$(open_file_menu "$main") || fail
+    keys_to "$menu" c || fail
+    wait_window 10 "the main window without the gesture" titled "Zandro Korvel" >/dev/null || fail
     ! grep -q 'Save changes' "$KORVEL_PROMPT_TRACE" || fail "asked to save a saved gesture"
-    timeout 10 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
-    wait_window 5 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
+    timeout 30 "$app" "$package" >"$case_dir/second.log" 2>&1 || fail "the second start failed"
+    wait_window 10 "the package's window" titled "Zandro Korvel - authored.zrb" >/dev/null || fail
 }
 
 # Whether the last line of the listing trace (KORVEL_LISTING_TRACE: what a file dialog lists) is
@@ -218,7 +238,7 @@ lists_each_type() {
         shift 2
         # The dialog opens with its first type; Tab takes the keyboard from the file name to the
         # type box, where Down chooses the next type.
-        [ ${#keys[@]} -eq 0 ] || keys_to "$dialog" "${keys[@]}"
+        [ ${#keys[@]} -eq 0 ] || keys_to "$dialog" "${keys[@]}" || return 1
         [ ${#keys[@]} -eq 0 ] && keys=(Tab Down) || keys=(Down)
         line="Open	lists $folder	$type"
         while IFS= read -r name; do
@@ -232,9 +252,9 @@ lists_each_type() {
             return 1
         fi
     done
-    keys_to "$dialog" Escape
-    wait_for 5 "the dialog to be cancelled" trace_last "Open	chose " || return 1
-    wait_gone 5 "the dialog to close" "$dialog"
+    keys_to "$dialog" Escape || return 1
+    wait_for 10 "the dialog to be cancelled" trace_last "Open	chose " || return 1
+    wait_gone 10 "the dialog to close" "$dialog"
 }
 
 # Each picker's dialog lists the files it takes, whatever the case of their names, under each of
@@ -258,7 +278,7 @@ pickers_list_their_files() {
     cd "$folder" || fail
     start_app --no-splash
     cd - >/dev/null || fail
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" space) || fail
     lists_each_type "$dialog" "$folder" "$button_types" "$pictures more/" "$all_types" "$everything" || fail
     main_takes_keys "$main" || fail
@@ -271,16 +291,16 @@ pickers_list_their_files() {
         "$all_types" "$everything" || fail
     main_takes_keys "$main" || fail
     # The Emoticon Creator's picture: its focus starts in the text box, after Load Image.
-    keys_to "$main" ctrl+e
-    creator=$(wait_window 10 "the Emoticon Creator" titled "Emoticon Creator") || fail
-    keys_to "$creator" shift+Tab space
+    keys_to "$main" ctrl+e || fail
+    creator=$(wait_active 20 "the Emoticon Creator" dialog_titled "Emoticon Creator") || fail
+    keys_to "$creator" shift+Tab space || fail
     wait_for 10 "the image dialog" trace_last_from "Open	file types " || fail
     [ "$(tail -n 1 "$KORVEL_PROMPT_TRACE")" = "Open	file types $image_types;;$all_types" ] ||
         fail "the image dialog shows: $(tail -n 1 "$KORVEL_PROMPT_TRACE")"
-    dialog=$(wait_window 10 "the image dialog" titled Open) || fail
+    dialog=$(wait_active 10 "the image dialog" dialog_titled Open) || fail
     lists_each_type "$dialog" "$folder" "$image_types" "$pictures more/" "$all_types" "$everything" || fail
-    keys_to "$creator" Escape
-    wait_gone 5 "the Emoticon Creator to close" "$creator" || fail
+    keys_to "$creator" Escape || fail
+    wait_gone 10 "the Emoticon Creator to close" "$creator" || fail
     main_takes_keys "$main" || fail
 }
 
@@ -301,25 +321,7 @@ active_and_alone() {
     local id=$1 title=$2 active
     active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')
     [ -n "$active" ] && [ $((active)) -eq "$id" ] || return 1
-    [ "$(program_windows titled "$title")" = "$id" ]
-}
-
-# pick_in_file_dialog TITLE DIALOG PATH: types PATH into the file dialog DIALOG titled TITLE and
-# confirms it, and returns once the program has it (the dialog may still be closing). As in
-# answer_file_dialog, a path that the dialog's completer took while it was typed is typed again.
-pick_in_file_dialog() {
-    local title=$1 dialog=$2 path=$3 box
-    for _ in 1 2 3; do
-        keys_to "$dialog" ctrl+a
-        xdotool type --delay 5 "$path"
-        xdotool key Return
-        wait_for 3 "the $title dialog to take $path" trace_has "$title	chose $path" 2>/dev/null && return 0
-        for box in $(program_windows titled "$title"); do
-            [ "$box" = "$dialog" ] || keys_to "$box" Return
-        done
-    done
-    echo "  the $title dialog did not take $path" >&2
-    return 1
+    [ "$(program_windows dialog_titled "$title")" = "$id" ]
 }
 
 # Under a window manager (openbox): a picked clip that cannot be converted is named in a message
@@ -333,24 +335,24 @@ message_after_a_failed_conversion() {
     cp "$fixtures/media/bt709-tv.mp4" "$clip" || fail
     head -c 794 /dev/zero | dd of="$clip" bs=1 seek=48 conv=notrunc status=none || fail
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
     pick_in_file_dialog Open "$dialog" "$clip" || fail
     picked=$(now_ms)
     wait_trace 30 "Korvel	The file $clip could not be made into an animation." || fail
-    box=$(wait_window 10 "the message box" titled Korvel) || fail
+    box=$(wait_active 20 "the message box" dialog_titled Korvel) || fail
     wait_for 10 "the message to be the active window, alone" active_and_alone "$box" Korvel || fail
     # The dialog would show itself 400 ms after the conversion began: until well past that the
     # message stays on its own and active (a program slowed down could only make this miss the
     # fault, never fail where there is none).
     while [ $(($(now_ms) - picked)) -lt 1500 ]; do
         active_and_alone "$box" Korvel ||
-            fail "the message is not the active window, or a dialog is shown over it: $(program_windows titled Korvel)"
+            fail "the message is not the active window, or a dialog is shown over it: $(program_windows dialog_titled Korvel)"
         sleep 0.1
     done
-    keys_to "$box" Return
-    wait_gone 5 "the message to close" "$box" || fail
-    [ -z "$(program_windows titled Korvel)" ] || fail "a dialog titled Korvel is still shown"
+    keys_to "$box" Return || fail
+    wait_gone 10 "the message to close" "$box" || fail
+    [ -z "$(program_windows dialog_titled Korvel)" ] || fail "a dialog titled Korvel is still shown"
     main_takes_keys "$main" || fail
 }
 
@@ -389,13 +391,13 @@ flat_file_menu() {
     [ -n "$highlight" ] && [ -n "$selected_fill" ] && [ -n "$image_column" ] && [ -n "$text_area" ] ||
         fail "menu colours missing: $colours"
     start_app --no-splash
-    main=$(wait_window 10 "the main window" titled "Zandro Korvel - Gest1") || fail
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
     popup=$(open_file_menu "$main") || fail
     local X Y WIDTH HEIGHT WINDOW SCREEN
     eval "$(xdotool getwindowgeometry --shell "$popup")"
-    wait_for 5 "the File menu in the flat style" flat_menu_shown "$X" "$Y" "$WIDTH" "$HEIGHT" ||
+    wait_for 10 "the File menu in the flat style" flat_menu_shown "$X" "$Y" "$WIDTH" "$HEIGHT" ||
         fail "$menu_differences"
-    xdotool key Escape
+    close_menu "$popup" || fail
 }
 
 cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
@@ -423,6 +425,7 @@ finish() {
             [ -s "$log" ] && sed "s|^|  $(basename "$log" .log): |" "$log" | head -n 40
         done
         [ -s "$case_dir/trace" ] && sed 's/^/  shown: /' "$case_dir/trace"
+        [ -n "$app_pid" ] && ! app_ended && describe_focus
     fi
     stop_programs
     [ -n "$work" ] && rm -rf "$work"

@@ -241,7 +241,13 @@ after_a_killed_save() {
     timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/app-handed.log" 2>&1 ||
         { echo "  the hand-over failed"; cat "$case_dir/app-handed.log"; return 1; }
     wait_window "Zandro Korvel - handed.zrb" 10 >/dev/null || { echo "  no window for handed.zrb"; return 1; }
-    [ ! -e "$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock" ] || { echo "  the abandoned lock is still there"; return 1; }
+    # Qt makes a lock file of its own for as long as it writes the settings, which the program may
+    # be doing just then: only a lock that never goes is the abandoned one.
+    local deadline=$((SECONDS + 10))
+    while [ -e "$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock" ]; do
+        [ $SECONDS -le $deadline ] || { echo "  the abandoned lock is still there"; return 1; }
+        sleep 0.05
+    done
 }
 
 # Time from a start with a package to that package's window in a program that runs, against a
