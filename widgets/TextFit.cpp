@@ -1,6 +1,7 @@
 #include "widgets/TextFit.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -42,6 +43,8 @@ QSize TextFit::Needed(const QWidget* widget) {
 namespace {
 
 constexpr const char* kKeepsSizeProperty = "korvelKeepsItsSize";
+// Of the room between a text that grows and the control right of it, this much is kept.
+constexpr int kKeptGap = 6;
 
 } // namespace
 
@@ -82,11 +85,27 @@ void TextFit::GrowDialog(QWidget* dialog) {
         QRect rect = child->geometry();
         const int wider = needed.width() - rect.width();
         if (wider > 0) {
+            // Those to its right in its row move together, only as far as the control now needs
+            // of the room between it and the nearest of them (a few pixels of it are kept): a
+            // column of values set well apart from its captions stays where it is.
+            const auto rightInRow = [&](const QRect& at) {
+                const bool sameRow = at.top() <= rect.bottom() && at.bottom() >= rect.top();
+                return sameRow && at.left() > rect.right() - wider / 2;
+            };
+            int room = std::numeric_limits<int>::max();
+            for (const QWidget* other : children) {
+                if (other != child && rightInRow(other->geometry())) {
+                    room = std::min(room, other->geometry().left() - rect.right() - 1);
+                }
+            }
+            const int usable = room == std::numeric_limits<int>::max()
+                                   ? room
+                                   : std::max(0, room - std::clamp(room, 0, kKeptGap));
+            const int push = std::max(0, wider - usable);
             for (QWidget* other : children) {
                 const QRect at = other->geometry();
-                const bool sameRow = at.top() <= rect.bottom() && at.bottom() >= rect.top();
-                if (other != child && sameRow && at.left() > rect.right() - wider / 2) {
-                    other->move(at.x() + wider, at.y());
+                if (push > 0 && other != child && rightInRow(at)) {
+                    other->move(at.x() + push, at.y());
                 }
             }
             rect.setWidth(needed.width());
