@@ -227,12 +227,16 @@ without_a_channel() {
 }
 
 # A program killed while it saved its settings leaves Qt's lock file on them behind, empty when
-# the kill came before the lock said whose it was. The next program's own save of its recent
-# files must not stop it (Qt would wait until the lock was 30 s old): a hand-over to it still
-# works at once.
+# the kill came before the lock said whose it was; killed while it removed a stale lock, it also
+# leaves Qt's lock on that removal (the lock's name with .rmlock added). The files left, empty,
+# are the arguments. The next program's own save of its recent files must not stop it (Qt would
+# wait until they were 30 s old): a hand-over to it still works at once.
 after_a_killed_save() {
+    local left
     mkdir -p "$XDG_CONFIG_HOME/Korvel"
-    : >"$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock"
+    for left in "$@"; do
+        : >"$XDG_CONFIG_HOME/Korvel/$left"
+    done
     cp "$fixtures/packages/sample.zrb" "$case_dir/first.zrb"
     cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
     "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first.log" 2>&1 &
@@ -244,9 +248,11 @@ after_a_killed_save() {
     # Qt makes a lock file of its own for as long as it writes the settings, which the program may
     # be doing just then: only a lock that never goes is the abandoned one.
     local deadline=$((SECONDS + 10))
-    while [ -e "$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock" ]; do
-        [ $SECONDS -le $deadline ] || { echo "  the abandoned lock is still there"; return 1; }
-        sleep 0.05
+    for left in "$@"; do
+        while [ -e "$XDG_CONFIG_HOME/Korvel/$left" ]; do
+            [ $SECONDS -le $deadline ] || { echo "  the abandoned $left is still there"; return 1; }
+            sleep 0.05
+        done
     done
 }
 
@@ -292,7 +298,8 @@ run_case simultaneous_starts 8
 run_case simultaneous_starts 20
 run_case after_a_killed_program
 run_case without_a_channel
-run_case after_a_killed_save
+run_case after_a_killed_save Korvel.conf.lock
+run_case after_a_killed_save Korvel.conf.lock Korvel.conf.lock.rmlock
 run_case handover_time
 echo "race: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

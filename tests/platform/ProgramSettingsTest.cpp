@@ -1,9 +1,17 @@
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QLockFile>
 #include <QString>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +39,82 @@ TEST(ProgramSettings, AnEmptyLockNoOneHoldsIsRemoved) {
     EXPECT_FALSE(QFile::exists(lock));
 }
 
+// The id of a process of ours that has ended.
+pid_t EndedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A lock file as Qt writes it for process @p pid of this machine: the process's id and name,
+// the machine's name, its id and its boot's id.
+QByteArray LockOf(pid_t pid) {
+    return QByteArray::number(pid) + "\nzandro-korvel\n" + QSysInfo::machineHostName().toUtf8() + '\n' +
+           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
+// What a program killed while it saved the settings leaves beside them: the lock files, by the
+// suffix after "Korvel.conf.lock", and what each holds (empty when the kill came before it was
+// written). Qt removes a stale lock only while it holds "<lock>.rmlock", so one left behind
+// would keep the next program's save waiting until it was 30 s old.
+struct LeftLock {
+    const char* suffix;
+    bool empty;
+};
+
+struct AbandonedLocksCase {
+    const char* name;
+    std::vector<LeftLock> files;
+};
+
+void PrintTo(const AbandonedLocksCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AbandonedLocks : public testing::TestWithParam<AbandonedLocksCase> {};
+
+TEST_P(AbandonedLocks, AreRemovedAndTheLockCanBeTakenAtOnce) {
+    const test::TempDir folder;
+    const QString lock = LockIn(folder);
+    const pid_t ended = EndedProcess();
+    for (const LeftLock& left : GetParam().files) {
+        QFile file(lock + QString::fromLatin1(left.suffix));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!left.empty) {
+            file.write(LockOf(ended));
+        }
+        // Old enough to be taken for left behind whatever the machine's speed, and still far
+        // younger than Qt's own 30 s.
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+    }
+
+    RemoveAbandonedLock(lock);
+    for (const LeftLock& left : GetParam().files) {
+        EXPECT_FALSE(QFile::exists(lock + QString::fromLatin1(left.suffix)))
+            << "Korvel.conf.lock" << left.suffix;
+    }
+    // Qt's own lock, as a settings save takes it (stale after 30 s), without a wait.
+    QLockFile save(lock);
+    EXPECT_TRUE(save.tryLock(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramSettings, AbandonedLocks,
+    testing::Values(AbandonedLocksCase{"EmptyLock", {{"", true}}},
+                    AbandonedLocksCase{"EndedProgramsLock", {{"", false}}},
+                    AbandonedLocksCase{"EndedProgramsLockAndEmptyRemovalLock",
+                                       {{"", false}, {".rmlock", true}}},
+                    AbandonedLocksCase{"EmptyLockAndEmptyRemovalLock", {{"", true}, {".rmlock", true}}},
+                    AbandonedLocksCase{"EndedProgramsLockAndRemovalLock", {{"", false}, {".rmlock", false}}},
+                    AbandonedLocksCase{"RemovalLocksTwoDeep",
+                                       {{"", false}, {".rmlock", false}, {".rmlock.rmlock", true}}},
+                    AbandonedLocksCase{"OnlyAnEmptyRemovalLock", {{".rmlock", true}}}),
+    [](const testing::TestParamInfo<AbandonedLocksCase>& info) { return std::string(info.param.name); });
+
 // A lock that a program holds stays its own, however old its file looks.
 TEST(ProgramSettings, AHeldLockIsKept) {
     const test::TempDir folder;
@@ -48,6 +132,21 @@ TEST(ProgramSettings, AHeldLockIsKept) {
     EXPECT_TRUE(holder.isLocked());
     QLockFile other(lock);
     EXPECT_FALSE(other.tryLock());
+}
+
+// A removal lock that a program holds while it removes a stale lock stays its own, and so does
+// the lock it is removing.
+TEST(ProgramSettings, AHeldRemovalLockIsKept) {
+    const test::TempDir folder;
+    const QString lock = LockIn(folder);
+    QFile(lock).open(QIODevice::WriteOnly);
+    QLockFile remover(lock + QStringLiteral(".rmlock"));
+    ASSERT_TRUE(remover.tryLock());
+
+    RemoveAbandonedLock(lock);
+    EXPECT_TRUE(QFile::exists(lock + QStringLiteral(".rmlock")));
+    EXPECT_TRUE(remover.isLocked());
+    EXPECT_TRUE(QFile::exists(lock));
 }
 
 } // namespace
