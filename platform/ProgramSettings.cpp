@@ -21,8 +21,8 @@ QString ProgramName() {
 constexpr std::chrono::milliseconds kAbandonedAfter{100};
 // How long a lock file too young to tell, or held, is waited for before it is left to Qt.
 constexpr std::chrono::milliseconds kAbandonWait{300};
-// How many of Qt's removal locks, one beside the other, are looked for behind a lock file.
-constexpr qsizetype kRemovalLockDepth = 4;
+// How many of Qt's removal locks, each beside the one it guards, are looked for behind a lock file.
+constexpr qsizetype kRemovalLockDepth = 3;
 
 } // namespace
 
@@ -42,7 +42,7 @@ void RemoveAbandonedLock(const QString& lockFile) {
     // wrote who it was, and Qt would not remove the lock it guards until that was 30 s old. So
     // the removal locks left behind go first, each before the one it guards.
     QStringList chain{lockFile};
-    while (chain.size() < kRemovalLockDepth && QFile::exists(chain.last() + QStringLiteral(".rmlock"))) {
+    while (chain.size() <= kRemovalLockDepth && QFile::exists(chain.last() + QStringLiteral(".rmlock"))) {
         chain << chain.last() + QStringLiteral(".rmlock");
     }
     for (auto file = chain.crbegin(); file != chain.crend(); ++file) {

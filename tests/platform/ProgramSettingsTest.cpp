@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <ostream>
-#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,64 +54,56 @@ QByteArray LockOf(pid_t pid) {
            QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
 }
 
-// What a program killed while it saved the settings leaves beside them: the lock files, by the
-// suffix after "Korvel.conf.lock", and what each holds (empty when the kill came before it was
-// written). Qt removes a stale lock only while it holds "<lock>.rmlock", so one left behind
-// would keep the next program's save waiting until it was 30 s old.
-struct LeftLock {
-    const char* suffix;
-    bool empty;
-};
-
-struct AbandonedLocksCase {
-    const char* name;
-    std::vector<LeftLock> files;
-};
-
-void PrintTo(const AbandonedLocksCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class AbandonedLocks : public testing::TestWithParam<AbandonedLocksCase> {};
-
-TEST_P(AbandonedLocks, AreRemovedAndTheLockCanBeTakenAtOnce) {
-    const test::TempDir folder;
-    const QString lock = LockIn(folder);
+// What a program killed while it saved the settings leaves beside them goes, so that Qt's own
+// lock, as a settings save takes it, can be had at once. Qt removes a stale lock only while it
+// holds "<lock>.rmlock", so a removal lock left behind would keep the next program's save waiting
+// until it was 30 s old.
+TEST(ProgramSettings, LocksLeftByAKilledSaveAreRemoved) {
+    struct Left {
+        const char* suffix; // after "Korvel.conf.lock"
+        bool empty;         // killed before it wrote who it was, else an ended program's
+    };
+    struct Case {
+        const char* what;
+        std::vector<Left> files;
+    };
+    const Case cases[] = {
+        {"an empty lock", {{"", true}}},
+        {"an ended program's lock", {{"", false}}},
+        {"an ended program's lock and an empty removal lock", {{"", false}, {".rmlock", true}}},
+        {"an empty lock and an empty removal lock", {{"", true}, {".rmlock", true}}},
+        {"an ended program's lock and removal lock", {{"", false}, {".rmlock", false}}},
+        {"removal locks two deep", {{"", false}, {".rmlock", false}, {".rmlock.rmlock", true}}},
+        {"removal locks three deep",
+         {{"", false}, {".rmlock", false}, {".rmlock.rmlock", false}, {".rmlock.rmlock.rmlock", true}}},
+        {"only an empty removal lock", {{".rmlock", true}}},
+    };
     const pid_t ended = EndedProcess();
-    for (const LeftLock& left : GetParam().files) {
-        QFile file(lock + QString::fromLatin1(left.suffix));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        if (!left.empty) {
-            file.write(LockOf(ended));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempDir folder;
+        const QString lock = LockIn(folder);
+        for (const Left& left : c.files) {
+            QFile file(lock + QString::fromLatin1(left.suffix));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            if (!left.empty) {
+                file.write(LockOf(ended));
+            }
+            // Old enough to be taken for left behind whatever the machine's speed, and still far
+            // younger than Qt's own 30 s.
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                                         QFileDevice::FileModificationTime));
         }
-        // Old enough to be taken for left behind whatever the machine's speed, and still far
-        // younger than Qt's own 30 s.
-        ASSERT_TRUE(
-            file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
-    }
 
-    RemoveAbandonedLock(lock);
-    for (const LeftLock& left : GetParam().files) {
-        EXPECT_FALSE(QFile::exists(lock + QString::fromLatin1(left.suffix)))
-            << "Korvel.conf.lock" << left.suffix;
+        RemoveAbandonedLock(lock);
+        for (const Left& left : c.files) {
+            EXPECT_FALSE(QFile::exists(lock + QString::fromLatin1(left.suffix)))
+                << "Korvel.conf.lock" << left.suffix;
+        }
+        QLockFile save(lock);
+        EXPECT_TRUE(save.tryLock(0));
     }
-    // Qt's own lock, as a settings save takes it (stale after 30 s), without a wait.
-    QLockFile save(lock);
-    EXPECT_TRUE(save.tryLock(0));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    ProgramSettings, AbandonedLocks,
-    testing::Values(AbandonedLocksCase{"EmptyLock", {{"", true}}},
-                    AbandonedLocksCase{"EndedProgramsLock", {{"", false}}},
-                    AbandonedLocksCase{"EndedProgramsLockAndEmptyRemovalLock",
-                                       {{"", false}, {".rmlock", true}}},
-                    AbandonedLocksCase{"EmptyLockAndEmptyRemovalLock", {{"", true}, {".rmlock", true}}},
-                    AbandonedLocksCase{"EndedProgramsLockAndRemovalLock", {{"", false}, {".rmlock", false}}},
-                    AbandonedLocksCase{"RemovalLocksTwoDeep",
-                                       {{"", false}, {".rmlock", false}, {".rmlock.rmlock", true}}},
-                    AbandonedLocksCase{"OnlyAnEmptyRemovalLock", {{".rmlock", true}}}),
-    [](const testing::TestParamInfo<AbandonedLocksCase>& info) { return std::string(info.param.name); });
 
 // A lock that a program holds stays its own, however old its file looks.
 TEST(ProgramSettings, AHeldLockIsKept) {
