@@ -162,6 +162,9 @@ check_one_program() {
     local others
     others=$(cut -f 1 "$KORVEL_WINDOW_TRACE" | sort -u | grep -vx "$survivor")
     [ -z "$others" ] || { echo "  windows opened by other processes too: $others"; ok=1; }
+    # The program shows its main window only once its own packages are open (which the trace
+    # tells as each opens): it is waited for, then it must be the only one.
+    wait_window 'Zandro Korvel.*' 20 "$survivor" >/dev/null || { echo "  $survivor shows no main window"; ok=1; }
     local windows
     windows=$(xdotool search --onlyvisible --name '^Zandro Korvel' 2>/dev/null | wc -l)
     [ "$windows" -eq 1 ] || { echo "  $windows main windows on the screen"; ok=1; }
