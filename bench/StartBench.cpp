@@ -7,11 +7,17 @@
 // without its splash (--no-splash), which would otherwise stand for a set time before the main
 // window.
 //
+// Then the hand-over: a first start with a package, to its main window mapped, against a second
+// start with another package, to the first program's main window named after that package (the
+// second start hands it over and ends). A hand-over should take well under twice a first start;
+// one that takes longer waits for something.
+//
 //   korvel_start_bench [--rounds N] [--program PATH] [--minimal PATH]
 //
-// Each start gets fresh runtime and settings folders, so that every start becomes the program
-// (none hands over to an earlier one) and none reads another's settings. All of them share one
-// session bus of the benchmark's own, as the programs of a desktop session do.
+// Each empty start gets fresh runtime and settings folders, so that every start becomes the
+// program (none hands over to an earlier one) and none reads another's settings; each round of
+// the hand-over gets folders of its own. All of them share one session bus of the benchmark's
+// own, as the programs of a desktop session do.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -33,6 +39,7 @@
 
 #include <X11/Xlib.h>
 
+#include "BenchPackages.h"
 #include "ReportingDaemon.h"
 #include "SessionBus.h"
 
@@ -97,13 +104,95 @@ struct XServer {
     std::string display = server.Line().empty() ? std::string() : ":" + server.Line();
 };
 
-// The seconds from the start of @p args until a top-level window of it is mapped.
-std::optional<double> TimeToWindow(Display* x, const std::vector<std::string>& args,
-                                   const std::vector<std::string>& environment) {
+// The next event of @p x, waiting for it until @p giveUp; false when none came by then.
+bool NextEvent(Display* x, Clock::time_point giveUp, XEvent& event) {
+    while (!XPending(x)) {
+        if (Clock::now() >= giveUp) {
+            return false;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(ConnectionNumber(x), &readable);
+        timeval wait{0, 100'000};
+        select(ConnectionNumber(x) + 1, &readable, nullptr, nullptr, &wait);
+    }
+    XNextEvent(x, &event);
+    return true;
+}
+
+void SkipPendingEvents(Display* x) {
     while (XPending(x)) {
         XEvent skipped;
         XNextEvent(x, &skipped);
     }
+}
+
+// A process started and the first top-level window it mapped.
+struct Started {
+    pid_t pid = -1;
+    std::optional<double> seconds; // from the start of the process until the map
+    Window window = None;
+};
+
+// Starts @p args and waits up to 20 s for a top-level window of it to map; the process runs on.
+Started StartToWindow(Display* x, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment) {
+    SkipPendingEvents(x);
+    const Clock::time_point start = Clock::now();
+    Started started;
+    started.pid = Spawn(args, environment, true);
+    if (started.pid < 0) {
+        return started;
+    }
+    const Clock::time_point giveUp = start + std::chrono::seconds(20);
+    XEvent event;
+    while (!started.seconds && NextEvent(x, giveUp, event)) {
+        if (event.type == MapNotify && !event.xmap.override_redirect) {
+            started.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            started.window = event.xmap.window;
+        }
+    }
+    return started;
+}
+
+// The seconds from the start of @p args until a top-level window of it is mapped.
+std::optional<double> TimeToWindow(Display* x, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& environment) {
+    const Started started = StartToWindow(x, args, environment);
+    if (started.pid >= 0) {
+        Stop(started.pid);
+    }
+    return started.seconds;
+}
+
+// The name @p window shows (_NET_WM_NAME, UTF-8), or empty.
+std::string WindowName(Display* x, Window window) {
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(x, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (type == utf8 && format == 8) {
+            text.assign(reinterpret_cast<const char*>(data), count);
+        }
+        XFree(data);
+    }
+    return text;
+}
+
+// The seconds from the start of @p args until @p window (another program's, watched for
+// property changes) is named @p name; nothing when that took over 20 s, or when the start did
+// not end with status 0 (it did not hand its files over).
+std::optional<double> TimeToName(Display* x, Window window, const std::string& name,
+                                 const std::vector<std::string>& args,
+                                 const std::vector<std::string>& environment) {
+    SkipPendingEvents(x);
     const Clock::time_point start = Clock::now();
     const pid_t pid = Spawn(args, environment, true);
     if (pid < 0) {
@@ -111,23 +200,50 @@ std::optional<double> TimeToWindow(Display* x, const std::vector<std::string>& a
     }
     std::optional<double> seconds;
     const Clock::time_point giveUp = start + std::chrono::seconds(20);
-    while (!seconds && Clock::now() < giveUp) {
-        if (!XPending(x)) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(ConnectionNumber(x), &readable);
-            timeval wait{0, 100'000};
-            select(ConnectionNumber(x) + 1, &readable, nullptr, nullptr, &wait);
-            continue;
-        }
-        XEvent event;
-        XNextEvent(x, &event);
-        if (event.type == MapNotify && !event.xmap.override_redirect) {
+    XEvent event;
+    while (!seconds && NextEvent(x, giveUp, event)) {
+        if (event.type == PropertyNotify && event.xproperty.window == window &&
+            WindowName(x, window) == name) {
             seconds = std::chrono::duration<double>(Clock::now() - start).count();
         }
     }
-    Stop(pid);
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && Clock::now() < giveUp) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended < 0 && errno == EINTR) {
+            ended = 0;
+        } else if (ended == 0) {
+            usleep(10'000);
+        }
+    }
+    if (ended != pid) {
+        Stop(pid); // still running: it became a program of its own
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
     return seconds;
+}
+
+// What a start gets besides this process's own environment: the X server, its folders and the
+// session bus.
+std::vector<std::string> Environment(const std::string& display, const fs::path& runtime,
+                                     const fs::path& config, const fs::path& cache,
+                                     const std::string& busAddress) {
+    std::vector<std::string> environment = {
+        "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string(),
+        "XDG_CONFIG_HOME=" + config.string(), "XDG_CACHE_HOME=" + cache.string()};
+    if (!busAddress.empty()) {
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
+    }
+    return environment;
+}
+
+// A window that goes while the benchmark still asks about it is no reason to end.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
 }
 
 struct Figures {
@@ -165,6 +281,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvel_start_bench: cannot open display %s\n", server.display.c_str());
         return 1;
     }
+    XSetErrorHandler(IgnoreXError);
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     XFlush(x);
 
@@ -189,12 +306,8 @@ int main(int argc, char** argv) {
         const fs::path runtime = dir / ("run-" + std::to_string(round + 1));
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
-        std::vector<std::string> environment = {
-            "DISPLAY=" + server.display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string(),
-            "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CACHE_HOME=" + (dir / "cache").string()};
-        if (!bus.Address().empty()) {
-            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
-        }
+        const std::vector<std::string> environment =
+            Environment(server.display, runtime, dir / "config", dir / "cache", bus.Address());
         // Each start leaves the X server and the system some clearing up after it, which slows
         // the start after it a little: the rounds go through the six orders of the three in
         // turn, which has each follow each of the others as often (also from one round to the
@@ -220,6 +333,46 @@ int main(int argc, char** argv) {
             furnishedRatios.push_back(*started / *furnished);
         }
     }
+
+    // The hand-over, in rounds of its own, again after one not counted.
+    std::vector<double> firstTimes;
+    std::vector<double> handOverTimes;
+    std::vector<double> handOverRatios;
+    const fs::path first = dir / "first.zrb";
+    const fs::path handed = dir / "handed.zrb";
+    if (!failed) {
+        korvel::bench::WritePackage(first, korvel::bench::NoiseAnimation(0));
+        fs::copy_file(first, handed);
+    }
+    for (int round = -1; round < rounds && !failed; ++round) {
+        const fs::path folder = dir / ("hand-over-" + std::to_string(round + 1));
+        const fs::path runtime = folder / "run";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        const std::vector<std::string> environment =
+            Environment(server.display, runtime, folder / "config", folder / "cache", bus.Address());
+        const Started running = StartToWindow(x, {program, "--no-splash", first.string()}, environment);
+        std::optional<double> handOver;
+        if (running.seconds) {
+            XSelectInput(x, running.window, PropertyChangeMask);
+            handOver = TimeToName(x, running.window, "Zandro Korvel - handed.zrb", {program, handed.string()},
+                                  environment);
+            XSelectInput(x, running.window, NoEventMask);
+        }
+        if (running.pid >= 0) {
+            Stop(running.pid);
+        }
+        if (!running.seconds || !handOver) {
+            std::fprintf(stderr, "korvel_start_bench: %s\n",
+                         running.seconds ? "a start with a package did not hand it to the running program"
+                                         : "a first start with a package showed no window");
+            failed = true;
+        } else if (round >= 0) {
+            firstTimes.push_back(*running.seconds);
+            handOverTimes.push_back(*handOver);
+            handOverRatios.push_back(*handOver / *running.seconds);
+        }
+    }
     XCloseDisplay(x);
     fs::remove_all(dir);
     if (failed) {
@@ -237,5 +390,14 @@ int main(int argc, char** argv) {
     std::printf("  ratio to the minimal window: %.2f x (at most 1.6 x wanted)\n",
                 Summary(minimalRatios).median);
     std::printf("  ratio to the furnished one:  %.2f x\n", Summary(furnishedRatios).median);
+    const Figures firstStart = Summary(firstTimes);
+    const Figures handOver = Summary(handOverTimes);
+    std::printf("start with a package to its window in the running program, %d rounds (median, fastest)\n",
+                rounds);
+    std::printf("  first start to its main window: %6.1f ms  %6.1f ms\n", firstStart.median * 1000,
+                firstStart.fastest * 1000);
+    std::printf("  hand-over to the running one:   %6.1f ms  %6.1f ms\n", handOver.median * 1000,
+                handOver.fastest * 1000);
+    std::printf("  ratio to the first start: %.2f x (under 2 x wanted)\n", Summary(handOverRatios).median);
     return 0;
 }

@@ -16,7 +16,9 @@ QSettings ProgramSettingsForChange();
 
 /// Removes the lock file @p lockFile of a Qt lock (QLockFile, as settings are saved under) when
 /// no process holds it and it is older than the moment between a lock file's making and its
-/// locking; a held lock is waited for a moment, then left as it is.
+/// locking; a held lock is waited for a moment, then left as it is. The same goes for the locks
+/// Qt takes beside it while it removes a stale one (`<lockFile>.rmlock`, a few deep), which a
+/// program killed just then leaves behind.
 void RemoveAbandonedLock(const QString& lockFile);
 
 /// Gives the application object the same organisation and application name, "Korvel", so what

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Starts that race: 2, 8 and 20 starts of the program at once, each with a package of its own,
 # leave one program with every package open, and every other start ends with status 0; a socket
-# and lock left by a killed program do not change that, nor does a lock it left on the settings.
-# Then measures a hand-over against a first start. Each case has its own X server (Xvfb) and its
-# own user folders; which process opened which window comes from the program's window trace
-# (KORVEL_WINDOW_TRACE).
+# and lock left by a killed program do not change that, nor do locks it left on the settings,
+# nor four programs killed one after the other before the one that takes the hand-overs. Each
+# case has its own X server (Xvfb) and its own user folders; which process opened which window
+# comes from the program's window trace (KORVEL_WINDOW_TRACE) and the windows' process ids.
 # Usage: run-race.sh PROGRAM FIXTURES_DIR
 set -u
 app=$1
@@ -76,12 +76,15 @@ fresh_user() {
 
 now_ms() { date +%s%3N; }
 
-# Waits up to $2 seconds for a visible window whose name is exactly $1; prints its id. Looks
-# often, as the hand-over's time is measured with it.
+# Waits up to $2 seconds for a visible window whose name is exactly $1 and, when $3 is given, that
+# process $3 shows (not one of that name that a program just ended may leave on the screen for a
+# moment); prints its id.
 wait_window() {
     local deadline=$(($(now_ms) + $2 * 1000)) id
+    local only=()
+    [ $# -ge 3 ] && only=(--all --pid "$3")
     while [ "$(now_ms)" -le $deadline ]; do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        id=$(xdotool search "${only[@]}" --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.01
     done
@@ -159,6 +162,9 @@ check_one_program() {
     local others
     others=$(cut -f 1 "$KORVEL_WINDOW_TRACE" | sort -u | grep -vx "$survivor")
     [ -z "$others" ] || { echo "  windows opened by other processes too: $others"; ok=1; }
+    # The program shows its main window only once its own packages are open (which the trace
+    # tells as each opens): it is waited for, then it must be the only one.
+    wait_window 'Zandro Korvel.*' 20 "$survivor" >/dev/null || { echo "  $survivor shows no main window"; ok=1; }
     local windows
     windows=$(xdotool search --onlyvisible --name '^Zandro Korvel' 2>/dev/null | wc -l)
     [ "$windows" -eq 1 ] || { echo "  $windows main windows on the screen"; ok=1; }
@@ -227,12 +233,16 @@ without_a_channel() {
 }
 
 # A program killed while it saved its settings leaves Qt's lock file on them behind, empty when
-# the kill came before the lock said whose it was. The next program's own save of its recent
-# files must not stop it (Qt would wait until the lock was 30 s old): a hand-over to it still
-# works at once.
+# the kill came before the lock said whose it was; killed while it removed a stale lock, it also
+# leaves Qt's lock on that removal (the lock's name with .rmlock added). The files left, empty,
+# are the arguments. The next program's own save of its recent files must not stop it (Qt would
+# wait until they were 30 s old): a hand-over to it still works at once.
 after_a_killed_save() {
+    local left
     mkdir -p "$XDG_CONFIG_HOME/Korvel"
-    : >"$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock"
+    for left in "$@"; do
+        : >"$XDG_CONFIG_HOME/Korvel/$left"
+    done
     cp "$fixtures/packages/sample.zrb" "$case_dir/first.zrb"
     cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
     "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first.log" 2>&1 &
@@ -244,27 +254,27 @@ after_a_killed_save() {
     # Qt makes a lock file of its own for as long as it writes the settings, which the program may
     # be doing just then: only a lock that never goes is the abandoned one.
     local deadline=$((SECONDS + 10))
-    while [ -e "$XDG_CONFIG_HOME/Korvel/Korvel.conf.lock" ]; do
-        [ $SECONDS -le $deadline ] || { echo "  the abandoned lock is still there"; return 1; }
-        sleep 0.05
+    for left in "$@"; do
+        while [ -e "$XDG_CONFIG_HOME/Korvel/$left" ]; do
+            [ $SECONDS -le $deadline ] || { echo "  the abandoned $left is still there"; return 1; }
+            sleep 0.05
+        done
     done
 }
 
-# Time from a start with a package to that package's window in a program that runs, against a
-# first start's time to its main window. The figures are printed; a hand-over that takes twice
-# as long as a whole start is waiting for something.
-handover_time() {
-    local start i firsts=() times=() pid
+# Five first starts, each a program of its own: all but the last are ended again by a signal the
+# moment their main window shows (so each leaves its socket behind for the next, and may be
+# killed while it saves its settings). Then seven starts with a package each hand it to the
+# fifth program, which shows it, and end with status 0. How long a hand-over takes against a
+# first start is measured by korvel_start_bench: times depend on the machine's load.
+handovers_after_killed_starts() {
+    local i pid
     cp "$fixtures/packages/sample.zrb" "$case_dir/first.zrb"
-    # First starts, each a program of its own: all but the last are ended again (by a signal, so
-    # each leaves its socket behind for the next).
     for i in $(seq 5); do
-        start=$(now_ms)
         "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first-$i.log" 2>&1 &
         pid=$!
         pids+=($pid)
-        wait_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
-        firsts+=($(($(now_ms) - start)))
+        wait_window "Zandro Korvel - first.zrb" 20 "$pid" >/dev/null || { echo "  no main window"; return 1; }
         if [ "$i" -lt 5 ]; then
             kill "$pid"
             wait "$pid" 2>/dev/null
@@ -272,19 +282,11 @@ handover_time() {
     done
     for i in $(seq 7); do
         cp "$fixtures/packages/sample.zrb" "$case_dir/handed-$i.zrb"
-        start=$(now_ms)
         timeout 20 "$app" "$case_dir/handed-$i.zrb" >"$case_dir/app-handed-$i.log" 2>&1 ||
             { echo "  hand-over $i failed"; cat "$case_dir/app-handed-$i.log"; return 1; }
-        wait_window "Zandro Korvel - handed-$i.zrb" 20 >/dev/null || { echo "  no window for handed-$i.zrb"; return 1; }
-        times+=($(($(now_ms) - start)))
+        wait_window "Zandro Korvel - handed-$i.zrb" 20 "$pid" >/dev/null ||
+            { echo "  no window for handed-$i.zrb in the running program"; return 1; }
     done
-    local first_ms median
-    first_ms=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
-    median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)
-    echo "  first start to its main window: ${first_ms} ms (median of 5: ${firsts[*]}); start with a file to" \
-        "its window in the running program: ${median} ms (median of 7: ${times[*]});" \
-        "ratio $(awk "BEGIN { printf \"%.2f\", $median / $first_ms }")"
-    [ "$median" -lt $((2 * first_ms)) ] || { echo "  the hand-over takes longer than two starts"; return 1; }
 }
 
 run_case simultaneous_starts 2
@@ -292,7 +294,8 @@ run_case simultaneous_starts 8
 run_case simultaneous_starts 20
 run_case after_a_killed_program
 run_case without_a_channel
-run_case after_a_killed_save
-run_case handover_time
+run_case after_a_killed_save Korvel.conf.lock
+run_case after_a_killed_save Korvel.conf.lock Korvel.conf.lock.rmlock
+run_case handovers_after_killed_starts
 echo "race: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
