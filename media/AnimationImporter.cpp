@@ -98,15 +98,16 @@ MediaResult<std::unique_ptr<FrameSource>> OpenSource(const MediaSource& source, 
     return ClipFrameSource::Open(source, limits, cancel);
 }
 
-// One encoding of the whole clip with @p trial's settings.
-MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
-                            ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
-    auto opened = OpenSource(source, options.limits, progress.Cancel());
+// The source opened with its first picture decoded (@p start: when it starts); fails as the
+// source does, or when it has no picture to show.
+MediaResult<std::unique_ptr<FrameSource>> OpenAtFirstPicture(const MediaSource& source,
+                                                             const DecodeLimits& limits,
+                                                             const std::atomic<bool>* cancel, double& start) {
+    auto opened = OpenSource(source, limits, cancel);
     if (!opened) {
         return opened.failure();
     }
     FrameSource& frames = **opened;
-    double start = 0;
     auto decoded = frames.Decode(0, start);
     if (!decoded) {
         return decoded.failure();
@@ -114,10 +115,22 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     if (!*decoded) {
         return MediaFailure(frames.Damaged() ? MediaError::DecodeFailed : MediaError::NoFrames);
     }
-    const FrameSourceInfo& info = frames.Info();
-    if (info.width <= 0 || info.height <= 0) {
+    if (frames.Info().width <= 0 || frames.Info().height <= 0) {
         return MediaFailure(MediaError::NoFrames);
     }
+    return opened;
+}
+
+// One encoding of the whole clip with @p trial's settings.
+MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
+                            ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
+    double start = 0;
+    auto opened = OpenAtFirstPicture(source, options.limits, progress.Cancel(), start);
+    if (!opened) {
+        return opened.failure();
+    }
+    FrameSource& frames = **opened;
+    const FrameSourceInfo& info = frames.Info();
     const std::pair<int, int> size = AnimationImporter::FitSize(info.width, info.height, trial.longSide);
     const int width = size.first;
     const int height = size.second;
@@ -172,7 +185,7 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     timeline.Add(start);
     for (int next = 1;; next = 1 - candidate) {
         slot = next;
-        decoded = frames.Decode(slot, start);
+        auto decoded = frames.Decode(slot, start);
         if (!decoded) {
             return decoded.failure();
         }
@@ -445,20 +458,13 @@ MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& s
                                                             const DecodeLimits& limits) {
     try {
         const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
-        auto opened = OpenSource(source, limits, nullptr);
+        double start = 0;
+        auto opened = OpenAtFirstPicture(source, limits, nullptr, start);
         if (!opened) {
             return opened.failure();
         }
         FrameSource& frames = **opened;
-        double start = 0;
-        auto decoded = frames.Decode(0, start);
-        if (!decoded) {
-            return decoded.failure();
-        }
         const FrameSourceInfo& info = frames.Info();
-        if (!*decoded || info.width <= 0 || info.height <= 0) {
-            return MediaFailure(frames.Damaged() ? MediaError::DecodeFailed : MediaError::NoFrames);
-        }
         const auto [width, height] = FitSize(info.width, info.height, std::max(1, maxSide));
         FirstPicture first;
         first.kind =
