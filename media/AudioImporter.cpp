@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "media/AvField.h"
 #include "media/AvInput.h"
 #include "media/WavFormat.h"
 #include "media/WavWriter.h"
@@ -70,8 +71,7 @@ std::optional<std::int64_t> Difference(std::int64_t a, std::int64_t b) {
 /// channels without naming them.
 AVChannelLayout FrameLayout(const AVFrame& frame) {
     AVChannelLayout layout{};
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-        av_channel_layout_copy(&layout, &frame.ch_layout) < 0) {
+    if (AvField::UnnamedChannels(frame.ch_layout) || av_channel_layout_copy(&layout, &frame.ch_layout) < 0) {
         av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
     }
     return layout;
@@ -183,6 +183,10 @@ MediaStatus Conversion::Configure(const AVFrame& frame) {
         return MediaFailure(MediaError::UnsupportedCodec,
                             "a rate of " + std::to_string(frame.sample_rate) + " Hz");
     }
+    const std::optional<AVSampleFormat> format = AvField::SampleFormat(frame.format);
+    if (!format) {
+        return MediaFailure(MediaError::UnsupportedCodec, "an unknown sample format");
+    }
     if (!m_writer) {
         m_report.sourceRate = frame.sample_rate;
         m_report.sourceChannels = channels;
@@ -210,8 +214,8 @@ MediaStatus Conversion::Configure(const AVFrame& frame) {
     AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, m_report.channels);
     SwrContext* swr = nullptr;
-    int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_report.sampleRate, &inLayout,
-                                 static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+    int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_report.sampleRate, &inLayout, *format,
+                                 frame.sample_rate, 0, nullptr);
     m_swr.reset(swr);
     if (rc >= 0) {
         rc = swr_init(swr);
@@ -261,9 +265,9 @@ MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::in
         return {};
     }
     // Channels without names are taken in the default layout for their count (see FrameLayout).
-    const bool sameLayout = av_channel_layout_compare(&frame.ch_layout, &m_inLayout) == 0 ||
-                            (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC &&
-                             frame.ch_layout.nb_channels == m_inLayout.nb_channels);
+    const bool sameLayout =
+        av_channel_layout_compare(&frame.ch_layout, &m_inLayout) == 0 ||
+        (AvField::UnnamedChannels(frame.ch_layout) && frame.ch_layout.nb_channels == m_inLayout.nb_channels);
     if (!m_writer || frame.sample_rate != m_nInRate || frame.format != m_nInFormat || !sameLayout) {
         if (MediaStatus status = Configure(frame); !status) {
             return status;
@@ -292,13 +296,13 @@ MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::in
                                                 m_report.sampleRate, AV_ROUND_UP);
     count = static_cast<int>(std::min<std::int64_t>(count, allowed));
     if (count > 0) {
+        // Configure() took the frame's format as one that FFmpeg names.
+        const auto format = static_cast<AVSampleFormat>(m_nInFormat);
         m_planes.assign(frame.extended_data,
                         frame.extended_data +
-                            (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame.format))
-                                 ? frame.ch_layout.nb_channels
-                                 : 1));
-        const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) *
-                                   (m_planes.size() == 1 ? frame.ch_layout.nb_channels : 1);
+                            (av_sample_fmt_is_planar(format) ? frame.ch_layout.nb_channels : 1));
+        const int bytesPerSample =
+            av_get_bytes_per_sample(format) * (m_planes.size() == 1 ? frame.ch_layout.nb_channels : 1);
         for (std::uint8_t*& plane : m_planes) {
             plane += static_cast<std::ptrdiff_t>(skipped) * bytesPerSample;
         }
@@ -399,10 +403,11 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     AudioImport result;
     AudioReport& report = result.report;
     report.container = input.FormatName();
-    report.codec = avcodec_get_name(stream->codecpar->codec_id);
+    const AVCodecID codecId = AvField::CodecId(*stream->codecpar);
+    report.codec = avcodec_get_name(codecId);
     report.fromClip = input.FindStream(AVMEDIA_TYPE_VIDEO) >= 0;
 
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = avcodec_find_decoder(codecId);
     if (!codec) {
         return MediaFailure(MediaError::UnsupportedCodec, report.codec);
     }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "media/AvField.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -101,7 +103,7 @@ int AvInput::FindStream(AVMediaType type) const {
     std::int64_t foundPixels = -1;
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
         const AVStream* stream = m_pContext->streams[i];
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+        if (AvField::MediaType(*stream->codecpar) != AVMEDIA_TYPE_VIDEO ||
             (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             continue;
         }

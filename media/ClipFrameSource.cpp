@@ -6,6 +6,8 @@
 #include <limits>
 #include <thread>
 
+#include "media/AvField.h"
+
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
@@ -93,23 +95,26 @@ MediaStatus ClipFrameSource::OpenDecoder() {
         // Some containers leave the size to the first picture; the decoder's own limit applies.
         m_info.width = m_info.height = 0;
     }
+    const AVCodecID codecId = AvField::CodecId(par);
     const AVCodec* codec = nullptr;
-    if (HasAlphaTag(*m_pStream) && par.codec_id == AV_CODEC_ID_VP9) {
+    if (HasAlphaTag(*m_pStream) && codecId == AV_CODEC_ID_VP9) {
         codec = avcodec_find_decoder_by_name("libvpx-vp9");
-    } else if (HasAlphaTag(*m_pStream) && par.codec_id == AV_CODEC_ID_VP8) {
+    } else if (HasAlphaTag(*m_pStream) && codecId == AV_CODEC_ID_VP8) {
         codec = avcodec_find_decoder_by_name("libvpx");
     }
     if (!codec) {
-        codec = avcodec_find_decoder(par.codec_id);
+        codec = avcodec_find_decoder(codecId);
     }
     if (!codec) {
-        return MediaFailure(MediaError::UnsupportedCodec, avcodec_get_name(par.codec_id));
+        return MediaFailure(MediaError::UnsupportedCodec, avcodec_get_name(codecId));
     }
-    m_info.codec = avcodec_get_name(par.codec_id);
+    m_info.codec = avcodec_get_name(codecId);
     m_info.container = m_input->FormatName();
     m_info.alpha = HasAlphaTag(*m_pStream);
-    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par.format))) {
-        m_info.alpha = m_info.alpha || (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+    if (const auto format = AvField::PixelFormat(par.format)) {
+        if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(*format)) {
+            m_info.alpha = m_info.alpha || (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+        }
     }
     if (m_pStream->duration > 0 && m_pStream->duration != AV_NOPTS_VALUE) {
         m_info.seconds = double(m_pStream->duration) * av_q2d(m_pStream->time_base);

@@ -1,5 +1,7 @@
 #include "media/FrameScaler.h"
 
+#include "media/AvField.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -100,13 +102,14 @@ MediaStatus FrameScaler::Scale(const AVFrame& frame, int width, int height, Rgba
     if (width <= 0 || height <= 0 || frame.width <= 0 || frame.height <= 0) {
         return MediaFailure(MediaError::Internal, "empty picture");
     }
-    bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame.format), fullRange);
+    const std::optional<AVPixelFormat> stored = AvField::PixelFormat(frame.format);
+    bool fullRange = AvField::ColourRange(frame) == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = stored ? PlainFormat(*stored, fullRange) : AV_PIX_FMT_NONE;
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     if (!descriptor) {
         return MediaFailure(MediaError::UnsupportedCodec, "unknown pixel format");
     }
-    const int colourSpace = SwsColourSpace(frame.colorspace, frame.width, frame.height);
+    const int colourSpace = SwsColourSpace(AvField::ColourSpace(frame), frame.width, frame.height);
     const bool alpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
     const bool resize = width != frame.width || height != frame.height;
     if (!alpha || !resize) {

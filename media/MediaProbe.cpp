@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "media/AvField.h"
 #include "media/AvInput.h"
 #include "media/ClipFrameSource.h"
 #include "media/WebPFrameSource.h"
@@ -144,11 +145,11 @@ MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
         info.hasPictures = true;
         info.width = geometry.width;
         info.height = geometry.height;
-        info.videoCodec = avcodec_get_name(stream.codecpar->codec_id);
+        info.videoCodec = avcodec_get_name(AvField::CodecId(*stream.codecpar));
     }
     if (const int audio = (*input)->FindStream(AVMEDIA_TYPE_AUDIO); audio >= 0) {
         info.hasSound = true;
-        info.audioCodec = avcodec_get_name(context.streams[audio]->codecpar->codec_id);
+        info.audioCodec = avcodec_get_name(AvField::CodecId(*context.streams[audio]->codecpar));
     }
     if (info.kind != MediaKind::AnimatedPicture) {
         info.kind = info.hasPictures ? MediaKind::Clip

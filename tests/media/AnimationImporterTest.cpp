@@ -130,6 +130,15 @@ TEST(AnimationImporter, ReadsTheClipsColourSpaceAndRange) {
     }
 }
 
+TEST(AnimationImporter, TakesAColourMatrixThatNamesNoneAsUnstated) {
+    // The ProRes clip with 255 as each frame's colour matrix: converted as the clip itself, which
+    // states none.
+    const AnimationImport damaged = MustImport("alpha-prores-matrix-255.mov");
+    const AnimationImport plain = MustImport("alpha-prores.mov");
+    EXPECT_FALSE(damaged.gif.empty());
+    EXPECT_EQ(damaged.gif, plain.gif);
+}
+
 TEST(AnimationImporter, AlphaBecomesTransparency) {
     // Frames: left half red; all blue; right half green (the left turns transparent); a yellow
     // square in the middle.
