@@ -5,6 +5,7 @@
 set -euo pipefail
 
 out="$(cd "$(dirname "$0")/.." && pwd)/tests/data/media"
+seeds="$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus/fuzz_animation_import"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
@@ -14,6 +15,49 @@ cd "$work"
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 exact=(-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1 -threads 1)
 x264=(-c:v libx264 -preset veryslow -pix_fmt yuv420p)
+
+# Seeds for fuzz_animation_import, one for each container and picture codec the import reads
+# that the fixtures above leave out: three 16 x 16 pictures each where the codec allows (a few KB at most), in
+# fuzz/corpus/fuzz_animation_import/. `make-media-fixtures.sh --seeds` makes only these. DV is
+# left out: its smallest picture is 720 x 480, over 100 KB.
+make_seeds() {
+    seed() {
+        local name=$1 rate=$2
+        shift 2
+        ff -f lavfi -i "testsrc=s=16x16:r=$rate:d=$(awk "BEGIN { print 3 / $rate }")" "$@" "${exact[@]}" \
+           "$seeds/$name"
+    }
+    seed h264.mkv 10 "${x264[@]}" -crf 40
+    seed hevc.mp4 10 -c:v libx265 -preset veryslow -crf 40 -x265-params log-level=none -pix_fmt yuv420p
+    seed av1.webm 10 -c:v libaom-av1 -cpu-used 8 -crf 50 -pix_fmt yuv420p
+    seed av1.obu 10 -c:v libaom-av1 -cpu-used 8 -crf 50 -pix_fmt yuv420p -f obu
+    seed vp8.ivf 10 -c:v libvpx -crf 50 -b:v 0
+    seed vp9.mp4 10 -c:v libvpx-vp9 -crf 50 -b:v 0
+    seed mpeg1.mpg 25 -c:v mpeg1video -q:v 20
+    seed mpeg2.mxf 25 -c:v mpeg2video -q:v 20
+    seed flv1.flv 10 -c:v flv -q:v 20
+    seed wmv2.asf 10 -c:v wmv2 -q:v 20
+    seed ffv1.nut 10 -c:v ffv1
+    seed raw.y4m 10 -pix_fmt yuv420p
+    seed qtrle.mov 10 -c:v qtrle
+    seed png.mov 10 -c:v png
+    seed jpeg2000.mkv 10 -c:v jpeg2000 -pix_fmt yuv420p
+    seed utvideo.mkv 10 -c:v utvideo
+    for codec in mpeg4 msmpeg4 mjpeg cinepak huffyuv; do
+        seed "$codec.avi" 10 -c:v "$codec" -q:v 20 -reserve_index_space 32
+    done
+    # Theora's decoder refuses 16 x 16; a transport stream needs ten pictures before its
+    # stream is told. H.263 takes its few picture sizes only.
+    ff -f lavfi -i "testsrc=s=32x32:r=10:d=0.3" -c:v libtheora -q:v 0 "${exact[@]}" "$seeds/theora.ogv"
+    ff -f lavfi -i "testsrc=s=16x16:r=25:d=0.4" -c:v mpeg2video -q:v 20 "${exact[@]}" "$seeds/mpeg2.ts"
+    ff -f lavfi -i "testsrc=s=128x96:r=10:d=0.3" -c:v h263 -q:v 31 "${exact[@]}" "$seeds/h263.3gp"
+    ff -f lavfi -i "testsrc=s=128x96:r=10:d=0.3" -c:v mpeg4 -q:v 31 "${exact[@]}" "$seeds/mpeg4.3g2"
+    ls -l "$seeds"
+}
+if [[ "${1:-}" == --seeds ]]; then
+    make_seeds
+    exit 0
+fi
 
 # vfr-3s.mp4: 64 x 48, exactly 3.00 s at three rates: 10 fps for the first second (10 frames),
 # 15 fps for the second (15), 30 fps for the third (30).
@@ -66,6 +110,18 @@ ff -framerate 10 -i a%d.png -c:v libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0 -b
 ff -framerate 10 -i a%d.png -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le "${exact[@]}" \
    "$out/alpha-prores.mov"
 ff -framerate 10 -i a%d.png -pix_fmt rgba -plays 0 -f apng "${exact[@]}" "$out/alpha.apng"
+# alpha-prores-matrix-255.mov: alpha-prores.mov with the colour matrix of each ProRes frame
+# header (16 bytes into the header after "icpf") set to 255, which names no matrix; FFmpeg's
+# decoder passes the number on as it is.
+python3 - "$out/alpha-prores.mov" "$out/alpha-prores-matrix-255.mov" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"icpf")
+while at >= 0:
+    data[at + 20] = 255
+    at = data.find(b"icpf", at + 4)
+open(sys.argv[2], "wb").write(data)
+PY
 # alpha.webp: the four frames, lossless, lasting 80, 200, 320 and 200 ms (0.8 s in all).
 printf 'ffconcat version 1.0\nfile a1.png\nduration 0.08\nfile a2.png\nduration 0.2\nfile a3.png\nduration 0.32\nfile a4.png\nduration 0.4\n' \
     > frames.txt
@@ -120,3 +176,5 @@ ff -f lavfi -i "color=c=red:s=32x32:r=10" -frames:v 0 "${x264[@]}" "${exact[@]}"
 printf 'This is a note, not a clip.\n' > "$out/text.mp4"
 
 ls -l "$out"
+
+make_seeds
