@@ -137,7 +137,8 @@ bool GifFrameSource::DrawImage(const Control& control) {
     area.top = std::clamp(desc.Top, 0, m_info.height);
     area.width = std::clamp(desc.Left + desc.Width, 0, m_info.width) - area.left;
     area.height = std::clamp(desc.Top + desc.Height, 0, m_info.height) - area.top;
-    if (control.disposal == DISPOSE_PREVIOUS) {
+    // A frame off the screen covers nothing, so there is nothing to save (nor, later, to put back).
+    if (control.disposal == DISPOSE_PREVIOUS && area.width > 0 && area.height > 0) {
         m_saved = RgbaImage(area.width, area.height);
         for (int y = 0; y < area.height; ++y) {
             std::memcpy(m_saved.at(0, y), m_canvas.at(area.left, area.top + y), m_saved.stride());

@@ -7,6 +7,7 @@
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"
 #include "picture/GifStream.h"
+#include "support/GifWriter.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -362,6 +363,26 @@ TEST(AnimationImporter, ConvertsAGifOnlyBeyondTheBoundsGiven) {
 // A GIF converted after all keeps its pictures: each frame composed as the player composes it
 // (offsets, the three disposals, transparent pixels, interlaced rows, frames past the screen)
 // and shown as long as the player shows it (a delay under 5 hundredths for 10).
+// Frames that show no pixel of the screen, one restoring what was under it: each draws, saves
+// and restores nothing, and the picture goes on as before them.
+TEST(AnimationImporter, ConvertsAGifWithFramesOffTheScreen) {
+    const std::vector<std::uint8_t> bytes =
+        test::EncodeGif(20, 20,
+                        {{.width = 20, .height = 20, .rgb = 0xC00000},
+                         {.left = 30, .width = 5, .height = 5, .rgb = 0x00C000, .disposal = 3},
+                         {.top = 30, .width = 5, .height = 5, .rgb = 0x0000C0, .disposal = 3},
+                         {.left = 2, .top = 2, .width = 4, .height = 4, .rgb = 0xC0C000}});
+    AnimationOptions options;
+    options.gif.maxSide = 10;
+    const auto result = AnimationImporter::Import(MediaSource::FromBytes(bytes), options);
+    ASSERT_TRUE(result.ok()) << result.failure().Text();
+    const GifPlayback gif = GifPlayback::Play(result->gif);
+    ASSERT_TRUE(gif.ok);
+    const auto& last = gif.At(gif.Length() - 1).screen;
+    EXPECT_LE(ColourDistance(last.at(1, 1), 0xC0, 0xC0, 0), 30);
+    EXPECT_LE(ColourDistance(last.at(8, 8), 0xC0, 0, 0), 30);
+}
+
 TEST(AnimationImporter, AConvertedGifShowsTheOriginalsFramesForTheirTimes) {
     for (const char* name :
          {"offsets.gif", "transparent.gif", "interlaced.gif", "alpha.gif", "past-screen.gif"}) {
