@@ -111,6 +111,8 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
         object["sampleRate"] = s->sampleRate;
         object["channels"] = s->channels;
         object["frames"] = static_cast<qint64>(s->frames);
+        object["sourceSeconds"] = s->sourceSeconds > 0 ? QJsonValue(s->sourceSeconds) : QJsonValue();
+        object["keptSeconds"] = s->Seconds();
         object["seconds"] = s->Seconds();
         object["fromClip"] = s->fromClip;
         object["cut"] = s->cut;

@@ -31,6 +31,14 @@ media::AnimationOptions ImportSettings::AnimationOptions() const {
     return options;
 }
 
+media::AudioImportOptions ImportSettings::AudioOptions() const {
+    media::AudioImportOptions options;
+    if (given.maxSeconds) {
+        options.maxSeconds = maxSeconds;
+    }
+    return options;
+}
+
 ImportSettings ImportSettings::Load() {
     ImportSettings settings;
     const QSettings stored = ProgramSettings();

@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "media/AnimationImporter.h"
+#include "media/AudioImporter.h"
 
 namespace korvel {
 
 /// How picked clips and animated pictures become the gesture's GIF: the longest side, the part
 /// of the clip taken and, optionally, the GIF's size at most. The program keeps them in its
-/// settings; `korvel pack` and `korvel convert` take them as options.
+/// settings; `korvel pack` and `korvel convert` take them as options. A sound is kept to the
+/// importer's longest length, or to the part of the clip taken when that was given.
 ///
 /// A GIF is held only to the bounds the user gave for this very conversion, on the tool's
 /// command line (given): beyond one of them it is converted with those alone; otherwise, and
@@ -29,6 +31,9 @@ struct ImportSettings {
 
     /// The importer's options for these settings, GIF bounds from the ones given.
     media::AnimationOptions AnimationOptions() const;
+    /// The sound importer's options: the longest sound is maxSeconds when that was given, the
+    /// importer's own otherwise (a stored setting leaves sounds as they were).
+    media::AudioImportOptions AudioOptions() const;
 
     /// The settings the user chose (keys ImportMaxSide, ImportMaxSeconds, ImportMaxAnimationBytes);
     /// the engine's defaults where none is set or a value is not a positive number.

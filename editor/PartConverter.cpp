@@ -138,7 +138,7 @@ PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
         conversion.animation = std::move(imported->report);
         return conversion;
     }
-    auto imported = importer->importAudio(path, {}, progress);
+    auto imported = importer->importAudio(path, settings.AudioOptions(), progress);
     if (!imported) {
         if (imported.failure().error() == media::MediaError::StoredAsIs) {
             return AsPicked(path);

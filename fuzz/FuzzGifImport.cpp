@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.limits.maxPixels = 1'000'000;
     options.limits.maxSide = 4096;
     options.limits.maxFrames = 100;
+    options.limits.maxPicturesPerSecond = 100;
     options.limits.maxInMemoryBytes = 1 << 20;
     const auto result = korvel::media::AnimationImporter::Import(source, options);
     if (result.ok()) {

@@ -98,16 +98,9 @@ MediaResult<std::unique_ptr<FrameSource>> OpenSource(const MediaSource& source, 
     return ClipFrameSource::Open(source, limits, cancel);
 }
 
-// The source opened with its first picture decoded (@p start: when it starts); fails as the
+// Decodes the first picture of @p frames into slot 0 (@p start: when it starts); fails as the
 // source does, or when it has no picture to show.
-MediaResult<std::unique_ptr<FrameSource>> OpenAtFirstPicture(const MediaSource& source,
-                                                             const DecodeLimits& limits,
-                                                             const std::atomic<bool>* cancel, double& start) {
-    auto opened = OpenSource(source, limits, cancel);
-    if (!opened) {
-        return opened.failure();
-    }
-    FrameSource& frames = **opened;
+MediaStatus DecodeFirstPicture(FrameSource& frames, double& start) {
     auto decoded = frames.Decode(0, start);
     if (!decoded) {
         return decoded.failure();
@@ -118,19 +111,81 @@ MediaResult<std::unique_ptr<FrameSource>> OpenAtFirstPicture(const MediaSource& 
     if (frames.Info().width <= 0 || frames.Info().height <= 0) {
         return MediaFailure(MediaError::NoFrames);
     }
+    return {};
+}
+
+// The source opened with its first picture decoded (see DecodeFirstPicture).
+MediaResult<std::unique_ptr<FrameSource>> OpenAtFirstPicture(const MediaSource& source,
+                                                             const DecodeLimits& limits,
+                                                             const std::atomic<bool>* cancel, double& start) {
+    auto opened = OpenSource(source, limits, cancel);
+    if (!opened) {
+        return opened.failure();
+    }
+    if (MediaStatus status = DecodeFirstPicture(**opened, start); !status) {
+        return status.failure();
+    }
     return opened;
+}
+
+// More frames kept than the limit allows.
+MediaFailure TooManyKept(const DecodeLimits& limits) {
+    return MediaFailure(MediaError::TooManyFrames,
+                        "the GIF would keep more than " + std::to_string(limits.maxFrames) + " frames");
+}
+
+// Refuses, before its pictures are decoded, a part of the clip that its stated length and rate
+// show to make more frames than the GIF may keep at @p step: such a request cannot be met, and
+// finding that out by decoding takes as long as the part is. A source that states no length or
+// rate, or no more pictures than may be kept, is left to the count while decoding.
+MediaStatus CheckStatedLength(const FrameSourceInfo& info, int step, const AnimationOptions& options) {
+    const int most = options.limits.maxFrames;
+    if (!(info.seconds > 0) || (info.pictures > 0 && info.pictures <= most)) {
+        return {};
+    }
+    double rate = info.frameRate;
+    if (!(rate > 0) && info.pictures > 0) {
+        rate = info.pictures / info.seconds;
+    }
+    if (!(rate > 0) || !std::isfinite(rate)) {
+        return {};
+    }
+    const double used = std::min(info.seconds, options.maxSeconds);
+    // The grid shows a frame for a step at least; a slower clip keeps every picture.
+    const double keptRate = std::min(rate, 100.0 / step);
+    const double kept = std::floor(used * keptRate + 1e-6);
+    if (kept <= most) {
+        return {};
+    }
+    return MediaFailure(MediaError::TooManyFrames,
+                        AnimationReport::Number(used) + " s at " + AnimationReport::Number(keptRate) +
+                            " fps would keep " + std::to_string(static_cast<long long>(kept)) +
+                            " frames, more than the " + std::to_string(most) + " allowed; at most " +
+                            AnimationReport::Number(std::floor(most / keptRate * 100) / 100) +
+                            " s can be kept at that rate");
+}
+
+// Decoded more pictures than the part of the clip they cover explains (see DecodeLimits).
+bool DecodedTooMany(int decoded, double reached, const DecodeLimits& limits) {
+    return decoded > limits.maxFrames + limits.maxPicturesPerSecond * reached;
 }
 
 // One encoding of the whole clip with @p trial's settings.
 MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
                             ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
     double start = 0;
-    auto opened = OpenAtFirstPicture(source, options.limits, progress.Cancel(), start);
+    auto opened = OpenSource(source, options.limits, progress.Cancel());
     if (!opened) {
         return opened.failure();
     }
     FrameSource& frames = **opened;
     const FrameSourceInfo& info = frames.Info();
+    if (MediaStatus status = CheckStatedLength(info, trial.step, options); !status) {
+        return status.failure();
+    }
+    if (MediaStatus status = DecodeFirstPicture(frames, start); !status) {
+        return status.failure();
+    }
     const std::pair<int, int> size = AnimationImporter::FitSize(info.width, info.height, trial.longSide);
     const int width = size.first;
     const int height = size.second;
@@ -159,7 +214,11 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
         }
         return {};
     };
+    int kept = 0;
     auto emit = [&](int slot, int position) -> MediaStatus {
+        if (++kept > options.limits.maxFrames) {
+            return TooManyKept(options.limits);
+        }
         auto job = std::make_unique<QuantiseJob>();
         job->position = position;
         if (MediaStatus status = frames.Render(slot, width, height, job->image); !status) {
@@ -180,6 +239,7 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     };
 
     int pictures = 1;
+    int decodedPictures = 1;
     int slot = 0;
     int candidate = 0;
     timeline.Add(start);
@@ -191,6 +251,11 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
         }
         if (!*decoded) {
             break;
+        }
+        if (DecodedTooMany(++decodedPictures, timeline.Reached(), options.limits)) {
+            return MediaFailure(MediaError::TooManyFrames,
+                                "more than " + std::to_string(options.limits.maxPicturesPerSecond) +
+                                    " pictures a second");
         }
         const FrameTimeline::Offer offer = timeline.Add(start);
         if (offer.pastLimit) {

@@ -599,6 +599,9 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     if (report.frames == 0) {
         return MediaFailure(MediaError::NoSamples);
     }
+    // A cut sound is known whole only as far as its container states it.
+    const double stated = StatedSeconds(*context, *stream);
+    report.sourceSeconds = !report.cut ? report.Seconds() : stated > report.cutSeconds ? stated : 0;
     result.wav = conversion.TakeWav();
     reportProgress(1);
     return result;

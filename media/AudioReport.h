@@ -20,6 +20,7 @@ struct AudioReport {
     bool fromClip = false;    ///< the sound is a video file's sound track
     bool cut = false;         ///< the sound was longer than allowed and its end was left out
     double cutSeconds = 0;    ///< when cut: where, in seconds
+    double sourceSeconds = 0; ///< the whole source's length; 0 when a cut source does not state it
     bool truncated = false;   ///< the file ends early; the WAV holds what could be decoded
 
     /// The WAV's length in seconds.

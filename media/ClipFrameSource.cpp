@@ -174,10 +174,7 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
                 return MediaFailure(MediaError::TooLarge,
                                     std::to_string(frame->width) + " x " + std::to_string(frame->height));
             }
-            if (++m_nDecoded > m_limits.maxFrames) {
-                return MediaFailure(MediaError::TooManyFrames,
-                                    "more than " + std::to_string(m_limits.maxFrames));
-            }
+            ++m_nDecoded;
             const double timeBase = av_q2d(m_pStream->time_base);
             const std::int64_t ts = frame->best_effort_timestamp;
             if (ts != AV_NOPTS_VALUE) {

@@ -15,8 +15,11 @@ namespace korvel::media {
 struct DecodeLimits {
     std::int64_t maxPixels = 40'000'000;         ///< pixels of one source picture (8K is 33 million)
     int maxSide = 16384;                         ///< pixels on a side
-    int maxFrames = 5000;                        ///< pictures decoded in the part of the clip that is used
+    int maxFrames = 5000;                        ///< frames the GIF keeps (a fast clip decodes more)
     std::uint64_t maxInMemoryBytes = 256u << 20; ///< files that must be read whole (animated WebP)
+    /// Pictures decoded beyond maxFrames for each second of the clip they cover: a stream whose
+    /// pictures do not move on in time is stopped, and a clip of 1000 fps is not.
+    int maxPicturesPerSecond = 1000;
 };
 
 /// What a frame source decodes: its pictures' upright size and what else is known up front.

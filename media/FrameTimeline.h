@@ -42,6 +42,8 @@ public:
     bool Cut() const { return m_bCut; }
     /// The first picture's time, which the positions count from.
     double Origin() const { return m_dOrigin; }
+    /// How far the pictures offered have come, in seconds from the first (it never goes back).
+    double Reached() const { return m_nLastStart / 100.0; }
 
 private:
     int Position(double seconds) const;

@@ -72,7 +72,6 @@ GifFrameSource::Open(const MediaSource& source, const DecodeLimits& limits, cons
     }
     std::unique_ptr<GifFrameSource> gif(new GifFrameSource());
     gif->m_bytes = std::move(*bytes);
-    gif->m_limits = limits;
     gif->m_pCancel = cancel;
     auto info = Inspect(gif->m_bytes);
     if (!info) {
@@ -246,10 +245,6 @@ MediaResult<bool> GifFrameSource::Decode(int slot, double& start) {
             break;
         }
         if (picture) {
-            if (++m_nDecoded > m_limits.maxFrames) {
-                return MediaFailure(MediaError::TooManyFrames,
-                                    "more than " + std::to_string(m_limits.maxFrames));
-            }
             Finish(slot, control, start);
             return true;
         }

@@ -68,7 +68,6 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::size_t m_nOffset = 0; // where giflib reads next
     GifFileType* m_pGif = nullptr;
-    DecodeLimits m_limits;
     const std::atomic<bool>* m_pCancel = nullptr;
     FrameSourceInfo m_info;
     RgbaImage m_canvas;
@@ -77,7 +76,6 @@ private:
     Area m_previousArea;
     AVFrame* m_frames[2] = {nullptr, nullptr};
     FrameScaler m_scaler;
-    int m_nDecoded = 0;
     double m_dEnd = 0;
     bool m_bDamaged = false;
     bool m_bEnded = false; // the trailer, or damage, was reached

@@ -17,7 +17,7 @@ enum class MediaError {
     NoSound,          ///< asked for a sound from a file without a sound track
     UnsupportedCodec, ///< no decoder for the stream (detail: the codec)
     TooLarge,         ///< pictures larger than the decode limit (detail: the size)
-    TooManyFrames,    ///< more pictures in the time taken than the decode limit
+    TooManyFrames,    ///< more frames than the GIF may keep, or pictures that do not move on in time
     NoFrames,         ///< the stream holds no picture that decodes
     NoSamples,        ///< the sound track holds no sample that decodes
     DecodeFailed,     ///< a library refused the data (detail: its reason)

@@ -48,7 +48,6 @@ MediaResult<std::unique_ptr<FrameSource>> WebPFrameSource::Open(const MediaSourc
     }
     std::unique_ptr<WebPFrameSource> webp(new WebPFrameSource());
     webp->m_bytes = std::move(*bytes);
-    webp->m_limits = limits;
     webp->m_pCancel = cancel;
     auto info = Inspect(webp->m_bytes, &webp->m_nFrameCount);
     if (!info) {
@@ -95,9 +94,6 @@ MediaResult<bool> WebPFrameSource::Decode(int slot, double& start) {
     }
     if (!WebPAnimDecoderHasMoreFrames(m_pDecoder)) {
         return false;
-    }
-    if (++m_nDecoded > m_limits.maxFrames) {
-        return MediaFailure(MediaError::TooManyFrames, "more than " + std::to_string(m_limits.maxFrames));
     }
     std::uint8_t* canvas = nullptr;
     int timestamp = 0;

@@ -41,12 +41,10 @@ private:
 
     std::vector<std::uint8_t> m_bytes;
     WebPAnimDecoder* m_pDecoder = nullptr;
-    DecodeLimits m_limits;
     const std::atomic<bool>* m_pCancel = nullptr;
     FrameSourceInfo m_info;
     AVFrame* m_frames[2] = {nullptr, nullptr};
     FrameScaler m_scaler;
-    int m_nDecoded = 0;
     int m_nFrameCount = 0;
     double m_dEnd = 0;
     bool m_bDamaged = false;

@@ -38,6 +38,34 @@ QJsonObject JsonLine(const std::string& text) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
+/// A WAV of @p seconds of silence in 8-bit samples at 8000 Hz, mono: a sound that is converted,
+/// not copied, however long it is.
+Bytes SilentU8Wav(int seconds) {
+    const std::uint32_t dataBytes = 8000u * static_cast<std::uint32_t>(seconds);
+    Bytes wav;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            wav.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const auto tag = [&](std::string_view fourcc) { wav.insert(wav.end(), fourcc.begin(), fourcc.end()); };
+    tag("RIFF");
+    put(36 + dataBytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);    // PCM
+    put(1, 2);    // mono
+    put(8000, 4); // samples a second
+    put(8000, 4); // bytes a second
+    put(1, 2);    // bytes a frame
+    put(8, 2);    // bits a sample
+    tag("data");
+    put(dataBytes, 4);
+    wav.resize(wav.size() + dataBytes, 0x80);
+    return wav;
+}
+
 TEST(ConvertCommand, ConvertsClipsAndSoundsAndSaysWhatChanged) {
     test::TempDir dir;
     const struct {
@@ -155,6 +183,42 @@ TEST(ConvertCommand, JsonGivesTheReportsFigures) {
     EXPECT_EQ(wav["sourceRate"].toInt(), 48000);
     EXPECT_EQ(wav["sampleRate"].toInt(), 44100);
     EXPECT_EQ(wav["changes"].toArray().size(), 1);
+}
+
+// A sound is kept to its first 600 s, or to --max-seconds when that is given; a cut is told as an
+// animation's is: a line of the report, and in JSON the part kept beside the whole sound.
+TEST(ConvertCommand, ASoundIsKeptToTheLongestLengthAllowed) {
+    test::TempDir dir;
+    const std::string longSound = (dir / "long.wav").string();
+    test::WriteBytes(longSound, SilentU8Wav(601));
+    const struct {
+        std::string input;
+        std::vector<std::string> args;
+        std::string change; ///< "": not cut
+        double keptSeconds;
+        double sourceSeconds;
+    } cases[] = {
+        {longSound, {}, "cut at 600.00 s", 600, 601},
+        {longSound, {"--max-seconds", "700"}, "", 601, 601},
+        {Media("tone.mp3"), {"--max-seconds", "0.5"}, "cut at 0.50 s", 0.5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + (c.args.empty() ? "" : " " + c.args[0] + " " + c.args[1]));
+        std::vector<std::string> args = {"convert", c.input, (dir / "out.wav").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out.find("cut at"), c.change.empty() ? std::string::npos : run.out.find(c.change))
+            << run.out;
+        args.push_back("--json");
+        const ToolRun json = RunTool(args);
+        ASSERT_EQ(json.code, 0) << json.err;
+        const QJsonObject report = JsonLine(json.out);
+        EXPECT_EQ(report["cut"].toBool(), !c.change.empty());
+        EXPECT_NEAR(report["keptSeconds"].toDouble(), c.keptSeconds, 0.001);
+        EXPECT_EQ(report["seconds"], report["keptSeconds"]);
+        EXPECT_NEAR(report["sourceSeconds"].toDouble(), c.sourceSeconds, 0.05);
+    }
 }
 
 TEST(ConvertCommand, RefusesWhatCannotBeConvertedAndWritesNothing) {

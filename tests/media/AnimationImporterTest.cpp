@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClipWriter.h"
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"
 #include "picture/GifStream.h"
@@ -281,6 +282,99 @@ TEST(AnimationImporter, RefusesWhatItCannotOrShouldNotConvert) {
         const auto result = AnimationImporter::Import(Fixture(c.file), options);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().error(), c.error) << result.failure().Text();
+    }
+}
+
+// The limit on pictures is on the frames the GIF keeps: a fast clip decodes many more pictures
+// than it keeps, and a clip whose pictures do not move on in time is still stopped.
+TEST(AnimationImporter, LimitsTheFramesKeptNotThePicturesDecoded) {
+    struct Case {
+        const char* name;
+        test::ClipSpec clip;
+        int maxFrames;
+        int frames;
+        const char* refusal = ""; // what a refused clip is told
+    };
+    test::ClipSpec fast;
+    fast.rateNum = 1000;
+    fast.pictures = 8000;
+    test::ClipSpec slowMotion;
+    slowMotion.rateNum = 600;
+    slowMotion.pictures = 5400;
+    test::ClipSpec frozen;
+    frozen.container = "matroska";
+    frozen.frozenClock = true;
+    frozen.pictures = 60;
+    const Case cases[] = {
+        {"8 s at 1000 fps", fast, 5000, 160},
+        {"9 s at 600 fps", slowMotion, 5000, 180},
+        {"pictures that do not move on in time", frozen, 20, 0,
+         "the clip has too many pictures: more than 1000 pictures a second"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = dir / (c.clip.container == "mp4" ? "clip.mp4" : "clip.mkv");
+        ASSERT_EQ(test::WriteClip(path, c.clip), "");
+        AnimationOptions options;
+        options.limits.maxFrames = c.maxFrames;
+        const auto result = AnimationImporter::Import(path, options);
+        if (*c.refusal) {
+            EXPECT_EQ(result.ok() ? "converted" : result.failure().Text(), c.refusal);
+            continue;
+        }
+        if (!result.ok()) {
+            ADD_FAILURE() << result.failure().Text();
+            continue;
+        }
+        EXPECT_EQ(result->report.frames, c.frames);
+        EXPECT_EQ(result->report.keptPictures, c.clip.pictures);
+        EXPECT_FALSE(result->report.cut);
+    }
+}
+
+// Where the clip states its length and rate, a part that would keep more frames than allowed is
+// refused before its pictures are decoded, saying why; a part that fits is converted.
+TEST(AnimationImporter, RefusesAPartThatCannotFitBeforeDecodingIt) {
+    test::TempDir dir;
+    test::ClipSpec clip; // 4 s at 25 fps: 20 frames a second kept
+    clip.pictures = 100;
+    test::ClipSpec slow = clip; // 10 s at 10 fps: 100 pictures, each a frame
+    slow.rateNum = 10;
+    ASSERT_EQ(test::WriteClip(dir / "clip.mp4", clip), "");
+    ASSERT_EQ(test::WriteClip(dir / "slow.mp4", slow), "");
+    struct Case {
+        const char* file;
+        double maxSeconds;
+        const char* refusal; // empty: converted
+    };
+    const Case cases[] = {
+        {"clip.mp4", 3600,
+         "the clip has too many pictures: 4 s at 20 fps would keep 80 frames, more than "
+         "the 50 allowed; at most 2.5 s can be kept at that rate"},
+        {"clip.mp4", 2.5, ""},
+        {"slow.mp4", 3600,
+         "the clip has too many pictures: 10 s at 10 fps would keep 100 frames, more than "
+         "the 50 allowed; at most 5 s can be kept at that rate"},
+        {"slow.mp4", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " for " + std::to_string(c.maxSeconds) + " s");
+        AnimationOptions options;
+        options.maxSeconds = c.maxSeconds;
+        options.limits.maxFrames = 50;
+        double reached = 0;
+        const auto result = AnimationImporter::Import(dir / c.file, options, [&](double fraction) {
+            reached = std::max(reached, fraction);
+            return true;
+        });
+        if (*c.refusal == 0) {
+            EXPECT_TRUE(result.ok() && result->report.frames <= 50)
+                << (result.ok() ? std::to_string(result->report.frames) : result.failure().Text());
+            continue;
+        }
+        EXPECT_EQ(result.ok() ? "converted" : result.failure().Text(), c.refusal);
+        EXPECT_EQ(reached, 0) << "no picture after the first was decoded";
     }
 }
 
