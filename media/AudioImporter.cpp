@@ -8,6 +8,7 @@
 
 #include "media/AvField.h"
 #include "media/AvInput.h"
+#include "media/VorbisFileReader.h"
 #include "media/WavFormat.h"
 #include "media/WavWriter.h"
 
@@ -117,8 +118,9 @@ public:
     MediaStatus Consume(const AVFrame& frame, std::int64_t skip, std::int64_t discard, bool& full);
     /// Drains the resampler and makes the length exact: the padding marked on packets is cut,
     /// but the sound ends no later than @p endIn input samples (counted after the delay) when
-    /// that is set and falls within the last frame.
-    void Finish(std::optional<std::int64_t> endIn);
+    /// that is set and falls within the last frame; when @p exact, it ends there even if the
+    /// packets mark more padding.
+    void Finish(std::optional<std::int64_t> endIn, bool exact = false);
 
     bool started() const { return m_writer.has_value(); }
     /// Input samples converted at the current input format.
@@ -314,9 +316,9 @@ MediaStatus Conversion::Consume(const AVFrame& frame, std::int64_t skip, std::in
     return {};
 }
 
-void Conversion::Finish(std::optional<std::int64_t> endIn) {
+void Conversion::Finish(std::optional<std::int64_t> endIn, bool exact) {
     std::int64_t end = m_nSegmentEnd;
-    if (endIn && *endIn < end && *endIn >= 0) {
+    if (endIn && (*endIn < end || exact) && *endIn >= 0) {
         end = *endIn;
     }
     const std::uint64_t maxFrames = MaxFrames();
@@ -339,6 +341,124 @@ double StatedSeconds(const AVFormatContext& context, const AVStream& stream) {
         return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
     }
     return 0;
+}
+
+/// Where an Ogg Vorbis @p stream's sound ends, in samples at @p rate counted from the first one
+/// decoded: at the last page's granule position, which FFmpeg gives as the stream's start and
+/// duration. The first sample decoded is at @p firstFramePts on the packets' timeline; for a
+/// sound all on one page (@p onePage) that timeline has no page before to start from, and the
+/// granule position counts from the stream's start.
+std::optional<std::int64_t> OggVorbisEnd(const AVStream& stream, std::int64_t firstFramePts, bool onePage,
+                                         int rate) {
+    if (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0 || stream.time_base.num <= 0 ||
+        stream.time_base.den <= 0 || rate <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    std::int64_t granule = 0;
+    if (__builtin_add_overflow(start, stream.duration, &granule)) {
+        return std::nullopt;
+    }
+    const std::int64_t first = onePage || firstFramePts == AV_NOPTS_VALUE ? start : firstFramePts;
+    const auto span = Difference(granule, first);
+    if (!span || *span <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t samples = av_rescale_q(*span, stream.time_base, {1, rate});
+    if (samples == INT64_MIN) {
+        return std::nullopt;
+    }
+    return samples;
+}
+
+/// A file cut short: reading or decoding gave up before the end (@p endedEarly), or the file
+/// states a length (@p statedSeconds) well beyond the @p decodedSeconds. Fails, or marks the
+/// report truncated when the options keep such sounds.
+MediaStatus CheckComplete(AudioReport& report, const AudioImportOptions& options, double statedSeconds,
+                          double decodedSeconds, bool endedEarly) {
+    const bool shortOfStated =
+        statedSeconds > 0 &&
+        decodedSeconds + kLengthSlackSeconds + statedSeconds * kLengthSlackRatio < statedSeconds;
+    if (endedEarly || shortOfStated) {
+        if (!options.keepTruncated) {
+            std::string detail = "it ends early, after " + FormatSeconds(report.Seconds());
+            if (statedSeconds > 0) {
+                detail += " of " + FormatSeconds(statedSeconds);
+            }
+            return MediaFailure(MediaError::DecodeFailed, detail);
+        }
+        report.truncated = true;
+    }
+    return {};
+}
+
+/// Converts the Ogg Vorbis stream that @p reader reads, for a file that FFmpeg cannot open.
+/// libvorbisfile leaves the encoder's padding out itself.
+MediaResult<AudioImport> ImportVorbisFile(VorbisFileReader& reader, const AudioImportOptions& options,
+                                          const std::function<bool(double)>& reportProgress) {
+    AudioImport result;
+    AudioReport& report = result.report;
+    report.container = "ogg";
+    report.codec = "vorbis";
+    const double statedSeconds =
+        reader.FirstRate() > 0 ? static_cast<double>(reader.StatedSamples()) / reader.FirstRate() : 0;
+    Conversion conversion(options, report, statedSeconds);
+    double decodedSeconds = 0;
+    bool full = false;
+    std::optional<MediaFailure> damaged;
+    while (!full) {
+        MediaResult<const AVFrame*> next = reader.Next();
+        if (!next) {
+            damaged = next.failure();
+            break;
+        }
+        if (*next == nullptr) {
+            break;
+        }
+        const AVFrame& frame = **next;
+        if (frame.sample_rate > 0) {
+            decodedSeconds += static_cast<double>(frame.nb_samples) / frame.sample_rate;
+        }
+        if (MediaStatus status = conversion.Consume(frame, 0, 0, full); !status) {
+            return status.failure();
+        }
+        if (!reportProgress(std::max(reader.FractionRead(), conversion.SecondsDone() / options.maxSeconds))) {
+            return MediaFailure(MediaError::Cancelled);
+        }
+    }
+    if (!conversion.started()) {
+        return damaged ? MediaFailure(MediaError::NoSamples, damaged->detail())
+                       : MediaFailure(MediaError::NoSamples);
+    }
+    conversion.Finish(std::nullopt);
+    if (!report.cut) {
+        if (MediaStatus complete = CheckComplete(report, options, statedSeconds, decodedSeconds,
+                                                 damaged.has_value() || !reader.EndsTheStream());
+            !complete) {
+            return complete.failure();
+        }
+    }
+    if (report.frames == 0) {
+        return MediaFailure(MediaError::NoSamples);
+    }
+    result.wav = conversion.TakeWav();
+    reportProgress(1);
+    return result;
+}
+
+/// After FFmpeg failed to open @p source with @p failure: the sound libvorbisfile reads, when
+/// the source is an Ogg Vorbis stream it takes, or @p failure.
+MediaResult<AudioImport> ImportWithVorbisFileOr(const MediaFailure& failure, const MediaSource& source,
+                                                const AudioImportOptions& options,
+                                                const std::function<bool(double)>& reportProgress) {
+    if (failure.error() == MediaError::Cancelled || failure.error() == MediaError::Unreadable) {
+        return failure;
+    }
+    MediaResult<std::unique_ptr<VorbisFileReader>> reader = VorbisFileReader::Open(source);
+    if (!reader) {
+        return failure;
+    }
+    return ImportVorbisFile(**reader, options, reportProgress);
 }
 
 } // namespace
@@ -387,7 +507,7 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
 
     MediaResult<std::unique_ptr<AvInput>> opened = AvInput::Open(source, &cancel);
     if (!opened) {
-        return opened.failure();
+        return ImportWithVorbisFileOr(opened.failure(), source, options, reportProgress);
     }
     AvInput& input = **opened;
     AVFormatContext* context = input.context();
@@ -426,8 +546,17 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     // instead of being cut by the decoder, so that where the sound ends can be checked against
     // the packets' timeline.
     decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+    // Ogg Vorbis: the last page's granule position is where the sound ends. FFmpeg marks the
+    // padding on the last packet from its own count of the packets' lengths, which is one
+    // packet's worth off when the sound is all on one page.
+    const bool oggVorbis = report.container == "ogg" && stream->codecpar->codec_id == AV_CODEC_ID_VORBIS;
     if (const int rc = avcodec_open2(decoder.get(), codec, nullptr); rc < 0) {
-        return MediaFailure(MediaError::UnsupportedCodec, report.codec + " (" + AvInput::ErrorText(rc) + ")");
+        const MediaFailure failure(MediaError::UnsupportedCodec,
+                                   report.codec + " (" + AvInput::ErrorText(rc) + ")");
+        if (oggVorbis) {
+            return ImportWithVorbisFileOr(failure, source, options, reportProgress);
+        }
+        return failure;
     }
 
     const double statedSeconds =
@@ -444,6 +573,9 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     std::int64_t firstFramePts = AV_NOPTS_VALUE;
     std::int64_t lastFrameIn = 0;
     std::int64_t shift = 0;
+    // The file positions of the pages the first and the last packet came on.
+    std::int64_t firstPacketPos = -1;
+    std::int64_t lastPacketPos = -1;
     // All that decoded, the encoder's delay and padding too: what a stated length counts.
     double decodedSeconds = 0;
     const auto receive = [&]() {
@@ -465,7 +597,7 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                 // long; their samples are not missing from the start.
                 const auto late =
                     originPts == AV_NOPTS_VALUE ? std::nullopt : Difference(firstFramePts, originPts);
-                if (late && *late > 0 && frame->sample_rate > 0) {
+                if (late && *late > 0 && frame->sample_rate > 0 && !oggVorbis) {
                     shift = std::max<std::int64_t>(
                         0, av_rescale_q(*late, stream->time_base, {1, frame->sample_rate}));
                 }
@@ -499,6 +631,10 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
             break;
         }
         if (packet->stream_index == index) {
+            if (firstPacketPos < 0) {
+                firstPacketPos = packet->pos;
+            }
+            lastPacketPos = packet->pos;
             if (packet->pts != AV_NOPTS_VALUE) {
                 if (originPts == AV_NOPTS_VALUE) {
                     originPts = packet->pts;
@@ -566,10 +702,18 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
             endIn = end;
         }
     }
-    conversion.Finish(endIn);
+    bool exact = false;
+    if (oggVorbis && conversion.OneSegment()) {
+        if (const auto end =
+                OggVorbisEnd(*stream, firstFramePts, firstPacketPos >= 0 && firstPacketPos == lastPacketPos,
+                             conversion.InRate());
+            end && *end - conversion.SkippedIn() >= conversion.SegmentIn() - lastFrameIn) {
+            endIn = *end - conversion.SkippedIn();
+            exact = true;
+        }
+    }
+    conversion.Finish(endIn, exact);
 
-    // A file cut short: the demuxer failed before the end, decoding gave up, or the container
-    // states a length well beyond what decoded.
     if (!report.cut) {
         double stated = StatedSeconds(*context, *stream);
         if (report.container == "wav") {
@@ -582,18 +726,10 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
                 stated = static_cast<double>(frames) / wav->sampleRate;
             }
         }
-        const double decoded = report.Seconds();
-        const bool shortOfStated =
-            stated > 0 && decodedSeconds + kLengthSlackSeconds + stated * kLengthSlackRatio < stated;
-        if (readError != 0 || failuresInARow > kMaxFailuresInARow || shortOfStated) {
-            if (!options.keepTruncated) {
-                std::string detail = "it ends early, after " + FormatSeconds(decoded);
-                if (stated > 0) {
-                    detail += " of " + FormatSeconds(stated);
-                }
-                return MediaFailure(MediaError::DecodeFailed, detail);
-            }
-            report.truncated = true;
+        if (MediaStatus complete = CheckComplete(report, options, stated, decodedSeconds,
+                                                 readError != 0 || failuresInARow > kMaxFailuresInARow);
+            !complete) {
+            return complete.failure();
         }
     }
     if (report.frames == 0) {

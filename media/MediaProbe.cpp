@@ -5,6 +5,7 @@
 #include "media/AvField.h"
 #include "media/AvInput.h"
 #include "media/ClipFrameSource.h"
+#include "media/VorbisFileReader.h"
 #include "media/WebPFrameSource.h"
 #include "picture/PictureSignature.h"
 
@@ -129,6 +130,18 @@ MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
     if (!input) {
         if (input.failure().error() == MediaError::Unreadable) {
             return input.failure();
+        }
+        // Ogg Vorbis files whose headers FFmpeg refuses: the sound importer reads them with
+        // libvorbisfile.
+        if (const auto vorbis = VorbisFileReader::Open(source)) {
+            info.kind = MediaKind::Sound;
+            info.container = "ogg";
+            info.hasSound = true;
+            info.audioCodec = "vorbis";
+            if ((*vorbis)->FirstRate() > 0) {
+                info.seconds = static_cast<double>((*vorbis)->StatedSamples()) / (*vorbis)->FirstRate();
+            }
+            return info;
         }
         info.kind = MediaKind::Unknown;
         return info;

@@ -14,7 +14,7 @@ packages=(
     fonts-dejavu-core fonts-noto-core
     qt6-wayland weston
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-    libwebp-dev libimagequant-dev ffmpeg
+    libwebp-dev libimagequant-dev libvorbis-dev ffmpeg
 )
 
 missing=()

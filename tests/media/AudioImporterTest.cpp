@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "OggVorbisWriter.h"
 #include "media/AudioImporter.h"
+#include "media/AvInput.h"
+#include "media/MediaProbe.h"
 #include "media/WavFormat.h"
 #include "media/WavWriter.h"
 #include "support/TempDir.h"
@@ -368,6 +371,178 @@ TEST(AudioImporterTest, AFileCutOffBeforeItsFirstSoundFails) {
             EXPECT_NE(result.failure().error(), MediaError::Internal) << result.failure().Text();
         }
     }
+}
+
+/// How far @p decoded (16-bit samples) is from the @p original samples an encoder was given: the
+/// RMS of the difference relative to the original's, over the middle (codecs ring at the ends).
+/// Samples a place early or late make it large, so this also tells that the sound starts where
+/// the original did.
+double Deviation(const std::vector<double>& decoded, const std::vector<float>& original) {
+    if (decoded.size() != original.size() || original.size() < 20) {
+        return 1;
+    }
+    const std::size_t skip = original.size() / 20;
+    double error = 0;
+    double power = 0;
+    for (std::size_t n = skip; n + skip < original.size(); ++n) {
+        const double d = decoded[n] / 32768.0 - original[n];
+        error += d * d;
+        power += static_cast<double>(original[n]) * original[n];
+    }
+    return std::sqrt(error / power);
+}
+
+struct VorbisCase {
+    const char* name;
+    int rate;
+    int channels;
+    std::size_t frames;
+    test::OggPages pages;
+};
+
+// Sounds of a length that is no whole number of blocks, on pages as encoders lay them out, one
+// packet on each page, and all on one page (a short sound).
+constexpr VorbisCase kVorbisCases[] = {
+    {"48 kHz, a page per packet", 48000, 1, 48022, test::OggPages::OneEach},
+    {"44.1 kHz stereo, a page per packet", 44100, 2, 44100, test::OggPages::OneEach},
+    {"8 kHz, a page per packet", 8000, 1, 3000, test::OggPages::OneEach},
+    {"44.1 kHz stereo, usual pages", 44100, 2, 44100, test::OggPages::Usual},
+    {"22.05 kHz, usual pages", 22050, 1, 12345, test::OggPages::Usual},
+    {"44.1 kHz, 10 s, usual pages", 44100, 1, 441000, test::OggPages::Usual},
+    {"48 kHz, all on one page", 48000, 1, 48022, test::OggPages::AllOnOne},
+    {"22.05 kHz, all on one page", 22050, 1, 12345, test::OggPages::AllOnOne},
+    {"8 kHz, all on one page", 8000, 1, 3000, test::OggPages::AllOnOne},
+};
+
+/// Imports an Ogg Vorbis stream of @p c with @p modes modes and checks that the WAV holds the
+/// samples the encoder was given, no more and no fewer.
+void ExpectTheEncodersSound(const VorbisCase& c, int modes) {
+    const auto tones = test::FixtureTones(c.rate, c.channels, c.frames);
+    const std::vector<std::uint8_t> ogg = test::WriteOggVorbis({tones, c.rate, c.pages, modes});
+    const MediaResult<AudioImport> result = ImportBytes(ogg);
+    ASSERT_TRUE(result) << result.failure().Text();
+    const AudioReport& report = result->report;
+    EXPECT_EQ(report.container, "ogg");
+    EXPECT_EQ(report.codec, "vorbis");
+    EXPECT_EQ(report.sampleRate, c.rate);
+    EXPECT_EQ(report.channels, c.channels);
+    EXPECT_EQ(report.frames, c.frames);
+    EXPECT_TRUE(report.Changes().empty());
+    const auto channels = Channels(result->wav);
+    ASSERT_EQ(channels.size(), static_cast<std::size_t>(c.channels));
+    for (int ch = 0; ch < c.channels; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_LT(Deviation(channels[ch], tones[ch]), 0.03);
+    }
+}
+
+TEST(AudioImporterTest, OggVorbisIsExactlyAsLongAsTheEncoderWasGiven) {
+    // The last page's granule position tells where the sound ends in the last packet; the rest of
+    // it is the encoder's padding.
+    for (const VorbisCase& c : kVorbisCases) {
+        SCOPED_TRACE(c.name);
+        ExpectTheEncodersSound(c, 2);
+    }
+}
+
+TEST(AudioImporterTest, AnOggVorbisFileFfmpegRefusesIsReadWithLibvorbisfile) {
+    // A setup header with 64 modes, the most the format allows: FFmpeg's Ogg demuxer refuses the
+    // headers, libvorbisfile reads them.
+    for (const VorbisCase& c : kVorbisCases) {
+        SCOPED_TRACE(c.name);
+        const auto tones = test::FixtureTones(c.rate, c.channels, c.frames);
+        const std::vector<std::uint8_t> ogg = test::WriteOggVorbis({tones, c.rate, c.pages, 64});
+        const MediaSource source = MediaSource::FromBytes(ogg);
+        ASSERT_FALSE(AvInput::Open(source)); // what this case is about
+        const MediaResult<MediaInfo> info = MediaProbe::Probe(source);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->kind, MediaKind::Sound);
+        EXPECT_EQ(info->container, "ogg");
+        EXPECT_EQ(info->audioCodec, "vorbis");
+        EXPECT_NEAR(info->seconds, static_cast<double>(c.frames) / c.rate, 1e-6);
+        ExpectTheEncodersSound(c, 64);
+    }
+}
+
+TEST(AudioImporterTest, VorbisSurroundIsMixedDownToItsOwnSidesByEitherReader) {
+    // Vorbis orders three channels left, centre, right and six front left, centre, front right,
+    // back left, back right, LFE; each carries a tone of its own (440, 660, 880, ... Hz).
+    const struct {
+        int channels;
+        std::vector<double> left;
+        std::vector<double> right;
+    } cases[] = {
+        {3, {440}, {880}},
+        {6, {440, 1100}, {880, 1320}},
+    };
+    for (const auto& c : cases) {
+        for (const int modes : {2, 64}) {
+            SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(modes) + " modes");
+            const auto tones = test::FixtureTones(44100, c.channels, 22050);
+            const MediaResult<AudioImport> result =
+                ImportBytes(test::WriteOggVorbis({tones, 44100, test::OggPages::Usual, modes}));
+            ASSERT_TRUE(result) << result.failure().Text();
+            EXPECT_TRUE(result->report.downmixed);
+            EXPECT_EQ(result->report.frames, 22050u);
+            const auto channels = Channels(result->wav);
+            ASSERT_EQ(channels.size(), 2u);
+            const std::vector<double>* own[2] = {&c.left, &c.right};
+            for (std::size_t side = 0; side < 2; ++side) {
+                SCOPED_TRACE(side);
+                EXPECT_GT(ToneAmplitude(channels[side], 44100, 660), 1000); // the centre
+                for (const double frequency : *own[side]) {
+                    EXPECT_GT(ToneAmplitude(channels[side], 44100, frequency), 1000) << frequency;
+                }
+                for (const double frequency : *own[1 - side]) {
+                    EXPECT_LT(ToneAmplitude(channels[side], 44100, frequency), 100) << frequency;
+                }
+            }
+        }
+    }
+}
+
+TEST(AudioImporterTest, TheLibvorbisfileReaderCutsFailsAndCancelsAsTheOtherDoes) {
+    // A page per packet, so that a file cut off keeps many whole pages.
+    const auto tones = test::FixtureTones(44100, 1, 132300);
+    const std::vector<std::uint8_t> ogg = test::WriteOggVorbis({tones, 44100, test::OggPages::OneEach, 64});
+
+    AudioImportOptions shorter;
+    shorter.maxSeconds = 0.25;
+    const MediaResult<AudioImport> cut = ImportBytes(ogg, shorter);
+    ASSERT_TRUE(cut) << cut.failure().Text();
+    EXPECT_EQ(cut->report.frames, 11025u);
+    EXPECT_TRUE(cut->report.cut);
+    EXPECT_EQ(Channels(cut->wav)[0].size(), 11025u);
+
+    // Cut off after the headers' 4 KB and about half of the sound.
+    const std::vector<std::uint8_t> half(ogg.begin(),
+                                         ogg.begin() + static_cast<std::ptrdiff_t>(ogg.size() * 6 / 10));
+    const MediaResult<AudioImport> failed = ImportBytes(half);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.failure().error(), MediaError::DecodeFailed) << failed.failure().Text();
+    AudioImportOptions keep;
+    keep.keepTruncated = true;
+    const MediaResult<AudioImport> kept = ImportBytes(half, keep);
+    ASSERT_TRUE(kept) << kept.failure().Text();
+    EXPECT_TRUE(kept->report.truncated);
+    EXPECT_GT(kept->report.frames, 132300 * 0.3);
+    EXPECT_LT(kept->report.frames, 132300 * 0.7);
+
+    std::vector<double> seen;
+    const MediaResult<AudioImport> whole =
+        AudioImporter::Import(MediaSource::FromBytes(ogg), {}, [&](double fraction) {
+            seen.push_back(fraction);
+            return true;
+        });
+    ASSERT_TRUE(whole);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    int calls = 0;
+    const MediaResult<AudioImport> cancelled =
+        AudioImporter::Import(MediaSource::FromBytes(ogg), {}, [&](double) { return calls++ < 2; });
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.failure().error(), MediaError::Cancelled);
 }
 
 } // namespace
