@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "media/AvInput.h"
-#include "media/WavFormat.h"
 #include "media/WavWriter.h"
+#include "platform/WavFormat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

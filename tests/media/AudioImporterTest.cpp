@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "media/AudioImporter.h"
-#include "media/WavFormat.h"
 #include "media/WavWriter.h"
+#include "platform/WavFormat.h"
 #include "support/TempDir.h"
 
 namespace korvel::media {
