@@ -1,6 +1,7 @@
 #include "cli/ConvertCommand.h"
 
 #include <cctype>
+#include <memory>
 #include <optional>
 
 #include "cli/CommandArguments.h"
@@ -10,6 +11,7 @@
 #include "editor/GestureAssembler.h"
 #include "editor/PartConverter.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileByteSource.h"
 
 namespace korvel {
 
@@ -63,21 +65,37 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         return kExitBadFile;
     }
 
-    // A GIF made into a GIF, or a 16-bit PCM WAV into a WAV, is copied as it is.
+    // A GIF made into a GIF, or a 16-bit PCM WAV into a WAV, is copied as it is, as a stream:
+    // a long sound is not held whole.
     ConversionProgress progress(err, ConversionProgress::StyleFor(err));
     const PartConversion conversion = PartConverter::Convert(
-        *part, input, settings, [&progress](double fraction) { return progress.Report(fraction); });
+        *part, input, settings, [&progress](double fraction) { return progress.Report(fraction); },
+        PartConverter::Keep::ByName);
     progress.Finish();
     if (!conversion.file) {
         err << conversion.file.problem->Line() << "\n";
         return kExitBadFile;
     }
-    if (const IoStatus written = WriteFileAtomically(output, conversion.file.bytes); !written) {
+    std::uint64_t bytes = conversion.file.bytes.size();
+    if (conversion.byName) {
+        IoStatus opened = IoStatus::Ok();
+        const std::unique_ptr<FileByteSource> source = FileByteSource::Open(input, opened);
+        if (!source) {
+            err << "The file " << input << " could not be read: " << opened.reason() << "\n";
+            return kExitBadFile;
+        }
+        bytes = source->left();
+        if (const IoStatus written = WriteFileAtomically(output, *source); !written) {
+            err << "The converted file could not be saved to " << output << ": " << written.reason() << "\n";
+            return kExitBadFile;
+        }
+    } else if (const IoStatus written = WriteFileAtomically(output, conversion.file.bytes); !written) {
         err << "The converted file could not be saved to " << output << ": " << written.reason() << "\n";
         return kExitBadFile;
     }
     if (arguments.Has("--json")) {
         QJsonObject object = ConversionJson(conversion);
+        object["bytes"] = static_cast<qint64>(bytes);
         object["wrote"] = ToQString(output);
         PrintJson(object, out);
     } else {

@@ -8,6 +8,7 @@
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
 #include "picture/PictureButton.h"
+#include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
 
 namespace korvel {
@@ -65,7 +66,8 @@ int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, 
         err << "The picture could not be captured.\n";
         return kExitBadFile;
     }
-    if (const IoStatus written = WriteEmoticonPackageFile(*output, EmoticonPackage{*encoded, std::move(bmp)});
+    if (const IoStatus written = WriteEmoticonPackageFile(*output, EmoticonPackage{*encoded, std::move(bmp)},
+                                                          {}, PackageLimitsFromSettings());
         !written) {
         err << "The emoticon could not be saved to " << *output << ": " << written.reason() << "\n";
         return kExitBadFile;

@@ -27,7 +27,9 @@
 #include "picture/AnimatedPicture.h"
 #include "picture/AnimationCheck.h"
 #include "picture/PictureButton.h"
+#include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
+#include "platform/RegularFileReader.h"
 #include "platform/ShellWords.h"
 #include "platform/ThreadPool.h"
 #include "widgets/PickedFile.h"
@@ -67,6 +69,24 @@ PartConversion ConvertPart(GesturePart part, const std::string& path, const Impo
         part, path, settings, [&shown](double fraction) { return shown.Report(fraction); });
     shown.Finish();
     return conversion;
+}
+
+// Why the file at @p path, stored as it is as @p part, would make a package the reader refuses;
+// nothing when it fits (or cannot be opened: reading it says why). The button picture is not
+// stored but captured.
+std::optional<PickProblem> StoredPartTooLarge(GesturePart part, const std::string& path,
+                                              const PackageLimits& limits) {
+    const OpenedFile file = OpenRegularFile(path);
+    if (part == GesturePart::Button || !file.status) {
+        return std::nullopt;
+    }
+    auto refusal = limits.Refusal(
+        part == GesturePart::Animation ? PackageField::Animation : PackageField::Sound, file.size);
+    if (!refusal) {
+        return std::nullopt;
+    }
+    return PickProblem{PickProblem::Kind::Refused, "The file " + path + " is too large for a package.",
+                       std::move(*refusal)};
 }
 
 // A picked picture made into the button image, or why it cannot be; what it became (a clip's
@@ -159,7 +179,10 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     }
 
     // Each part as the editor takes it: every file read first, then made into its part. An empty
-    // file is a part not chosen, which the save check reports.
+    // file is a part not chosen, which the save check reports. A part larger than a package may
+    // hold is refused before it is read, and the package before it is written: the reader would
+    // refuse it.
+    const PackageLimits limits = PackageLimitsFromSettings();
     std::array<PickedFile, 3> files;
     std::vector<PartConversion> conversions;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -177,8 +200,10 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
                 conversion.file.bytes = files[i].bytes;
                 conversions.push_back(std::move(conversion));
             }
+        } else if (auto tooLarge = StoredPartTooLarge(kParts[i], *options[i], limits)) {
+            files[i] = {*options[i], {}, std::move(tooLarge)};
         } else {
-            files[i] = PickedFile::Read(*options[i]);
+            files[i] = PartConverter::ReadAsIs(kParts[i], *options[i]);
         }
         if (!files[i]) {
             err << files[i].problem->Line() << "\n";
@@ -225,7 +250,8 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         err << *message << "\n";
         return kExitBadFile;
     }
-    if (const IoStatus written = WriteGesturePackageFile(output, package, NewPackageGuid()); !written) {
+    if (const IoStatus written = WriteGesturePackageFile(output, package, NewPackageGuid(), {}, limits);
+        !written) {
         err << "The gesture could not be saved to " << output << ": " << written.reason() << "\n";
         return kExitBadFile;
     }

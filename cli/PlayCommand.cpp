@@ -60,11 +60,7 @@ int RunPlayCommand(const std::vector<std::string>& args, std::ostream& /*out*/, 
     const SoundStart start = player.Start(*sound);
     if (!start.ok()) {
         err << InputName(*path) << ": cannot play" << (isPackage ? " the package's sound" : "") << ": "
-            << SoundResultText(start.result);
-        if (!start.detail.empty()) {
-            err << " (" << start.detail << ")";
-        }
-        err << "\n";
+            << start.Reason() << "\n";
         return kExitBadFile;
     }
     // The device plays in real time; allow for a slow start, but do not wait forever on a device

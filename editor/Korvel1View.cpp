@@ -455,9 +455,12 @@ bool CKorvel1View::PickSoundFile(const QString& path) {
     if (!picked) {
         return false;
     }
-    m_strSoundFile = QFileInfo(path).fileName();
+    // A WAV is taken as it is; one the player does not play is marked as an opened package's
+    // sound is, so that the form says so before it is saved.
+    const bool plays = SoundPlayer::Check(picked.bytes).ok();
+    m_strSoundFile = plays ? QFileInfo(path).fileName() : tr("<Cannot Be Played>");
     ++m_nSoundShown;
-    m_pSoundFile->setToolTip(QString()); // nothing was converted
+    m_pSoundFile->setToolTip(plays ? QString() : UnusableSoundText()); // nothing was converted
     UpdateData(false);
     if (m_pDocument) {
         m_pDocument->SetSound(std::move(picked.bytes));

@@ -7,6 +7,8 @@
 
 #include "editor/GestureAssembler.h"
 #include "editor/MediaLibrary.h"
+#include "platform/RegularFileReader.h"
+#include "platform/SoundPlayer.h"
 
 namespace korvel {
 
@@ -32,10 +34,26 @@ std::string Suffix(const std::string& path) {
     return suffix;
 }
 
+// Whether the file at @p path begins as a WAV file does, whatever its header says after that.
+bool IsRiffWave(const std::string& path) {
+    const OpenedFile file = OpenRegularFile(path);
+    std::array<std::uint8_t, 12> head{};
+    return file.status && file.size >= head.size() && ReadFileRange(file.fd.get(), 0, head) &&
+           std::equal(head.begin(), head.begin() + 4, "RIFF") &&
+           std::equal(head.begin() + 8, head.end(), "WAVE");
+}
+
 // A GIF, or a 16-bit PCM WAV, is the part as it is.
-PartConversion AsPicked(const std::string& path) {
+PartConversion AsPicked(GesturePart part, const std::string& path, PartConverter::Keep keep) {
     PartConversion conversion;
-    conversion.file = PickedFile::Read(path);
+    if (keep == PartConverter::Keep::Read) {
+        conversion.file = PartConverter::ReadAsIs(part, path);
+        return conversion;
+    }
+    conversion.file.path = path;
+    conversion.file.problem =
+        part == GesturePart::Sound ? PartConverter::UnplayableSound(path) : std::nullopt;
+    conversion.byName = !conversion.file.problem;
     return conversion;
 }
 
@@ -114,8 +132,29 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
     return false;
 }
 
+PickedFile PartConverter::ReadAsIs(GesturePart part, const std::string& path) {
+    if (part == GesturePart::Sound) {
+        if (auto problem = UnplayableSound(path)) {
+            return {path, {}, std::move(problem)};
+        }
+    }
+    return PickedFile::Read(path);
+}
+
+std::optional<PickProblem> PartConverter::UnplayableSound(const std::string& path) {
+    const OpenedFile file = OpenRegularFile(path);
+    if (!file.status) {
+        return std::nullopt;
+    }
+    const SoundStart check = SoundPlayer::CheckFile(file);
+    if (check.ok() || check.result == SoundResult::NoDevice) {
+        return std::nullopt;
+    }
+    return PickProblem{PickProblem::Kind::Refused, "The file " + path + " cannot be played.", check.Reason()};
+}
+
 PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
-                                      const ImportSettings& settings, const Progress& progress) {
+                                      const ImportSettings& settings, const Progress& progress, Keep keep) {
     std::string why;
     const media::MediaModuleApi* importer = MediaLibrary::Get(why);
     if (importer == nullptr) {
@@ -127,7 +166,7 @@ PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
         auto imported = importer->importAnimation(path, settings.AnimationOptions(), progress);
         if (!imported) {
             if (imported.failure().error() == media::MediaError::StoredAsIs) {
-                return AsPicked(path);
+                return AsPicked(part, path, keep);
             }
             return Failed(path, imported.failure(), " could not be made into an animation.");
         }
@@ -141,7 +180,16 @@ PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
     auto imported = importer->importAudio(path, settings.AudioOptions(), progress);
     if (!imported) {
         if (imported.failure().error() == media::MediaError::StoredAsIs) {
-            return AsPicked(path);
+            return AsPicked(part, path, keep);
+        }
+        // A WAV that cannot be converted either is one whose header the player refuses too; the
+        // player's reason says what is wrong with it.
+        if (imported.failure().error() != media::MediaError::Cancelled && IsRiffWave(path)) {
+            if (auto problem = UnplayableSound(path)) {
+                PartConversion conversion;
+                conversion.file = {path, {}, std::move(problem)};
+                return conversion;
+            }
         }
         return Failed(path, imported.failure(), " could not be made into a sound.");
     }

@@ -21,6 +21,9 @@ struct PartConversion {
     PickedFile file;        ///< the part's bytes, or the problem (the path is the file picked)
     bool converted = false; ///< the bytes were made by a conversion, not taken as picked
     bool cancelled = false; ///< the caller cancelled; the file carries a problem and no bytes
+    /// Taken as it is and left unread (PartConverter::Keep::ByName): the part is the file at
+    /// file.path, whose bytes are not held.
+    bool byName = false;
     std::optional<media::AnimationReport> animation;
     std::optional<media::AudioReport> sound;
 
@@ -40,6 +43,10 @@ public:
     /// Told how far a conversion is (0 to 1); answers false to cancel it.
     using Progress = std::function<bool(double fraction)>;
 
+    /// How Convert hands back a file taken as it is: read, or only named, for a caller that
+    /// copies it as a stream.
+    enum class Keep { Read, ByName };
+
     /// Whether the file at @p path, picked as @p part, is converted rather than taken as it is.
     /// A file that cannot be opened is not: reading it gives the usual message. A GIF goes to
     /// Convert only when @p settings give bounds it is held to; Convert then answers whether it
@@ -49,7 +56,15 @@ public:
     /// Converts the file at @p path for @p part (Animation or Sound). A failure names the file
     /// and gives the importer's reason.
     static PartConversion Convert(GesturePart part, const std::string& path, const ImportSettings& settings,
-                                  const Progress& progress = {});
+                                  const Progress& progress = {}, Keep keep = Keep::Read);
+    /// Reads the file at @p path to be @p part as it is, unconverted: for the sound only a WAV
+    /// the program's player plays (UnplayableSound), so that what is stored plays.
+    static PickedFile ReadAsIs(GesturePart part, const std::string& path);
+    /// Why the WAV at @p path cannot be stored as the sound as it is: the player's reason
+    /// (SoundPlayer::CheckFile), without reading the whole file. Nothing when it plays, when
+    /// there is no player to ask (SDL is missing), or when it cannot be opened (reading it says
+    /// why).
+    static std::optional<PickProblem> UnplayableSound(const std::string& path);
     /// Whether @p path's name is one of a clip, an animated picture or a sound.
     static bool HasMediaName(const std::string& path);
     /// The names, as suffixes in lower case without the dot, of the files converted for @p part:

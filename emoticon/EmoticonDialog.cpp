@@ -13,6 +13,7 @@
 #include "emoticon/EmoticonPackage.h"
 #include "picture/PictureFormats.h"
 #include "platform/FileName.h"
+#include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
@@ -158,7 +159,8 @@ void CEmoticonDialog::OnCompile() {
     // The box admits only what the package encoding holds, within 255 bytes.
     const auto text = PackageTextCodec().Encode(m_strEmoteText.toStdString());
     const IoStatus written =
-        text ? WriteEmoticonPackageFile(FileNameToPath(path), EmoticonPackage{*text, m_pImage})
+        text ? WriteEmoticonPackageFile(FileNameToPath(path), EmoticonPackage{*text, m_pImage}, {},
+                                        PackageLimitsFromSettings())
              : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
     if (!written) {
         prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),

@@ -65,8 +65,9 @@ EmoticonParseResult Parse(ByteSource& source, bool readImage, const PackageLimit
     if (!cursor.ReadBigEndian(1, PackageField::EmoteTextLength, length) ||
         !cursor.ReadBlock(PackageField::EmoteText, length, length, text) ||
         !cursor.ReadBigEndian(4, PackageField::ImageLength, length) ||
-        !(readImage ? cursor.ReadBlock(PackageField::Image, length, limits.imageBytes, package.image)
-                    : cursor.SkipBlock(PackageField::Image, length))) {
+        !(readImage
+              ? cursor.ReadBlock(PackageField::Image, length, limits.Of(PackageField::Image), package.image)
+              : cursor.SkipBlock(PackageField::Image, length))) {
         return result;
     }
     package.text.assign(text.begin(), text.end());
@@ -109,9 +110,12 @@ EmoticonFileReadResult SummarizeEmoticonPackageFile(const std::filesystem::path&
 }
 
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,
-                                  const FileWriteOps& ops) {
+                                  const FileWriteOps& ops, const PackageLimits& limits) {
     if (const auto problem = EmoticonLayoutProblem(package.text.size(), package.image.size())) {
         return IoStatus::Failed(*problem);
+    }
+    if (auto refusal = limits.Refusal(PackageField::Image, package.image.size())) {
+        return IoStatus::Failed(std::move(*refusal));
     }
     const std::vector<std::uint8_t> bytes = LayOut(package);
     return WriteFileAtomically(path, std::span<const std::uint8_t>(bytes), ops);

@@ -64,9 +64,10 @@ EmoticonFileReadResult ReadEmoticonPackageFile(const std::filesystem::path& path
 EmoticonFileReadResult SummarizeEmoticonPackageFile(const std::filesystem::path& path);
 
 /// Writes @p package to @p path atomically; an old file stays byte-identical on failure. A
-/// package that cannot be laid out fails with EmoticonLayoutProblem's reason, writing nothing.
+/// package that cannot be laid out fails with EmoticonLayoutProblem's reason, and one whose image
+/// is larger than @p limits allow (the reader would refuse it) with theirs, writing nothing.
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,
-                                  const FileWriteOps& ops = {});
+                                  const FileWriteOps& ops = {}, const PackageLimits& limits = {});
 
 /// Whether @p path names an emoticon package: its last three characters are z, r, k in any case.
 bool HasEmoticonExtension(std::string_view path);

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "media/AudioImporter.h"
-#include "media/WavFormat.h"
 #include "media/WavWriter.h"
+#include "platform/WavFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvel::media;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const AudioReport& report = result->report;
-    const auto format = WavFormat::Read(result->wav);
+    const auto format = korvel::WavFormat::Read(result->wav);
     if (!format || !format->Is16BitPcm() || format->channels != report.channels || report.channels < 1 ||
         report.channels > 2 || static_cast<int>(format->sampleRate) != report.sampleRate ||
         report.frames == 0 ||

@@ -70,11 +70,11 @@ PackageParseResult Parse(ByteSource& source, Reading reading, const PackageLimit
         bool read;
     } blocks[] = {
         {PackageField::ButtonLength, PackageField::Button, package.button, result.sizes.button,
-         limits.imageBytes, reading != Reading::Nothing},
+         limits.Of(PackageField::Button), reading != Reading::Nothing},
         {PackageField::AnimationLength, PackageField::Animation, package.animation, result.sizes.animation,
-         limits.mediaBytes, reading == Reading::Everything},
-        {PackageField::SoundLength, PackageField::Sound, package.sound, result.sizes.sound, limits.mediaBytes,
-         reading == Reading::Everything},
+         limits.Of(PackageField::Animation), reading == Reading::Everything},
+        {PackageField::SoundLength, PackageField::Sound, package.sound, result.sizes.sound,
+         limits.Of(PackageField::Sound), reading == Reading::Everything},
     };
     for (const auto& b : blocks) {
         if (!cursor.ReadBigEndian(4, b.lengthField, length)) {
@@ -117,6 +117,20 @@ PackageParseResult SummarizeGesturePackage(ByteSource& source) {
 PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data, const PackageLimits& limits) {
     SpanByteSource source(data);
     return ParseGesturePackage(source, limits);
+}
+
+std::optional<std::string> GesturePackageLimitProblem(const GesturePackage& package,
+                                                      const PackageLimits& limits) {
+    const std::pair<PackageField, std::size_t> blocks[] = {
+        {PackageField::Button, package.button.size()},
+        {PackageField::Animation, package.animation.size()},
+        {PackageField::Sound, package.sound.size()}};
+    for (const auto& [field, size] : blocks) {
+        if (auto refusal = limits.Refusal(field, size)) {
+            return refusal;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid) {

@@ -84,6 +84,11 @@ struct PackageLayout {
 /// bytes): writing it would give a package that reads back wrong.
 std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid);
 
+/// Why @p package cannot be written under @p limits (the readers' limits: a package holding a
+/// larger block would not open), naming the first block too large; nothing when it can.
+std::optional<std::string> GesturePackageLimitProblem(const GesturePackage& package,
+                                                      const PackageLimits& limits);
+
 /// The same layout as one block of bytes.
 std::optional<std::vector<std::uint8_t>> SerializeGesturePackage(const GesturePackage& package,
                                                                  const Guid& guid);

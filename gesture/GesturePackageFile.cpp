@@ -46,7 +46,11 @@ PackageFileReadResult SummarizeGesturePackageFile(const std::filesystem::path& p
 namespace {
 
 template <typename Write>
-IoStatus WritePackage(const GesturePackage& package, const Guid& guid, Write write) {
+IoStatus WritePackage(const GesturePackage& package, const Guid& guid, const PackageLimits& limits,
+                      Write write) {
+    if (auto problem = GesturePackageLimitProblem(package, limits)) {
+        return IoStatus::Failed(std::move(*problem));
+    }
     const auto layout = LayOutGesturePackage(package, guid);
     if (!layout) {
         return IoStatus::Failed(package.tagLine.size() > kMaxTagLineBytes
@@ -59,15 +63,16 @@ IoStatus WritePackage(const GesturePackage& package, const Guid& guid, Write wri
 } // namespace
 
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
-                                 const Guid& guid, const FileWriteOps& ops) {
-    return WritePackage(package, guid, [&](std::span<const std::span<const std::uint8_t>> pieces) {
+                                 const Guid& guid, const FileWriteOps& ops, const PackageLimits& limits) {
+    return WritePackage(package, guid, limits, [&](std::span<const std::span<const std::uint8_t>> pieces) {
         return WriteFileAtomically(path, pieces, ops);
     });
 }
 
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
-                                 const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops) {
-    return WritePackage(package, guid, [&](std::span<const std::span<const std::uint8_t>> pieces) {
+                                 const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops,
+                                 const PackageLimits& limits) {
+    return WritePackage(package, guid, limits, [&](std::span<const std::span<const std::uint8_t>> pieces) {
         return WriteFileAtomically(path, pieces, identity, ops);
     });
 }

@@ -43,13 +43,16 @@ PackageFileReadResult PreviewGesturePackageFile(const std::filesystem::path& pat
 PackageFileReadResult SummarizeGesturePackageFile(const std::filesystem::path& path);
 
 /// Writes @p package to @p path atomically with the identifier text of @p guid: the old file stays
-/// byte-identical unless the whole new package reached the disk.
+/// byte-identical unless the whole new package reached the disk. A package with a block larger
+/// than @p limits allow, which the reader would refuse, is refused and nothing is written.
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
-                                 const Guid& guid, const FileWriteOps& ops = {});
+                                 const Guid& guid, const FileWriteOps& ops = {},
+                                 const PackageLimits& limits = {});
 
 /// The same, refusing with IoStatus::ChangedOnDisk() to replace a file that is no longer
 /// @p identity's expected one, and recording the saved file's identity there on success.
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
-                                 const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops = {});
+                                 const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops = {},
+                                 const PackageLimits& limits = {});
 
 } // namespace korvel

@@ -141,7 +141,10 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     if (absolute == m_diskFile.path) {
         identity.expected = m_diskFile.identity;
     }
-    IoStatus written = WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity);
+    // The reader's limits: a package holding more would not open again.
+    const PackageLimits limits = PackageLimitsFromSettings();
+    IoStatus written =
+        WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity, {}, limits);
     if (written.changedOnDisk()) {
         if (!UserPrompts::Current().AskYesNo(
                 GestureFileType::MessageTitle(),
@@ -150,7 +153,8 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
             return false; // the disk's file stays, and the gesture stays modified
         }
         identity.expected.reset();
-        written = WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity);
+        written =
+            WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity, {}, limits);
     }
     if (!written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),

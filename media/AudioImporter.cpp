@@ -9,8 +9,8 @@
 #include "media/AvField.h"
 #include "media/AvInput.h"
 #include "media/VorbisFileReader.h"
-#include "media/WavFormat.h"
 #include "media/WavWriter.h"
+#include "platform/WavFormat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

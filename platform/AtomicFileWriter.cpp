@@ -1,9 +1,11 @@
 #include "platform/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -260,6 +262,43 @@ IoStatus WritePieces(int fd, std::span<const std::span<const std::uint8_t>> piec
     return IoStatus::Ok();
 }
 
+// What a save writes: how many bytes, and how they are written to the file open at fd.
+struct Content {
+    std::uint64_t size = 0;
+    std::function<IoStatus(int fd, const FileWriteOps& ops)> write;
+
+    static Content Of(std::span<const std::span<const std::uint8_t>> pieces) {
+        Content content;
+        for (const auto piece : pieces) {
+            content.size += piece.size();
+        }
+        content.write = [pieces](int fd, const FileWriteOps& ops) { return WritePieces(fd, pieces, ops); };
+        return content;
+    }
+
+    // The bytes @p source holds, read a piece at a time as they are written.
+    static Content Of(ByteSource& source) {
+        Content content;
+        content.size = source.left();
+        content.write = [&source](int fd, const FileWriteOps& ops) {
+            std::vector<std::uint8_t> piece(
+                static_cast<std::size_t>(std::min<std::uint64_t>(source.left(), kCopyPieceBytes)));
+            while (source.left() > 0) {
+                const std::span<std::uint8_t> part = std::span(piece).first(
+                    static_cast<std::size_t>(std::min<std::uint64_t>(source.left(), piece.size())));
+                if (auto status = source.Read(part); !status) {
+                    return status;
+                }
+                if (auto status = WriteAll(fd, part, ops); !status) {
+                    return status;
+                }
+            }
+            return IoStatus::Ok();
+        };
+        return content;
+    }
+};
+
 // The file a save replaces or creates, as the kernel let us open it.
 struct SaveTarget {
     UniqueFd file;             // the existing file open for writing; invalid when there is none
@@ -337,15 +376,12 @@ bool KeepOwnership(int fd, const struct stat& old) {
 }
 
 // Writes the new bytes over the old ones in the file itself, for files whose identity a
-// replacement cannot keep. The bytes are all in memory already and the space is reserved
-// first, so a full disk or quota is found before the first old byte is lost; what remains is a
-// crash or an I/O error in the middle, which leaves the file incomplete.
-IoStatus WriteInPlace(int fd, std::span<const std::span<const std::uint8_t>> pieces, const FileWriteOps& ops,
+// replacement cannot keep. The space is reserved first, so a full disk or quota is found before
+// the first old byte is lost; what remains is a crash or an I/O error in the middle (or, for
+// bytes read from a file as they are written, a read error), which leaves the file incomplete.
+IoStatus WriteInPlace(int fd, const Content& content, const FileWriteOps& ops,
                       std::optional<FileIdentity>& saved) {
-    off_t total = 0;
-    for (const auto piece : pieces) {
-        total += static_cast<off_t>(piece.size());
-    }
+    const auto total = static_cast<off_t>(content.size);
     if (total > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, total) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         return IoStatus::Failed(ErrnoText(errno));
@@ -353,7 +389,7 @@ IoStatus WriteInPlace(int fd, std::span<const std::span<const std::uint8_t>> pie
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         return IoStatus::Failed(ErrnoText(errno));
     }
-    if (auto status = WritePieces(fd, pieces, ops); !status) {
+    if (auto status = content.write(fd, ops); !status) {
         return status;
     }
     if (::ftruncate(fd, total) != 0 || ops.fsync(fd) != 0) {
@@ -363,8 +399,8 @@ IoStatus WriteInPlace(int fd, std::span<const std::span<const std::uint8_t>> pie
     return IoStatus::Ok();
 }
 
-IoStatus Write(const std::filesystem::path& target, std::span<const std::span<const std::uint8_t>> pieces,
-               SaveIdentity* identity, const FileWriteOps& ops) {
+IoStatus Write(const std::filesystem::path& target, const Content& content, SaveIdentity* identity,
+               const FileWriteOps& ops) {
     SaveTarget t;
     if (auto status = OpenTarget(target, ops, t); !status) {
         return status;
@@ -413,7 +449,7 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
     }
     if (inPlace) {
         temp.discard();
-        auto status = WriteInPlace(t.file.get(), pieces, ops, saved);
+        auto status = WriteInPlace(t.file.get(), content, ops, saved);
         if (status) {
             removeCreated.done = true;
             if (identity) {
@@ -427,7 +463,7 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
     if (::fchmod(temp.fd(), mode) != 0) {
         return IoStatus::Failed(ErrnoText(errno));
     }
-    if (auto status = WritePieces(temp.fd(), pieces, ops); !status) {
+    if (auto status = content.write(temp.fd(), ops); !status) {
         return status;
     }
     if (ops.fsync(temp.fd()) != 0) {
@@ -473,19 +509,24 @@ IoStatus Write(const std::filesystem::path& target, std::span<const std::span<co
 
 IoStatus WriteFileAtomically(const std::filesystem::path& target,
                              std::span<const std::span<const std::uint8_t>> pieces, const FileWriteOps& ops) {
-    return Write(target, pieces, nullptr, ops);
+    return Write(target, Content::Of(pieces), nullptr, ops);
 }
 
 IoStatus WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                              const FileWriteOps& ops) {
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    return Write(target, pieces, nullptr, ops);
+    return Write(target, Content::Of(pieces), nullptr, ops);
+}
+
+IoStatus WriteFileAtomically(const std::filesystem::path& target, ByteSource& source,
+                             const FileWriteOps& ops) {
+    return Write(target, Content::Of(source), nullptr, ops);
 }
 
 IoStatus WriteFileAtomically(const std::filesystem::path& target,
                              std::span<const std::span<const std::uint8_t>> pieces, SaveIdentity& identity,
                              const FileWriteOps& ops) {
-    return Write(target, pieces, &identity, ops);
+    return Write(target, Content::Of(pieces), &identity, ops);
 }
 
 } // namespace korvel

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "platform/ByteSource.h"
 #include "platform/FileIdentity.h"
 #include "platform/IoStatus.h"
 
@@ -69,6 +70,15 @@ IoStatus WriteFileAtomically(const std::filesystem::path& target,
 
 /// The same for one block of bytes.
 IoStatus WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                             const FileWriteOps& ops = {});
+
+/// The largest piece of a ByteSource held at once by the write below.
+inline constexpr std::size_t kCopyPieceBytes = std::size_t{1} << 20;
+
+/// The same for the bytes @p source has left, read a piece of at most kCopyPieceBytes at a time
+/// as they are written, so that a file of any size is copied with little memory. (In the
+/// exception above, a source that fails to read leaves the file incomplete too.)
+IoStatus WriteFileAtomically(const std::filesystem::path& target, ByteSource& source,
                              const FileWriteOps& ops = {});
 
 /// The same, refusing to replace a file that is no longer @p identity's expected one, and

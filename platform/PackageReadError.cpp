@@ -41,11 +41,15 @@ constexpr bool TableInEnumOrder() {
 }
 static_assert(TableInEnumOrder(), "one row per field, in the enum's order");
 
-std::string ByteCount(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+} // namespace
+
+std::string_view PackageFieldName(PackageField field) {
+    return kFieldTexts[static_cast<std::size_t>(field)].name;
 }
 
-} // namespace
+std::string ByteCountText(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
 
 std::string PackageReadError::Describe() const {
     if (fault == PackageFault::EmptyFile) {
@@ -57,14 +61,14 @@ std::string PackageReadError::Describe() const {
         return at + " could not be read: " + ioError;
     }
     if (fault == PackageFault::TooLarge) {
-        return at + " is too large: it claims " + ByteCount(needed) + ", more than the " + ByteCount(limit) +
-               " a package may hold there";
+        return at + " is too large: it claims " + ByteCountText(needed) + ", more than the " +
+               ByteCountText(limit) + " a package may hold there";
     }
     if (fault == PackageFault::OutOfMemory) {
         return "there is not enough memory for the " + std::string(text.name) + " at offset " +
-               std::to_string(offset) + " (" + ByteCount(needed) + ")";
+               std::to_string(offset) + " (" + ByteCountText(needed) + ")";
     }
-    return at + (text.isLength ? " needs " : " claims ") + ByteCount(needed) + ", but only " +
+    return at + (text.isLength ? " needs " : " claims ") + ByteCountText(needed) + ", but only " +
            (left == 1 ? "1 byte is" : std::to_string(left) + " bytes are") + " left in the file";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvel {
 
@@ -23,6 +24,12 @@ enum class PackageField {
     ImageLength,
     Image,
 };
+
+/// The name of @p field in messages: "sound", "button image length field", ...
+std::string_view PackageFieldName(PackageField field);
+
+/// @p count as the messages give it: "1 byte", "1334 bytes".
+std::string ByteCountText(std::uint64_t count);
 
 /// What kind of fault a package reader met.
 enum class PackageFault {

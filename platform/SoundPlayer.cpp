@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "platform/SdlAudioLibrary.h"
+#include "platform/WavFormat.h"
 
 namespace korvel {
 
@@ -134,8 +135,20 @@ Uint32 FrameBytes(const SDL_AudioSpec& audio) {
 }
 
 // Whether a decoded sound of @p frames frames plays no longer than a sound may.
-bool PlaysWithinLimit(const SDL_AudioSpec& audio, Uint32 frames) {
+bool PlaysWithinLimit(const SDL_AudioSpec& audio, std::uint64_t frames) {
     return double(frames) / audio.freq <= kMaxPlaySeconds;
+}
+
+// Check's answer for a sound decoded as @p wav that lasts @p frames frames in all.
+SoundStart CheckPlayingTime(const SDL_AudioSpec& wav, std::uint64_t frames) {
+    SoundStart check;
+    if (!PlaysWithinLimit(wav, frames)) {
+        check.result = SoundResult::TooLong;
+        return check;
+    }
+    check.result = SoundResult::Playing;
+    check.duration = std::chrono::milliseconds(frames * 1000 / std::uint64_t(wav.freq));
+    return check;
 }
 
 } // namespace
@@ -156,6 +169,14 @@ std::string_view SoundResultText(SoundResult result) {
     return "unknown";
 }
 
+std::string SoundStart::Reason() const {
+    std::string reason(SoundResultText(result));
+    if (!detail.empty()) {
+        reason += " (" + detail + ")";
+    }
+    return reason;
+}
+
 SoundPlayer& SoundPlayer::Instance() {
     static SoundPlayer player;
     return player;
@@ -174,14 +195,47 @@ SoundStart SoundPlayer::Check(std::span<const std::uint8_t> wavFile) {
         return check;
     }
     const Uint32 frameBytes = FrameBytes(wav->audio);
-    if (frameBytes == 0 || !PlaysWithinLimit(wav->audio, wav->length / frameBytes)) {
+    if (frameBytes == 0) {
         check.result = SoundResult::TooLong;
         return check;
     }
-    check.result = SoundResult::Playing;
-    check.duration = std::chrono::milliseconds(std::uint64_t(wav->length / frameBytes) * 1000 /
-                                               std::uint64_t(wav->audio.freq));
-    return check;
+    return CheckPlayingTime(wav->audio, wav->length / frameBytes);
+}
+
+SoundStart SoundPlayer::CheckFile(const OpenedFile& file) {
+    SoundStart check;
+    if (file.size > std::uint64_t(INT_MAX)) { // as Start refuses it once it is read
+        check.result = SoundResult::TooLong;
+        return check;
+    }
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.size, kWholeCheckBytes));
+    if (const IoStatus read = ReadFileRange(file.fd.get(), 0, head); !read) {
+        check.detail = read.reason();
+        return check;
+    }
+    if (file.size <= kWholeCheckBytes) {
+        return Check(head);
+    }
+    // SDL decodes the whole blocks of samples it is given, so the samples of the first part, in
+    // whole blocks, are to all of them as the frames it decoded are to all the frames.
+    const std::optional<DecodedWav> wav = DecodeWav(head, check);
+    if (!wav) {
+        return check;
+    }
+    const std::optional<WavFormat> format = WavFormat::Read(head);
+    const Uint32 frameBytes = FrameBytes(wav->audio);
+    if (!format || format->dataOffset == 0 || format->blockAlign == 0 || frameBytes == 0) {
+        check.detail = "its header does not say where its samples are";
+        return check;
+    }
+    const auto wholeBlocks = [&](std::uint64_t end) {
+        const std::uint64_t bytes = std::min<std::uint64_t>(format->dataBytes, end - format->dataOffset);
+        return bytes - bytes % format->blockAlign;
+    };
+    const std::uint64_t headData = wholeBlocks(head.size());
+    const std::uint64_t headFrames = wav->length / frameBytes;
+    const std::uint64_t frames = headData == 0 ? headFrames : headFrames * wholeBlocks(file.size) / headData;
+    return CheckPlayingTime(wav->audio, frames);
 }
 
 SoundStart SoundPlayer::Start(std::span<const std::uint8_t> wavFile) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RegularFileReader.h"
+
 namespace korvel {
 
 /// How a request to play a sound ended.
@@ -29,6 +31,9 @@ struct SoundStart {
     std::chrono::milliseconds duration{0}; ///< the length of the sound, when it plays
 
     bool ok() const { return result == SoundResult::Playing; }
+    /// Why it does not play, as the tool says it: "not a WAV sound that can be played (64
+    /// channels are not supported)".
+    std::string Reason() const;
 };
 
 /// What the open device plays: 16-bit signed samples in the machine's byte order, interleaved.
@@ -70,6 +75,14 @@ public:
     /// (NotWav, TooLong) with SDL's explanation. Decodes it and drops the result; neither opens
     /// the device nor touches what plays now.
     static SoundStart Check(std::span<const std::uint8_t> wavFile);
+
+    /// The same answer for the WAV file @p file (opened by OpenRegularFile), without holding the
+    /// whole file: one up to kWholeCheckBytes is read and checked whole; of a larger one SDL
+    /// decodes the first kWholeCheckBytes (so its format is checked as for playing), and the time
+    /// it plays is worked out from the samples its header says the file holds. This is the rule
+    /// for a WAV that is to be stored as it is: it is stored only when it would play.
+    static SoundStart CheckFile(const OpenedFile& file);
+    static constexpr std::size_t kWholeCheckBytes = std::size_t{1} << 20;
 
     /// Start without the reasons: whether the sound plays.
     bool Play(std::span<const std::uint8_t> wavFile) { return Start(wavFile).ok(); }

@@ -2,6 +2,7 @@
 #include <regex>
 #include <sstream>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +12,12 @@
 #include "cli/ConversionProgress.h"
 #include "cli/KorvelTool.h"
 #include "gesture/GesturePackageFile.h"
+#include "platform/PackageLimitSettings.h"
+#include "platform/ProgramSettings.h"
+#include "platform/SoundPlayer.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
+#include "support/WavFixtures.h"
 
 namespace korvel {
 namespace {
@@ -362,6 +367,85 @@ TEST(PackCommandMedia, ClipsAndSoundsThatCannotBeConvertedWriteNothing) {
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.code, 1) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(package));
+    }
+}
+
+// A WAV is stored as it is only when the program's player plays it: one whose header lies is
+// refused by both commands with the player's reason, and nothing is written.
+TEST(PackCommandMedia, AWavThePlayerRefusesIsNeitherCopiedNorPacked) {
+    test::TempDir dir;
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string package = (dir / "g.zrb").string();
+    const std::string copy = (dir / "copy.wav").string();
+    for (const auto& wav : test::LyingWavs()) {
+        SCOPED_TRACE(wav.name);
+        const std::string input = (dir / "in.wav").string();
+        test::WriteBytes(input, wav.bytes);
+        const std::string message =
+            "The file " + input + " cannot be played: " + SoundPlayer::Check(wav.bytes).Reason() + "\n";
+        const ToolRun converted = RunTool({"convert", input, copy});
+        EXPECT_EQ(converted.code, 1);
+        EXPECT_EQ(converted.err, message);
+        const ToolRun packed = RunTool({"pack", "--button", button, "--animation", Gif("offsets.gif"),
+                                        "--sound", input, "--tag", "t", package});
+        EXPECT_EQ(packed.code, 1);
+        EXPECT_EQ(packed.err, message);
+        EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path(), input) << "only the input";
+    }
+    test::WriteBytes(dir / "in.wav", test::GoodWav());
+    EXPECT_EQ(RunTool({"convert", (dir / "in.wav").string(), copy}).code, 0);
+    EXPECT_EQ(test::ReadBytes(copy), test::GoodWav());
+}
+
+// The package reader's limits hold for the writer: a part beyond them is refused before the
+// package is written (or the part read), so that every package pack writes opens again.
+TEST(PackCommandMedia, APartBeyondTheReadersLimitsIsRefusedAndNothingWritten) {
+    test::TempDir dir;
+    // Settings of this test's own, which no other test run meanwhile sees.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir / "config"));
+    const struct Restore {
+        ~Restore() {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config"));
+        }
+    } restore;
+    const std::string package = (dir / "g.zrb").string();
+    test::WriteBytes(dir / "s.wav", test::GoodWav());
+    const std::string sound = (dir / "s.wav").string();
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string gif = Gif("offsets.gif");
+    const auto gifBytes = std::to_string(test::Fixture("animations/offsets.gif").size());
+    const struct {
+        QString key;
+        int limit;
+        std::string message; // empty: the package is written
+    } cases[] = {
+        {kMaxMediaBytesKey, 16043,
+         "The file " + sound +
+             " is too large for a package: the sound is 16044 bytes, more than the 16043 "
+             "bytes a package may hold there\n"},
+        {kMaxMediaBytesKey, 100,
+         "The file " + gif + " is too large for a package: the animation is " + gifBytes +
+             " bytes, more than the 100 bytes a package may hold there\n"},
+        {kMaxImageBytesKey, 1000,
+         "The gesture could not be saved to " + package +
+             ": the button image is 1334 bytes, more than the 1000 bytes a package may hold there\n"},
+        {kMaxMediaBytesKey, 16044, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ProgramSettings().setValue(c.key, c.limit);
+        const ToolRun run = RunTool(
+            {"pack", "--button", button, "--animation", gif, "--sound", sound, "--tag", "t", package});
+        ProgramSettings().remove(c.key);
+        if (c.message.empty()) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_TRUE(ReadGesturePackageFile(package, {1334, 16044}).ok());
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.message);
         EXPECT_FALSE(std::filesystem::exists(package));
     }
 }

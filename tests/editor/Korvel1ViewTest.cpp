@@ -24,6 +24,7 @@
 #include "support/GifWriter.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
+#include "support/WavFixtures.h"
 #include "widgets/GroupFrame.h"
 
 namespace korvel {
@@ -311,6 +312,31 @@ TEST(Korvel1View, ASoundPickedBeforeTheOpenedOneIsCheckedKeepsItsName) {
     QCoreApplication::processEvents();
     EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->text(), "pcm8-mono-8000.wav");
     EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->toolTip(), QString());
+}
+
+// A picked WAV that the player does not play is marked at once, as an opened package's is; a
+// good one picked after it shows its name again.
+TEST(Korvel1View, APickedSoundThatDoesNotPlayIsMarkedAtOnce) {
+    test::FakePrompts prompts;
+    test::TempDir dir;
+    CKorvel1Doc doc;
+    CKorvel1View view(&doc);
+    view.OnInitialUpdate();
+    QLineEdit* const sound = view.FileNameEdit(IDC_SOUND_FILE);
+    for (const auto& wav : test::LyingWavs()) {
+        SCOPED_TRACE(wav.name);
+        test::WriteBytes(dir / "lying.wav", wav.bytes);
+        ASSERT_TRUE(view.PickSoundFile(QString::fromStdString((dir / "lying.wav").string())));
+        EXPECT_EQ(sound->text(), "<Cannot Be Played>");
+        EXPECT_EQ(sound->toolTip(), "The sound of this gesture cannot be played.");
+        EXPECT_EQ(doc.Sound().size(), wav.bytes.size());
+
+        test::WriteBytes(dir / "good.wav", test::GoodWav());
+        ASSERT_TRUE(view.PickSoundFile(QString::fromStdString((dir / "good.wav").string())));
+        EXPECT_EQ(sound->text(), "good.wav");
+        EXPECT_EQ(sound->toolTip(), QString());
+    }
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 // A field narrower than its text shows the text's start, whoever filled it: an opened package's

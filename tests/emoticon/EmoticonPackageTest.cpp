@@ -64,6 +64,13 @@ TEST(EmoticonPackage, ImagesAboveTheLimitAreRefusedAndTheSummaryPassesOverThem) 
     const auto whole = ReadEmoticonPackageFile(path);
     ASSERT_FALSE(whole.ok());
     EXPECT_EQ(whole.parse.error.fault, PackageFault::TooLarge);
+
+    // The writer refuses what the reader would: nothing is written.
+    const auto refusedWrite = WriteEmoticonPackageFile(dir / "big.zrk", {"Hi", Bytes(20, 9)}, {}, {19, 1});
+    EXPECT_EQ(refusedWrite.reason(),
+              "the image is 20 bytes, more than the 19 bytes a package may hold there");
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.zrk"));
+    EXPECT_TRUE(WriteEmoticonPackageFile(dir / "big.zrk", {"Hi", Bytes(20, 9)}, {}, {20, 1}));
 }
 
 // The reader names the field in the gesture reader's words, with the counts right for one byte.

@@ -61,6 +61,44 @@ TEST(GesturePackageFile, AFailedSaveKeepsTheOldPackageAndSaysWhy) {
     EXPECT_EQ(ReadBytes(path), before);
 }
 
+// What the reader refuses the writer does not write: a block beyond the limits fails the save
+// with the block named, and the old package stays; at the limits it is written and reads back.
+TEST(GesturePackageFile, ABlockBeyondTheReadersLimitsIsNotWritten) {
+    TempDir dir;
+    const auto path = dir / "g.zrb";
+    ASSERT_TRUE(WriteGesturePackageFile(path, Sample(1), Guid{}));
+    const Bytes before = ReadBytes(path);
+    const struct {
+        PackageLimits limits;
+        const char* reason; // empty: written
+    } cases[] = {
+        {{1333, 3000}, "the button image is 1334 bytes, more than the 1333 bytes a package may hold there"},
+        {{1334, 2999}, "the animation is 3000 bytes, more than the 2999 bytes a package may hold there"},
+        {{1334, 3000}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        GesturePackage package = Sample(2);
+        package.sound.resize(c.limits.mediaBytes); // within; only the animation may be beyond
+        const auto status = WriteGesturePackageFile(path, package, Guid{}, {}, c.limits);
+        if (!*c.reason) {
+            EXPECT_TRUE(status) << status.reason();
+            EXPECT_TRUE(ReadGesturePackageFile(path, c.limits).ok());
+            continue;
+        }
+        EXPECT_FALSE(status);
+        EXPECT_EQ(status.reason(), c.reason);
+        EXPECT_EQ(ReadBytes(path), before);
+    }
+    const Bytes written = ReadBytes(path);
+    GesturePackage loud = Sample(2);
+    loud.sound.resize(3001);
+    SaveIdentity identity;
+    const auto status = WriteGesturePackageFile(path, loud, Guid{}, identity, {}, {1334, 3000});
+    EXPECT_EQ(status.reason(), "the sound is 3001 bytes, more than the 3000 bytes a package may hold there");
+    EXPECT_EQ(ReadBytes(path), written);
+}
+
 TEST(GesturePackageFile, ReadingReportsFileProblemsAndLayoutProblemsAlike) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.zrb").c_str(), 0600), 0);

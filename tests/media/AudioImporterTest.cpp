@@ -11,8 +11,8 @@
 #include "media/AudioImporter.h"
 #include "media/AvInput.h"
 #include "media/MediaProbe.h"
-#include "media/WavFormat.h"
 #include "media/WavWriter.h"
+#include "platform/WavFormat.h"
 #include "support/TempDir.h"
 
 namespace korvel::media {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "media/WavFormat.h"
 #include "media/WavWriter.h"
+#include "platform/WavFormat.h"
 
 namespace korvel::media {
 namespace {

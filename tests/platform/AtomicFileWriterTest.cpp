@@ -46,6 +46,57 @@ TEST(AtomicFileWriter, ReplacesTheWholeFileAndKeepsItsPermissions) {
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
+// Bytes made as they are read, a piece at a time; fails at @p failAt, when set. Counts the most it
+// was asked for at once.
+class CountingSource final : public ByteSource {
+public:
+    CountingSource(std::uint64_t size, std::uint64_t failAt) : m_nLeft(size), m_nFailAt(failAt) {}
+    std::uint64_t left() const override { return m_nLeft; }
+    IoStatus Read(std::span<std::uint8_t> out) override {
+        largest = std::max(largest, out.size());
+        if (m_nDone + out.size() > m_nFailAt) {
+            return IoStatus::Failed("Input/output error");
+        }
+        for (std::uint8_t& byte : out) {
+            byte = std::uint8_t(m_nDone++ % 251);
+        }
+        m_nLeft -= out.size();
+        return IoStatus::Ok();
+    }
+    IoStatus Skip(std::uint64_t count) override {
+        m_nLeft -= count;
+        return IoStatus::Ok();
+    }
+    std::size_t largest = 0;
+
+private:
+    std::uint64_t m_nLeft;
+    std::uint64_t m_nDone = 0;
+    std::uint64_t m_nFailAt;
+};
+
+// A source is copied a piece at a time, never held whole, by the same steps as bytes in memory:
+// a source that fails leaves the old file as it was.
+TEST(AtomicFileWriter, CopiesASourceAPieceAtATime) {
+    TempDir dir;
+    const auto target = dir / "copy.wav";
+    WriteBytes(target, Bytes{'o', 'l', 'd'});
+    const std::uint64_t size = 3 * kCopyPieceBytes + 7;
+    CountingSource failing(size, 2 * kCopyPieceBytes);
+    EXPECT_EQ(WriteFileAtomically(target, failing).reason(), "Input/output error");
+    EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+
+    CountingSource source(size, size);
+    ASSERT_TRUE(WriteFileAtomically(target, source));
+    EXPECT_EQ(source.largest, kCopyPieceBytes);
+    const Bytes copied = ReadBytes(target);
+    ASSERT_EQ(copied.size(), size);
+    for (std::size_t i = 0; i < copied.size(); i += 999) {
+        ASSERT_EQ(copied[i], std::uint8_t(i % 251)) << i;
+    }
+}
+
 TEST(AtomicFileWriter, ANewFileGetsTheUmaskDefaults) {
     TempDir dir;
     const mode_t old = ::umask(022);

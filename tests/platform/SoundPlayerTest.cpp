@@ -16,6 +16,7 @@
 #include "platform/SoundPlayer.h"
 #include "support/DiskAudio.h"
 #include "support/TempDir.h"
+#include "support/WavFixtures.h"
 
 namespace korvel {
 namespace {
@@ -345,6 +346,56 @@ TEST(SoundPlayer, CheckTellsASoundThatPlaysFromOneThatDoesNot) {
         EXPECT_FALSE(std::filesystem::exists(disk.file()));
     }
     EXPECT_EQ(SoundPlayer::Check(MakeWav(8000, 1, std::vector<std::int16_t>(4000))).duration.count(), 500);
+}
+
+// A file is checked as its bytes are, but only its first megabyte is read: a WAV of any size
+// costs the same to check, and its length comes from its header.
+TEST(SoundPlayer, CheckFileAnswersAsCheckWithoutReadingTheWholeFile) {
+    test::TempDir dir;
+    const auto open = [&](const std::string& name, const Bytes& bytes, std::uint64_t size) {
+        test::WriteBytes(dir / name, bytes);
+        std::filesystem::resize_file(dir / name, size); // sparse: no disk used
+        return OpenRegularFile(dir / name);
+    };
+    std::vector<test::LyingWav> wavs = test::LyingWavs();
+    wavs.push_back({"good", test::GoodWav()});
+    for (const auto& wav : wavs) {
+        SCOPED_TRACE(wav.name);
+        const SoundStart check = SoundPlayer::Check(wav.bytes);
+        const SoundStart file = SoundPlayer::CheckFile(open("s.wav", wav.bytes, wav.bytes.size()));
+        EXPECT_EQ(file.result, check.result);
+        EXPECT_EQ(file.Reason(), check.Reason());
+        EXPECT_EQ(file.duration, check.duration);
+    }
+
+    // A header that claims minutes of 16-bit mono at 8 kHz (16000 bytes a second) over a sparse file.
+    const auto claiming = [](std::uint32_t dataBytes) {
+        Bytes wav = MakeWav(8000, 1, {});
+        for (int i = 0; i < 4; ++i) {
+            wav[40 + i] = std::uint8_t(dataBytes >> (8 * i));
+            wav[4 + i] = std::uint8_t((dataBytes + 36) >> (8 * i));
+        }
+        return wav;
+    };
+    const struct {
+        const char* name;
+        std::uint32_t dataBytes;
+        std::uint64_t fileSize;
+        SoundResult result;
+        std::int64_t ms;
+    } cases[] = {
+        {"590 s", 16000 * 590, 44 + 16000 * 590, SoundResult::Playing, 590000},
+        {"a claim beyond the file's end: what it holds", 16000 * 700, 44 + 16000 * 300, SoundResult::Playing,
+         300000},
+        {"601 s", 16000 * 601, 44 + 16000 * 601, SoundResult::TooLong, 0},
+        {"2 GiB (3 h 22 min at 44.1 kHz stereo)", 0x80000000u, 44 + 0x80000000ull, SoundResult::TooLong, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SoundStart file = SoundPlayer::CheckFile(open("long.wav", claiming(c.dataBytes), c.fileSize));
+        EXPECT_EQ(file.result, c.result) << file.Reason();
+        EXPECT_EQ(file.duration.count(), c.ms);
+    }
 }
 
 // An 8-bit 1 kHz WAV grows 192 times on its way to 48 kHz stereo: a 5.5 MB one would queue a

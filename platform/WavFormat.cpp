@@ -1,8 +1,8 @@
-#include "media/WavFormat.h"
+#include "platform/WavFormat.h"
 
 #include <cstring>
 
-namespace korvel::media {
+namespace korvel {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool WavFormat::Is16BitPcm() const {
     return formatTag == kFormatPcm && bitsPerSample == 16 && channels > 0 && sampleRate > 0;
 }
 
-} // namespace korvel::media
+} // namespace korvel

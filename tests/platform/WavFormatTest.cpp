@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "media/WavFormat.h"
+#include "platform/WavFormat.h"
 
-namespace korvel::media {
+namespace korvel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -131,4 +131,4 @@ TEST(WavFormatTest, AFormatChunkCutOffIsNotRead) {
 }
 
 } // namespace
-} // namespace korvel::media
+} // namespace korvel

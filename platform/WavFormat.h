@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-namespace korvel::media {
+namespace korvel {
 
 /// The "fmt " chunk of a WAV file: how its samples are encoded.
 struct WavFormat {
@@ -30,4 +30,4 @@ struct WavFormat {
     bool Is16BitPcm() const;
 };
 
-} // namespace korvel::media
+} // namespace korvel
