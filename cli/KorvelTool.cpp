@@ -54,7 +54,8 @@ constexpr ToolCommand kCommands[] = {
      "convert a clip or animated picture to a GIF, or a sound\n"
      "to a 16-bit PCM WAV, as the editor does, and print what\n"
      "was changed; --max-side N (480), --max-seconds S (10)\n"
-     "and --max-animation-bytes N bound the GIF",
+     "and --max-animation-bytes N bound the GIF (--max-seconds\n"
+     "the sound too, 600 s without it)",
      RunConvertCommand, kConvertOptions},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
      "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand, kEmoticonOptions},
