@@ -29,9 +29,6 @@ constexpr int kMaxRate = 384000;
 constexpr int kMaxFailuresInARow = 64;
 // A WAV's format and the start of its samples are within its first bytes.
 constexpr std::size_t kWavHeadBytes = std::size_t{64} * 1024;
-// A stated length is trusted to this much: some containers round it.
-constexpr double kLengthSlackSeconds = 0.01;
-constexpr double kLengthSlackRatio = 0.01;
 
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -325,18 +322,6 @@ void Conversion::Finish(std::optional<std::int64_t> endIn) {
     m_report.frames = m_writer->frames();
 }
 
-/// The length the container states for @p stream in seconds, when it is worth checking the
-/// decoded length against (not a guess from the bit rate); 0 otherwise.
-double StatedSeconds(const AVFormatContext& context, const AVStream& stream) {
-    if (context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-        return 0;
-    }
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 && stream.time_base.den > 0) {
-        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
-    }
-    return 0;
-}
-
 } // namespace
 
 int AudioImporter::StoredRate(const std::string& codec, int sourceRate) {
@@ -566,7 +551,7 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     // A file cut short: the demuxer failed before the end, decoding gave up, or the container
     // states a length well beyond what decoded.
     if (!report.cut) {
-        double stated = StatedSeconds(*context, *stream);
+        double stated = input.StatedSeconds(index);
         if (report.container == "wav") {
             // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
             // written to a pipe leave it 0 or all ones, which says nothing.
@@ -578,9 +563,8 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
             }
         }
         const double decoded = report.Seconds();
-        const bool shortOfStated =
-            stated > 0 && decodedSeconds + kLengthSlackSeconds + stated * kLengthSlackRatio < stated;
-        if (readError != 0 || failuresInARow > kMaxFailuresInARow || shortOfStated) {
+        if (readError != 0 || failuresInARow > kMaxFailuresInARow ||
+            AvInput::EndsShort(decodedSeconds, stated)) {
             if (!options.keepTruncated) {
                 std::string detail = "it ends early, after " + FormatSeconds(decoded);
                 if (stated > 0) {

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libavutil/parseutils.h>
 }
 
 namespace korvel::media {
@@ -18,6 +19,10 @@ constexpr int kIoBufferSize = 64 * 1024;
 constexpr const char* kContainers =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mp3,flac,aac,wav,w64,aiff,caf,"
     "apng,mpegts,mpeg,flv,asf,nut,mxf,dv,ivf,obu,yuv4mpegpipe,wv,ape,amr,au";
+
+// A stated length is trusted to this much: some containers round it.
+constexpr double kLengthSlackSeconds = 0.01;
+constexpr double kLengthSlackRatio = 0.01;
 
 void SilenceLibraries() {
     static std::once_flag once;
@@ -112,6 +117,35 @@ int AvInput::FindStream(AVMediaType type) const {
         }
     }
     return found;
+}
+
+double AvInput::StatedSeconds(int index) const {
+    if (index < 0 || static_cast<unsigned>(index) >= m_pContext->nb_streams ||
+        m_pContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return 0;
+    }
+    const AVStream& stream = *m_pContext->streams[index];
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 && stream.time_base.den > 0) {
+        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    }
+    // Matroska states each track's length in a tag of its own ("00:00:03.000000000").
+    if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0)) {
+        std::int64_t microseconds = 0;
+        if (av_parse_time(&microseconds, tag->value, 1) == 0 && microseconds > 0) {
+            return static_cast<double>(microseconds) / AV_TIME_BASE;
+        }
+    }
+    // The container's length is the longest stream's: only a single stream's own.
+    if (m_pContext->nb_streams == 1 && m_pContext->duration != AV_NOPTS_VALUE && m_pContext->duration > 0) {
+        return static_cast<double>(m_pContext->duration) / AV_TIME_BASE;
+    }
+    return 0;
+}
+
+bool AvInput::EndsShort(double decodedSeconds, double statedSeconds, double precision) {
+    return statedSeconds > 0 &&
+           decodedSeconds + precision + kLengthSlackSeconds + statedSeconds * kLengthSlackRatio <
+               statedSeconds;
 }
 
 int AvInput::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {

@@ -328,10 +328,9 @@ TEST(AudioImporterTest, ASoundCutShortFailsOrGivesWhatDecodes) {
         const char* file;
         double part; ///< how much of the file is kept
     } cases[] = {
-        {"tone.mp3", 0.5},
-        {"tone.flac", 0.97}, // the sound begins after 8 KiB of metadata padding
-        {"tone-s24.wav", 0.5},
-        {"tone-f32.wav", 0.7},
+        {"tone.mp3", 0.5},     {"tone.flac", 0.97}, // the sound begins after 8 KiB of metadata padding
+        {"tone-s24.wav", 0.5}, {"tone-f32.wav", 0.7},
+        {"tone.webm", 0.5}, // Matroska states the length for the whole file, not for its track
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,182 @@
+#include "ClipWriter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace korvel::test {
+
+namespace {
+
+struct OutputClose {
+    void operator()(AVFormatContext* context) const {
+        if (!(context->oformat->flags & AVFMT_NOFILE)) {
+            avio_closep(&context->pb);
+        }
+        avformat_free_context(context);
+    }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFree {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+std::string Failed(const char* what, int rc) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, text, sizeof text);
+    return std::string(what) + ": " + text;
+}
+
+// The encoder's own format when it takes no YUV 4:2:0.
+AVPixelFormat PixelFormatFor(const AVCodec& codec) {
+    if (!codec.pix_fmts) {
+        return AV_PIX_FMT_YUV420P;
+    }
+    for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
+        if (*format == AV_PIX_FMT_YUV420P) {
+            return *format;
+        }
+    }
+    return codec.pix_fmts[0];
+}
+
+} // namespace
+
+std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec& spec) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());
+    if (!codec) {
+        return "no encoder " + spec.codec;
+    }
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, spec.format.c_str(), path.c_str());
+    if (rc < 0) {
+        return Failed("muxer", rc);
+    }
+    std::unique_ptr<AVFormatContext, OutputClose> output(raw);
+    std::unique_ptr<AVCodecContext, CodecFree> encoder(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameFree> rgba(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!encoder || !frame || !rgba || !packet) {
+        return "out of memory";
+    }
+    encoder->width = spec.width;
+    encoder->height = spec.height;
+    encoder->pix_fmt = PixelFormatFor(*codec);
+    encoder->time_base = {1, spec.rate};
+    encoder->framerate = {spec.rate, 1};
+    encoder->gop_size = spec.gop;
+    encoder->max_b_frames = 0;
+    encoder->bit_rate = 400'000;
+    encoder->thread_count = 1;
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) {
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if ((rc = avcodec_open2(encoder.get(), codec, nullptr)) < 0) {
+        return Failed("encoder", rc);
+    }
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
+    if (!stream) {
+        return "out of memory";
+    }
+    stream->time_base = encoder->time_base;
+    if ((rc = avcodec_parameters_from_context(stream->codecpar, encoder.get())) < 0) {
+        return Failed("stream", rc);
+    }
+    if (!(output->oformat->flags & AVFMT_NOFILE) &&
+        (rc = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        return Failed("open", rc);
+    }
+    AVDictionary* options = nullptr;
+    if (spec.fastStart) {
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    }
+    rc = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        return Failed("header", rc);
+    }
+
+    frame->format = encoder->pix_fmt;
+    frame->width = spec.width;
+    frame->height = spec.height;
+    rgba->format = AV_PIX_FMT_RGBA;
+    rgba->width = spec.width;
+    rgba->height = spec.height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0 || av_frame_get_buffer(rgba.get(), 0) < 0) {
+        return "out of memory";
+    }
+    std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA,
+                                                                  spec.width, spec.height, encoder->pix_fmt,
+                                                                  SWS_POINT, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        return "no conversion to the encoder's format";
+    }
+
+    // Sends one picture (or, with none, the end) and writes the packets that come out.
+    auto encode = [&](const AVFrame* picture) -> std::string {
+        int sent = avcodec_send_frame(encoder.get(), picture);
+        if (sent < 0) {
+            return Failed("encode", sent);
+        }
+        for (;;) {
+            const int got = avcodec_receive_packet(encoder.get(), packet.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+                return {};
+            }
+            if (got < 0) {
+                return Failed("encode", got);
+            }
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (const int written = av_interleaved_write_frame(output.get(), packet.get()); written < 0) {
+                return Failed("write", written);
+            }
+        }
+    };
+    for (int n = 0; n < spec.pictures; ++n) {
+        if (av_frame_make_writable(frame.get()) < 0) {
+            return "out of memory";
+        }
+        // Diagonal bands moving on with each picture, in a colour of the picture's own.
+        for (int y = 0; y < spec.height; ++y) {
+            std::uint8_t* row = rgba->data[0] + std::ptrdiff_t{y} * rgba->linesize[0];
+            for (int x = 0; x < spec.width; ++x) {
+                const bool band = ((x + y + 3 * n) / 8) % 2 == 0;
+                row[4 * x] = static_cast<std::uint8_t>(band ? 40 + 7 * n : 220);
+                row[4 * x + 1] = static_cast<std::uint8_t>(band ? 200 : 30 + 5 * n);
+                row[4 * x + 2] = static_cast<std::uint8_t>((x * 255) / std::max(1, spec.width - 1));
+                row[4 * x + 3] = 255;
+            }
+        }
+        sws_scale(scaler.get(), rgba->data, rgba->linesize, 0, spec.height, frame->data, frame->linesize);
+        frame->pts = n;
+        if (std::string error = encode(frame.get()); !error.empty()) {
+            return error;
+        }
+    }
+    if (std::string error = encode(nullptr); !error.empty()) {
+        return error;
+    }
+    if ((rc = av_write_trailer(output.get())) < 0) {
+        return Failed("trailer", rc);
+    }
+    return {};
+}
+
+} // namespace korvel::test

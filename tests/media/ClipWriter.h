@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace korvel::test {
+
+/// A clip made for a test with FFmpeg's own encoders and muxers: pictures of a moving pattern
+/// (no two alike), so that a test can make the clip it needs, of any size and in any container,
+/// and cut it where it wants without a committed file.
+struct ClipSpec {
+    std::string format = "mp4";  ///< the muxer: "mp4", "matroska", "webm", "apng", ...
+    std::string codec = "mpeg4"; ///< the encoder: "mpeg4", "libvpx", "ffv1", "apng", ...
+    int width = 64;
+    int height = 48;
+    int rate = 10;          ///< pictures a second
+    int pictures = 30;      ///< 3 s at 10 a second
+    int gop = 5;            ///< pictures from one key picture to the next
+    bool fastStart = false; ///< MP4: the index before the pictures instead of after them
+};
+
+class ClipWriter {
+public:
+    /// Writes the clip to @p path; answers an empty text, or what failed.
+    static std::string Write(const std::filesystem::path& path, const ClipSpec& spec);
+};
+
+} // namespace korvel::test
