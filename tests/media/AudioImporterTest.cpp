@@ -328,9 +328,12 @@ TEST(AudioImporterTest, ASoundCutShortFailsOrGivesWhatDecodes) {
         const char* file;
         double part; ///< how much of the file is kept
     } cases[] = {
-        {"tone.mp3", 0.5},     {"tone.flac", 0.97}, // the sound begins after 8 KiB of metadata padding
-        {"tone-s24.wav", 0.5}, {"tone-f32.wav", 0.7},
-        {"tone.webm", 0.5}, // Matroska states the length for the whole file, not for its track
+        {"tone.mp3", 0.5},
+        {"tone.flac", 0.97}, // the sound begins after 8 KiB of metadata padding
+        {"tone-s24.wav", 0.5},
+        {"tone-f32.wav", 0.7},
+        // Matroska states the whole file's length, not its track's.
+        {"tone.webm", 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
