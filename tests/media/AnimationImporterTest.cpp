@@ -288,7 +288,7 @@ TEST(AnimationImporter, BytesInMemoryOfNoKnownKind) {
                                                 'B', 'P', 'V', 'P', '8',  'X',  10,   0,    0,    0,
                                                 2,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const Case cases[] = {
-        {"empty", empty, MediaError::UnknownFormat},
+        {"empty", empty, MediaError::Empty},
         {"a huge WebP canvas", hugeWebP, MediaError::DecodeFailed},
         {"a GIF", gif, MediaError::StoredAsIs},
         {"zeros", zeros, MediaError::UnknownFormat},

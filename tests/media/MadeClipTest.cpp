@@ -8,6 +8,10 @@
 #include "media/AnimationImporter.h"
 #include "support/TempDir.h"
 
+extern "C" {
+#include <libavutil/crc.h>
+}
+
 namespace korvel::media {
 namespace {
 
@@ -67,6 +71,82 @@ TEST(MadeClip, AClipCutShortOfItsStatedLengthIsDamaged) {
             EXPECT_LT(imported->report.seconds, 3);
             EXPECT_TRUE(GifPlayback::Play(imported->gif).ok);
         }
+    }
+}
+
+// A PNG chunk: its length, its type and data, and the CRC of the two.
+void AddChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+    auto be32 = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            png.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const AVCRC* table = av_crc_get_table(AV_CRC_32_IEEE_LE);
+    be32(av_crc(table, 0xFFFFFFFFu, png.data() + start, png.size() - start) ^ 0xFFFFFFFFu);
+}
+
+// The start of an animated PNG of one picture of @p side x @p side pixels: its header chunks and
+// a picture's first bytes, as far as a demuxer reads before it looks at the pictures.
+std::vector<std::uint8_t> ApngHead(std::uint8_t sideHigh, std::uint8_t sideLow) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const std::vector<std::uint8_t> size = {0, 0, sideHigh, sideLow, 0, 0, sideHigh, sideLow};
+    std::vector<std::uint8_t> header = size;
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, not interlaced
+    AddChunk(png, "IHDR", header);
+    AddChunk(png, "acTL", {0, 0, 0, 1, 0, 0, 0, 0}); // one picture, looping
+    std::vector<std::uint8_t> control = {0, 0, 0, 0};
+    control.insert(control.end(), size.begin(), size.end());
+    control.insert(control.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0}); // at 0, 0 for 1/10 s
+    AddChunk(png, "fcTL", control);
+    AddChunk(png, "IDAT", {0x78, 0x9C, 0xED, 0xC1, 0x01, 0x0D, 0x00, 0x00});
+    return png;
+}
+
+// A file that cannot become an animation says why: what is wrong is told apart from a file of
+// no known kind. An animated picture stays one to the probe, so that the form converts it too and
+// shows the importer's reason, as the tool does.
+TEST(MadeClip, AFileThatCannotBeReadSaysWhy) {
+    test::TempDir dir;
+    ClipSpec indexLast = Spec("mp4", "mpeg4");
+    const std::vector<std::uint8_t> mp4 = MakeClip(dir, indexLast, "index-last.mp4");
+    ASSERT_FALSE(mp4.empty());
+    auto part = [&mp4](int percent) {
+        return std::vector<std::uint8_t>(mp4.begin(), mp4.begin() + mp4.size() * percent / 100);
+    };
+    const std::string incomplete = "the file is damaged or incomplete";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        MediaError error;
+        std::string text; ///< empty: not checked
+        MediaKind probed;
+    } cases[] = {
+        {"an MP4 cut before its index, at 10 %", part(10), MediaError::Incomplete, incomplete,
+         MediaKind::Unknown},
+        {"at 50 %", part(50), MediaError::Incomplete, incomplete, MediaKind::Unknown},
+        {"at 90 %", part(90), MediaError::Incomplete, incomplete, MediaKind::Unknown},
+        {"an empty file", {}, MediaError::Empty, "the file is empty", MediaKind::Unknown},
+        {"a 16384 x 16384 APNG", ApngHead(0x40, 0x00), MediaError::TooLarge,
+         "the pictures are too large: 16384 x 16384", MediaKind::AnimatedPicture},
+        {"a 16 x 16 APNG cut in its first picture", ApngHead(0, 16), MediaError::NoFrames, "",
+         MediaKind::AnimatedPicture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaSource source = MediaSource::FromBytes(c.bytes);
+        const auto imported = AnimationImporter::Import(source, {});
+        ASSERT_FALSE(imported.ok());
+        EXPECT_EQ(imported.failure().error(), c.error) << imported.failure().Text();
+        if (!c.text.empty()) {
+            EXPECT_EQ(imported.failure().Text(), c.text);
+        }
+        const auto probed = MediaProbe::Probe(source);
+        ASSERT_TRUE(probed.ok());
+        EXPECT_EQ(probed->kind, c.probed) << MediaKindName(probed->kind);
     }
 }
 
