@@ -28,6 +28,7 @@ constexpr ErrorText kTexts[] = {
     {MediaError::Internal, "the conversion failed"},
     {MediaError::Empty, "the file is empty"},
     {MediaError::Incomplete, "the file is damaged or incomplete"},
+    {MediaError::TooThin, "the pictures are too thin to show"},
 };
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,64 @@ TEST(MadeClip, AFileThatCannotBeReadSaysWhy) {
         const auto probed = MediaProbe::Probe(source);
         ASSERT_TRUE(probed.ok());
         EXPECT_EQ(probed->kind, c.probed) << MediaKindName(probed->kind);
+    }
+}
+
+// Scaling makes no picture thinner than 8 pixels on a side: such a clip is refused with its
+// shape, never made into a strip of a pixel or two. Pictures as thin as that unscaled stay so.
+TEST(MadeClip, ScalingRefusesToMakePicturesTooThinToShow) {
+    test::TempDir dir;
+    const struct {
+        int width, height;
+        int maxSide;
+        std::optional<std::size_t> maxBytes;
+        std::string refused; ///< the detail; empty: converted
+        int gifWidth, gifHeight;
+    } cases[] = {
+        {16000, 16, 480, {}, "16000 x 16 would become 480 x 1", 0, 0},
+        {16, 16000, 480, {}, "16 x 16000 would become 1 x 480", 0, 0},
+        {64, 48, 8, {}, "64 x 48 would become 8 x 6", 0, 0},
+        {64, 48, 10, {}, "", 10, 8},
+        {480, 60, 480, {}, "", 480, 60},
+        {100, 4, 480, {}, "", 100, 4},
+        // A byte budget shrinks the pictures no further than that either.
+        {960, 60, 480, 2000, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name + " in " + std::to_string(c.maxSide));
+        ClipSpec spec = Spec("matroska", "ffv1");
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.pictures = 5;
+        const std::vector<std::uint8_t> clip = MakeClip(dir, spec, name + ".mkv");
+        ASSERT_FALSE(clip.empty());
+        AnimationOptions options;
+        options.maxSide = c.maxSide;
+        options.maxBytes = c.maxBytes;
+        const auto imported = AnimationImporter::Import(MediaSource::FromBytes(clip), options);
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(imported.ok())
+                << "made " << imported->report.width << " x " << imported->report.height;
+            if (imported.ok()) {
+                continue;
+            }
+            EXPECT_EQ(imported.failure().error(), MediaError::TooThin);
+            EXPECT_EQ(imported.failure().Text(), "the pictures are too thin to show: " + c.refused);
+            continue;
+        }
+        if (c.maxBytes && !imported.ok()) {
+            EXPECT_EQ(imported.failure().error(), MediaError::BudgetTooSmall) << imported.failure().Text();
+            continue;
+        }
+        ASSERT_TRUE(imported.ok()) << imported.failure().Text();
+        const GifPlayback gif = GifPlayback::Play(imported->gif);
+        ASSERT_TRUE(gif.ok);
+        if (c.gifWidth > 0) {
+            EXPECT_EQ(gif.width, c.gifWidth);
+            EXPECT_EQ(gif.height, c.gifHeight);
+        }
+        EXPECT_GE(std::min(gif.width, gif.height), std::min({8, c.width, c.height}));
     }
 }
 
