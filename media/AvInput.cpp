@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
 // Enough of a file's start for its signature and its first chunks.
-constexpr std::size_t kHeadBytes = 64 * 1024;
+constexpr std::size_t kHeadBytes = std::size_t{64} * 1024;
 
 // The containers clips, animated pictures and sounds come in. Left out on purpose: playlists and
 // references to other files (HLS, DASH, concat), the image demuxers (pictures are told by their
