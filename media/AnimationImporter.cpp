@@ -24,6 +24,9 @@ constexpr int kMostStep = 25;      // a budget lowers the rate to 4 frames a sec
 constexpr int kLeastLongSide = 96; // a budget shrinks the pictures to this at most
 constexpr int kLeastColours = 16;
 constexpr int kMaxTrials = 12;
+// Scaling makes no picture thinner than this on either side: a strip of a pixel or two shows
+// nothing of the clip.
+constexpr int kLeastShownSide = 8;
 
 // One encoding's settings.
 struct Trial {
@@ -170,6 +173,35 @@ bool DecodedTooMany(int decoded, double reached, const DecodeLimits& limits) {
     return decoded > limits.maxFrames + limits.maxPicturesPerSecond * reached;
 }
 
+// The size @p info's pictures are scaled to, to fit @p longSide; fails when that would make them
+// thinner than kLeastShownSide (or than they are, when they are thinner already).
+MediaResult<std::pair<int, int>> ScaledSize(const FrameSourceInfo& info, int longSide) {
+    const std::pair<int, int> size = AnimationImporter::FitSize(info.width, info.height, longSide);
+    if (size.first < std::min(kLeastShownSide, info.width) ||
+        size.second < std::min(kLeastShownSide, info.height)) {
+        return MediaFailure(MediaError::TooThin, std::to_string(info.width) + " x " +
+                                                     std::to_string(info.height) + " would become " +
+                                                     std::to_string(size.first) + " x " +
+                                                     std::to_string(size.second));
+    }
+    return size;
+}
+
+// The least long side @p width x @p height pictures may be scaled to (ScaledSize's bound).
+int LeastLongSide(int width, int height) {
+    const int longer = std::max(width, height);
+    const int shorter = std::max(1, std::min(width, height));
+    const int least = std::min(kLeastShownSide, shorter);
+    int side = std::clamp(static_cast<int>(std::floor(double(least) * longer / shorter)), 1, longer);
+    for (;;) {
+        const auto [w, h] = AnimationImporter::FitSize(width, height, side);
+        if (side >= longer || std::min(w, h) >= least) {
+            return side;
+        }
+        ++side;
+    }
+}
+
 // One encoding of the whole clip with @p trial's settings.
 MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
                             ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
@@ -186,9 +218,12 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     if (MediaStatus status = DecodeFirstPicture(frames, start); !status) {
         return status.failure();
     }
-    const std::pair<int, int> size = AnimationImporter::FitSize(info.width, info.height, trial.longSide);
-    const int width = size.first;
-    const int height = size.second;
+    const auto size = ScaledSize(info, trial.longSide);
+    if (!size) {
+        return size.failure();
+    }
+    const int width = size->first;
+    const int height = size->second;
     const double length = std::min(info.seconds > 0 ? info.seconds : options.maxSeconds, options.maxSeconds);
 
     FrameTimeline timeline(trial.step, options.maxSeconds);
@@ -277,6 +312,8 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
             over.bytes = static_cast<std::size_t>(double(writer.Size()) * whole /
                                                   std::max(double(writer.WrittenEnd()), 1.0));
             over.bytes = std::max(over.bytes, writer.Size());
+            over.import.report.sourceWidth = info.width;
+            over.import.report.sourceHeight = info.height;
             over.import.report.width = width;
             over.import.report.height = height;
             return over;
@@ -408,8 +445,10 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
 
     // Size first: bytes go with the pixels, so the side goes with the square root.
     const int fullSide = std::max(first->import.report.width, first->import.report.height);
-    // Small pictures may shrink to a quarter, never below 16 pixels.
-    const int leastSide = std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)});
+    // Small pictures may shrink to a quarter, never below 16 pixels, nor so far as to be too thin.
+    const AnimationReport& made = first->import.report;
+    const int leastSide = std::max(std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
+                                   std::min(fullSide, LeastLongSide(made.sourceWidth, made.sourceHeight)));
     if (leastSide < fullSide) {
         const std::function<MediaResult<Encoded>(int)> make = [&](int side) {
             Trial t = trial;

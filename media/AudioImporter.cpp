@@ -31,9 +31,6 @@ constexpr int kMaxRate = 384000;
 constexpr int kMaxFailuresInARow = 64;
 // A WAV's format and the start of its samples are within its first bytes.
 constexpr std::size_t kWavHeadBytes = std::size_t{64} * 1024;
-// A stated length is trusted to this much: some containers round it.
-constexpr double kLengthSlackSeconds = 0.01;
-constexpr double kLengthSlackRatio = 0.01;
 
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -331,18 +328,6 @@ void Conversion::Finish(std::optional<std::int64_t> endIn, bool exact) {
     m_report.frames = m_writer->frames();
 }
 
-/// The length the container states for @p stream in seconds, when it is worth checking the
-/// decoded length against (not a guess from the bit rate); 0 otherwise.
-double StatedSeconds(const AVFormatContext& context, const AVStream& stream) {
-    if (context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-        return 0;
-    }
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 && stream.time_base.den > 0) {
-        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
-    }
-    return 0;
-}
-
 /// Where an Ogg Vorbis @p stream's sound ends, in samples at @p rate counted from the first one
 /// decoded: at the last page's granule position, which FFmpeg gives as the stream's start and
 /// duration. The first sample decoded is at @p firstFramePts on the packets' timeline; for a
@@ -376,10 +361,7 @@ std::optional<std::int64_t> OggVorbisEnd(const AVStream& stream, std::int64_t fi
 /// report truncated when the options keep such sounds.
 MediaStatus CheckComplete(AudioReport& report, const AudioImportOptions& options, double statedSeconds,
                           double decodedSeconds, bool endedEarly) {
-    const bool shortOfStated =
-        statedSeconds > 0 &&
-        decodedSeconds + kLengthSlackSeconds + statedSeconds * kLengthSlackRatio < statedSeconds;
-    if (endedEarly || shortOfStated) {
+    if (endedEarly || AvInput::EndsShort(decodedSeconds, statedSeconds)) {
         if (!options.keepTruncated) {
             std::string detail = "it ends early, after " + FormatSeconds(report.Seconds());
             if (statedSeconds > 0) {
@@ -715,7 +697,7 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     conversion.Finish(endIn, exact);
 
     if (!report.cut) {
-        double stated = StatedSeconds(*context, *stream);
+        double stated = input.StatedSeconds(index);
         if (report.container == "wav") {
             // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
             // written to a pipe leave it 0 or all ones, which says nothing.
@@ -736,7 +718,7 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
         return MediaFailure(MediaError::NoSamples);
     }
     // A cut sound is known whole only as far as its container states it.
-    const double stated = StatedSeconds(*context, *stream);
+    const double stated = input.StatedSeconds(index);
     report.sourceSeconds = !report.cut ? report.Seconds() : stated > report.cutSeconds ? stated : 0;
     result.wav = conversion.TakeWav();
     reportProgress(1);

@@ -1,11 +1,19 @@
 #include "media/AvInput.h"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+#include "picture/PictureSignature.h"
 
 #include "media/AvField.h"
 
 extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/parseutils.h>
 }
 
 namespace korvel::media {
@@ -13,6 +21,8 @@ namespace korvel::media {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+// Enough of a file's start for its signature and its first chunks.
+constexpr std::size_t kHeadBytes = std::size_t{64} * 1024;
 
 // The containers clips, animated pictures and sounds come in. Left out on purpose: playlists and
 // references to other files (HLS, DASH, concat), the image demuxers (pictures are told by their
@@ -21,9 +31,34 @@ constexpr const char* kContainers =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,ogg,mp3,flac,aac,wav,w64,aiff,caf,"
     "apng,mpegts,mpeg,flv,asf,nut,mxf,dv,ivf,obu,yuv4mpegpipe,wv,ape,amr,au";
 
+// A stated length is trusted to this much: some containers round it.
+constexpr double kLengthSlackSeconds = 0.01;
+constexpr double kLengthSlackRatio = 0.01;
+
 void SilenceLibraries() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// The size of an animated PNG whose pictures FFmpeg refuses for their size ("16384 x 16384"):
+// its demuxer turns it down before a stream is there to tell it.
+std::optional<std::string> RefusedApngSize(const MediaSource& source) {
+    const std::vector<std::uint8_t> head = source.Head(kHeadBytes);
+    // The signature (8 bytes), then the IHDR chunk: its length, its type, the width, the height.
+    if (!IsAnimatedPng(head) || head.size() < 24 ||
+        !std::equal(head.begin() + 12, head.begin() + 16, "IHDR")) {
+        return std::nullopt;
+    }
+    auto be32 = [&head](std::size_t at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
+               std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+    };
+    const std::uint32_t width = be32(16);
+    const std::uint32_t height = be32(20);
+    if (width == 0 || height == 0 || av_image_check_size(width, height, 0, nullptr) >= 0) {
+        return std::nullopt;
+    }
+    return std::to_string(width) + " x " + std::to_string(height);
 }
 
 } // namespace
@@ -55,10 +90,23 @@ MediaResult<std::unique_ptr<AvInput>> AvInput::Open(const MediaSource& source,
     context->pb = input->m_pIo;
     context->io_open = &AvInput::RefuseOpen;
     context->interrupt_callback = {&AvInput::Interrupt, input.get()};
+    // The container is told first, as avformat_open_input would, so that a known container whose
+    // header cannot be read is told from bytes of no known kind.
+    const AVInputFormat* format = nullptr;
+    int rc =
+        source.Size() == 0 ? AVERROR_EOF : av_probe_input_buffer2(input->m_pIo, &format, "", nullptr, 0, 0);
+    if (rc >= 0 && av_match_list(format->name, kContainers, ',') <= 0) {
+        rc = AVERROR_INVALIDDATA;
+    }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", kContainers, 0);
     // On failure avformat_open_input frees the context itself.
-    int rc = avformat_open_input(&context, nullptr, nullptr, &options);
+    if (rc >= 0) {
+        rc = avformat_open_input(&context, nullptr, format, &options);
+    } else {
+        avformat_free_context(context);
+        format = nullptr;
+    }
     av_dict_free(&options);
     if (rc < 0) {
         if (cancel && cancel->load()) {
@@ -68,7 +116,19 @@ MediaResult<std::unique_ptr<AvInput>> AvInput::Open(const MediaSource& source,
         if (input->m_bReadFailed) {
             return MediaFailure(MediaError::Unreadable, ErrorText(AVERROR(EIO)));
         }
-        return MediaFailure(MediaError::UnknownFormat);
+        if (source.Size() == 0) {
+            return MediaFailure(MediaError::Empty);
+        }
+        if (const auto size = RefusedApngSize(source)) {
+            return MediaFailure(MediaError::TooLarge, *size);
+        }
+        if (!format) {
+            return MediaFailure(MediaError::UnknownFormat);
+        }
+        if (rc == AVERROR(ENOMEM)) {
+            return MediaFailure(MediaError::Internal, "out of memory");
+        }
+        return MediaFailure(MediaError::Incomplete);
     }
     input->m_pContext = context;
     rc = avformat_find_stream_info(context, nullptr);
@@ -114,6 +174,35 @@ int AvInput::FindStream(AVMediaType type) const {
         }
     }
     return found;
+}
+
+double AvInput::StatedSeconds(int index) const {
+    if (index < 0 || static_cast<unsigned>(index) >= m_pContext->nb_streams ||
+        m_pContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return 0;
+    }
+    const AVStream& stream = *m_pContext->streams[index];
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 && stream.time_base.den > 0) {
+        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    }
+    // Matroska states each track's length in a tag of its own ("00:00:03.000000000").
+    if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0)) {
+        std::int64_t microseconds = 0;
+        if (av_parse_time(&microseconds, tag->value, 1) == 0 && microseconds > 0) {
+            return static_cast<double>(microseconds) / AV_TIME_BASE;
+        }
+    }
+    // The container's length is the longest stream's: only a single stream's own.
+    if (m_pContext->nb_streams == 1 && m_pContext->duration != AV_NOPTS_VALUE && m_pContext->duration > 0) {
+        return static_cast<double>(m_pContext->duration) / AV_TIME_BASE;
+    }
+    return 0;
+}
+
+bool AvInput::EndsShort(double decodedSeconds, double statedSeconds, double precision) {
+    return statedSeconds > 0 &&
+           decodedSeconds + precision + kLengthSlackSeconds + statedSeconds * kLengthSlackRatio <
+               statedSeconds;
 }
 
 int AvInput::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {

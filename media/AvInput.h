@@ -35,6 +35,15 @@ public:
     /// when there is none.
     int FindStream(AVMediaType type) const;
 
+    /// The length the container states for @p stream in seconds: the stream's own, or the
+    /// container's when the stream is the only one; 0 when it states none, or only a guess from
+    /// the bit rate, which says nothing of where the stream ends.
+    double StatedSeconds(int stream) const;
+    /// Whether a stream that decoded to @p decodedSeconds from its start ends short of the
+    /// @p statedSeconds its container states (0: none stated), beyond the rounding containers do
+    /// and @p precision, how closely the decoded end is known: then the file is cut short.
+    static bool EndsShort(double decodedSeconds, double statedSeconds, double precision = 0);
+
     /// FFmpeg's text for an error code.
     static std::string ErrorText(int code);
 

@@ -184,6 +184,9 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
             }
             const double duration =
                 frame->pkt_duration > 0 ? double(frame->pkt_duration) * timeBase : DefaultDuration();
+            if (m_nDecoded == 1) {
+                m_dFirstStart = start;
+            }
             m_dLastStart = start;
             m_dEnd = std::max(m_nDecoded == 1 ? start : m_dEnd, start + duration);
             if (m_info.width == 0) {
@@ -195,6 +198,11 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
             return true;
         }
         if (rc == AVERROR_EOF) {
+            // Pictures that end well before the length the container states were cut off.
+            const double decoded = m_nDecoded > 0 ? m_dEnd - m_dFirstStart : 0;
+            if (AvInput::EndsShort(decoded, m_input->StatedSeconds(m_nStream), DefaultDuration())) {
+                m_bDamaged = true;
+            }
             return false;
         }
         if (rc != AVERROR(EAGAIN)) {

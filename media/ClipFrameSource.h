@@ -58,6 +58,7 @@ private:
     bool m_bFlushing = false;
     bool m_bDamaged = false;
     int m_nDecoded = 0;
+    double m_dFirstStart = 0;
     double m_dLastStart = 0;
     double m_dEnd = 0;
 };

@@ -26,6 +26,9 @@ constexpr ErrorText kTexts[] = {
     {MediaError::BudgetTooSmall, "no animation fits in the size allowed"},
     {MediaError::Cancelled, "the conversion was cancelled"},
     {MediaError::Internal, "the conversion failed"},
+    {MediaError::Empty, "the file is empty"},
+    {MediaError::Incomplete, "the file is damaged or incomplete"},
+    {MediaError::TooThin, "the pictures are too thin to show"},
 };
 
 } // namespace

@@ -24,6 +24,9 @@ enum class MediaError {
     BudgetTooSmall,   ///< no animation that fits the byte budget (detail: the smallest made)
     Cancelled,        ///< the caller cancelled
     Internal,         ///< a library failed for want of memory or of a feature
+    Empty,            ///< the file holds no bytes
+    Incomplete,       ///< a known container whose header or index cannot be read (cut off, damaged)
+    TooThin,          ///< pictures that scaling makes too thin to show (detail: the sizes)
 };
 
 /// The sentence for @p error, without the file's name.

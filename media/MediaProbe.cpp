@@ -128,7 +128,8 @@ MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
 
     auto input = AvInput::Open(source);
     if (!input) {
-        if (input.failure().error() == MediaError::Unreadable) {
+        const MediaError error = input.failure().error();
+        if (error == MediaError::Unreadable) {
             return input.failure();
         }
         // Ogg Vorbis files whose headers FFmpeg refuses: the sound importer reads them with
@@ -143,7 +144,12 @@ MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
             }
             return info;
         }
-        info.kind = MediaKind::Unknown;
+        // An animated picture its demuxer refuses (too large, cut off) is one all the same: the
+        // importer then says what is wrong with it.
+        if (info.kind != MediaKind::AnimatedPicture ||
+            (error != MediaError::TooLarge && error != MediaError::Incomplete)) {
+            info.kind = MediaKind::Unknown;
+        }
         return info;
     }
     const AVFormatContext& context = *(*input)->context();

@@ -273,6 +273,31 @@ TEST(ConvertCommand, RefusesWhatCannotBeConvertedAndWritesNothing) {
     }
 }
 
+// A file that cannot be converted says what is true of it, not that it is of no known kind.
+TEST(ConvertCommand, SaysWhyAFileOfAKnownKindCannotBeConverted) {
+    test::TempDir inputs;
+    test::TempDir dir;
+    const Bytes clip = test::ReadBytes(Media("vfr-3s.mp4")); // its index after its pictures
+    test::WriteBytes(inputs / "cut.mp4", Bytes(clip.begin(), clip.begin() + clip.size() / 2));
+    test::WriteBytes(inputs / "empty.mp4", {});
+    const struct {
+        std::string input;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {"cut.mp4", "out.gif", " could not be made into an animation: the file is damaged or incomplete\n"},
+        {"cut.mp4", "out.wav", " could not be made into a sound: the file is damaged or incomplete\n"},
+        {"empty.mp4", "out.gif", " could not be made into an animation: the file is empty\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string input = (inputs / c.input).string();
+        const ToolRun run = RunTool({"convert", input, (dir / c.output).string()});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "The file " + input + c.message);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.message;
+    }
+}
+
 TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
     test::TempDir dir;
     const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();

@@ -149,6 +149,14 @@ TEST(EditorMedia, AFileThatCannotBeConvertedIsNamedWithTheReason) {
     const auto animation = e.doc->Animation();
     const auto sound = e.doc->Sound();
     const QString text = Editor::Media("text.mp4");
+    // The tool's reasons for a clip cut before its index and for an empty file.
+    test::TempDir dir;
+    const std::vector<std::uint8_t> clip = test::ReadBytes(Editor::Media("vfr-3s.mp4").toStdString());
+    test::WriteBytes(dir / "cut.mp4",
+                     std::vector<std::uint8_t>(clip.begin(), clip.begin() + clip.size() / 2));
+    test::WriteBytes(dir / "empty.mp4", {});
+    const QString cut = QString::fromStdString((dir / "cut.mp4").string());
+    const QString empty = QString::fromStdString((dir / "empty.mp4").string());
     const struct {
         bool (CKorvel1View::*pick)(const QString&);
         QString path;
@@ -162,8 +170,15 @@ TEST(EditorMedia, AFileThatCannotBeConvertedIsNamedWithTheReason) {
         {&CKorvel1View::PickAnimationFile, Editor::Media("tone.mp3"),
          "The file " + Editor::Media("tone.mp3") + " could not be made into an animation.",
          "the file has no pictures to make an animation of"},
+        {&CKorvel1View::PickAnimationFile, cut, "The file " + cut + " could not be made into an animation.",
+         "the file is damaged or incomplete"},
+        {&CKorvel1View::PickSoundFile, cut, "The file " + cut + " could not be made into a sound.",
+         "the file is damaged or incomplete"},
+        {&CKorvel1View::PickAnimationFile, empty,
+         "The file " + empty + " could not be made into an animation.", "the file is empty"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         e.h.prompts.messages.clear();
         ASSERT_TRUE((e.view->*c.pick)(c.path));
         ASSERT_TRUE(e.WaitForConversions());

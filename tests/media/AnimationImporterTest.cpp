@@ -296,13 +296,13 @@ TEST(AnimationImporter, LimitsTheFramesKeptNotThePicturesDecoded) {
         const char* refusal = ""; // what a refused clip is told
     };
     test::ClipSpec fast;
-    fast.rateNum = 1000;
+    fast.rate = 1000;
     fast.pictures = 8000;
     test::ClipSpec slowMotion;
-    slowMotion.rateNum = 600;
+    slowMotion.rate = 600;
     slowMotion.pictures = 5400;
     test::ClipSpec frozen;
-    frozen.container = "matroska";
+    frozen.format = "matroska";
     frozen.frozenClock = true;
     frozen.pictures = 60;
     const Case cases[] = {
@@ -314,8 +314,8 @@ TEST(AnimationImporter, LimitsTheFramesKeptNotThePicturesDecoded) {
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path path = dir / (c.clip.container == "mp4" ? "clip.mp4" : "clip.mkv");
-        ASSERT_EQ(test::WriteClip(path, c.clip), "");
+        const std::filesystem::path path = dir / (c.clip.format == "mp4" ? "clip.mp4" : "clip.mkv");
+        ASSERT_EQ(test::ClipWriter::Write(path, c.clip), "");
         AnimationOptions options;
         options.limits.maxFrames = c.maxFrames;
         const auto result = AnimationImporter::Import(path, options);
@@ -338,11 +338,12 @@ TEST(AnimationImporter, LimitsTheFramesKeptNotThePicturesDecoded) {
 TEST(AnimationImporter, RefusesAPartThatCannotFitBeforeDecodingIt) {
     test::TempDir dir;
     test::ClipSpec clip; // 4 s at 25 fps: 20 frames a second kept
+    clip.rate = 25;
     clip.pictures = 100;
     test::ClipSpec slow = clip; // 10 s at 10 fps: 100 pictures, each a frame
-    slow.rateNum = 10;
-    ASSERT_EQ(test::WriteClip(dir / "clip.mp4", clip), "");
-    ASSERT_EQ(test::WriteClip(dir / "slow.mp4", slow), "");
+    slow.rate = 10;
+    ASSERT_EQ(test::ClipWriter::Write(dir / "clip.mp4", clip), "");
+    ASSERT_EQ(test::ClipWriter::Write(dir / "slow.mp4", slow), "");
     struct Case {
         const char* file;
         double maxSeconds;
@@ -392,7 +393,7 @@ TEST(AnimationImporter, BytesInMemoryOfNoKnownKind) {
                                                 'B', 'P', 'V', 'P', '8',  'X',  10,   0,    0,    0,
                                                 2,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const Case cases[] = {
-        {"empty", empty, MediaError::UnknownFormat},
+        {"empty", empty, MediaError::Empty},
         {"a huge WebP canvas", hugeWebP, MediaError::DecodeFailed},
         {"a GIF", gif, MediaError::StoredAsIs},
         {"zeros", zeros, MediaError::UnknownFormat},

@@ -299,6 +299,9 @@ TEST(AudioImporterTest, BadInputFailsWithItsReason) {
         }
         return bytes;
     }();
+    const std::vector<std::uint8_t> m4a = Fixture("media/tone.m4a");
+    const std::vector<std::uint8_t> halfM4a(m4a.begin(),
+                                            m4a.begin() + static_cast<std::ptrdiff_t>(m4a.size() / 2));
     // A FLAC header whose frames are all noise: the container is there, the sound is not.
     std::vector<std::uint8_t> flacNoise(flac.begin(), flac.begin() + 200);
     flacNoise.insert(flacNoise.end(), garbage.begin(), garbage.end());
@@ -307,13 +310,15 @@ TEST(AudioImporterTest, BadInputFailsWithItsReason) {
         std::vector<std::uint8_t> bytes;
         MediaError error;
     } cases[] = {
-        {"empty", {}, MediaError::UnknownFormat},
+        {"empty", {}, MediaError::Empty},
         {"text", Fixture("media/text.mp4"), MediaError::UnknownFormat},
         {"noise", garbage, MediaError::UnknownFormat},
         {"a clip without sound", Fixture("media/vfr-3s.mp4"), MediaError::NoSound},
         {"a container without streams", Fixture("media/no-streams.mp4"), MediaError::NoSound},
         {"a GIF", Fixture("animations/alpha.gif"), MediaError::UnknownFormat},
         {"FLAC header, noise after", flacNoise, MediaError::NoSamples},
+        // Its index comes after the samples.
+        {"an MP4 cut before its index", halfM4a, MediaError::Incomplete},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,6 +340,8 @@ TEST(AudioImporterTest, ASoundCutShortFailsOrGivesWhatDecodes) {
         {"tone.flac", 0.97}, // the sound begins after 8 KiB of metadata padding
         {"tone-s24.wav", 0.5},
         {"tone-f32.wav", 0.7},
+        // Matroska states the whole file's length, not its track's.
+        {"tone.webm", 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,21 +1,23 @@
 #include "ClipWriter.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace korvel::test {
 
 namespace {
 
-struct OutputFree {
+struct OutputClose {
     void operator()(AVFormatContext* context) const {
-        if (context->pb) {
+        if (!(context->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&context->pb);
         }
         avformat_free_context(context);
@@ -30,6 +32,9 @@ struct FrameFree {
 struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
+struct ScalerFree {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
 
 std::string Failed(const char* what, int rc) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -37,96 +42,146 @@ std::string Failed(const char* what, int rc) {
     return std::string(what) + ": " + text;
 }
 
+// The encoder's own format when it takes no YUV 4:2:0.
+AVPixelFormat PixelFormatFor(const AVCodec& codec) {
+    if (!codec.pix_fmts) {
+        return AV_PIX_FMT_YUV420P;
+    }
+    for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
+        if (*format == AV_PIX_FMT_YUV420P) {
+            return *format;
+        }
+    }
+    return codec.pix_fmts[0];
+}
+
 } // namespace
 
-std::string WriteClip(const std::filesystem::path& path, const ClipSpec& spec) {
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr, spec.container.c_str(), path.c_str());
-    if (rc < 0 || !raw) {
-        return Failed("the muxer", rc);
-    }
-    std::unique_ptr<AVFormatContext, OutputFree> output(raw);
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec& spec) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());
     if (!codec) {
-        return "no MPEG-4 encoder";
+        return "no encoder " + spec.codec;
     }
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, spec.format.c_str(), path.c_str());
+    if (rc < 0) {
+        return Failed("muxer", rc);
+    }
+    std::unique_ptr<AVFormatContext, OutputClose> output(raw);
     std::unique_ptr<AVCodecContext, CodecFree> encoder(avcodec_alloc_context3(codec));
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameFree> rgba(av_frame_alloc());
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    AVStream* stream = avformat_new_stream(output.get(), nullptr);
-    if (!encoder || !frame || !packet || !stream) {
+    if (!encoder || !frame || !rgba || !packet) {
         return "out of memory";
     }
-    const AVRational rate{spec.rateNum, spec.rateDen};
     encoder->width = spec.width;
     encoder->height = spec.height;
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = av_inv_q(rate);
-    encoder->framerate = rate;
-    encoder->gop_size = 250;
+    encoder->pix_fmt = PixelFormatFor(*codec);
+    encoder->time_base = {1, spec.rate};
+    encoder->framerate = {spec.rate, 1};
+    encoder->gop_size = spec.gop;
     encoder->max_b_frames = 0;
+    encoder->bit_rate = 400'000;
     encoder->thread_count = 1;
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     if ((rc = avcodec_open2(encoder.get(), codec, nullptr)) < 0) {
-        return Failed("the encoder", rc);
+        return Failed("encoder", rc);
     }
-    avcodec_parameters_from_context(stream->codecpar, encoder.get());
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
+    if (!stream) {
+        return "out of memory";
+    }
     stream->time_base = encoder->time_base;
-    stream->avg_frame_rate = rate;
-    if ((rc = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-        return Failed("the file", rc);
+    stream->avg_frame_rate = encoder->framerate;
+    if ((rc = avcodec_parameters_from_context(stream->codecpar, encoder.get())) < 0) {
+        return Failed("stream", rc);
     }
-    if ((rc = avformat_write_header(output.get(), nullptr)) < 0) {
-        return Failed("the header", rc);
+    if (!(output->oformat->flags & AVFMT_NOFILE) &&
+        (rc = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        return Failed("open", rc);
     }
+    AVDictionary* options = nullptr;
+    if (spec.fastStart) {
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    }
+    rc = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        return Failed("header", rc);
+    }
+
+    frame->format = encoder->pix_fmt;
     frame->width = spec.width;
     frame->height = spec.height;
-    frame->format = AV_PIX_FMT_YUV420P;
-    if ((rc = av_frame_get_buffer(frame.get(), 0)) < 0) {
-        return Failed("a picture", rc);
+    rgba->format = AV_PIX_FMT_RGBA;
+    rgba->width = spec.width;
+    rgba->height = spec.height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0 || av_frame_get_buffer(rgba.get(), 0) < 0) {
+        return "out of memory";
     }
-    // Sends @p picture (null: the end) and writes the packets it gives.
-    auto send = [&](AVFrame* picture) -> std::string {
-        if ((rc = avcodec_send_frame(encoder.get(), picture)) < 0) {
-            return Failed("encoding", rc);
+    std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA,
+                                                                  spec.width, spec.height, encoder->pix_fmt,
+                                                                  SWS_POINT, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        return "no conversion to the encoder's format";
+    }
+
+    // Sends one picture (or, with none, the end) and writes the packets that come out.
+    auto encode = [&](const AVFrame* picture) -> std::string {
+        int sent = avcodec_send_frame(encoder.get(), picture);
+        if (sent < 0) {
+            return Failed("encode", sent);
         }
-        while ((rc = avcodec_receive_packet(encoder.get(), packet.get())) == 0) {
+        for (;;) {
+            const int got = avcodec_receive_packet(encoder.get(), packet.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+                return {};
+            }
+            if (got < 0) {
+                return Failed("encode", got);
+            }
+            // Every picture lasts one tick of the rate, the last one too.
+            packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             if (spec.frozenClock) {
                 packet->pts = packet->dts = 0;
                 packet->duration = 0;
             }
             packet->stream_index = stream->index;
-            if ((rc = av_interleaved_write_frame(output.get(), packet.get())) < 0) {
-                return Failed("writing", rc);
+            if (const int written = av_interleaved_write_frame(output.get(), packet.get()); written < 0) {
+                return Failed("write", written);
             }
         }
-        return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF ? std::string() : Failed("encoding", rc);
     };
-    for (int i = 0; i < spec.pictures; ++i) {
-        if ((rc = av_frame_make_writable(frame.get())) < 0) {
-            return Failed("a picture", rc);
+    for (int n = 0; n < spec.pictures; ++n) {
+        if (av_frame_make_writable(frame.get()) < 0) {
+            return "out of memory";
         }
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? spec.height : (spec.height + 1) / 2;
-            const int value = plane == 0 ? 16 + (i % 200) : 128;
-            for (int y = 0; y < rows; ++y) {
-                std::fill_n(frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane],
-                            frame->linesize[plane], static_cast<std::uint8_t>(value));
+        // Diagonal bands moving on with each picture, in a colour of the picture's own.
+        for (int y = 0; y < spec.height; ++y) {
+            std::uint8_t* row = rgba->data[0] + std::ptrdiff_t{y} * rgba->linesize[0];
+            for (int x = 0; x < spec.width; ++x) {
+                const bool band = ((x + y + 3 * n) / 8) % 2 == 0;
+                row[4 * x] = static_cast<std::uint8_t>(band ? 40 + 7 * n : 220);
+                row[4 * x + 1] = static_cast<std::uint8_t>(band ? 200 : 30 + 5 * n);
+                row[4 * x + 2] = static_cast<std::uint8_t>((x * 255) / std::max(1, spec.width - 1));
+                row[4 * x + 3] = 255;
             }
         }
-        frame->pts = i;
-        if (std::string error = send(frame.get()); !error.empty()) {
+        sws_scale(scaler.get(), rgba->data, rgba->linesize, 0, spec.height, frame->data, frame->linesize);
+        frame->pts = n;
+        if (std::string error = encode(frame.get()); !error.empty()) {
             return error;
         }
     }
-    if (std::string error = send(nullptr); !error.empty()) {
+    if (std::string error = encode(nullptr); !error.empty()) {
         return error;
     }
     if ((rc = av_write_trailer(output.get())) < 0) {
-        return Failed("the trailer", rc);
+        return Failed("trailer", rc);
     }
     return {};
 }

@@ -1,26 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace korvel::test {
 
-/// What WriteClip makes: a steady rate of small grey pictures, each a little lighter than the
-/// one before, so that every picture differs.
+/// A clip made for a test with FFmpeg's own encoders and muxers: pictures of a moving pattern
+/// (no two alike), so that a test can make the clip it needs, of any size and in any container,
+/// and cut it where it wants without a committed file.
 struct ClipSpec {
-    int width = 16;
-    int height = 16;
-    int rateNum = 25; ///< pictures a second, as a fraction
-    int rateDen = 1;
-    int pictures = 25;
-    std::string container = "mp4"; ///< FFmpeg's muxer name: "mp4", "matroska", ...
+    std::string format = "mp4";  ///< the muxer: "mp4", "matroska", "webm", "apng", ...
+    std::string codec = "mpeg4"; ///< the encoder: "mpeg4", "libvpx", "ffv1", "apng", ...
+    int width = 64;
+    int height = 48;
+    int rate = 10;          ///< pictures a second
+    int pictures = 30;      ///< 3 s at 10 a second
+    int gop = 5;            ///< pictures from one key picture to the next
+    bool fastStart = false; ///< MP4: the index before the pictures instead of after them
     /// Every picture stamped at time 0, as a hostile file may have them (Matroska takes that).
     bool frozenClock = false;
 };
 
-/// Writes an MPEG-4 part 2 clip to @p path with FFmpeg's libraries, so that tests make clips of
-/// any rate and length in a moment instead of committing them. Answers an empty string, or what
-/// failed.
-std::string WriteClip(const std::filesystem::path& path, const ClipSpec& spec);
+class ClipWriter {
+public:
+    /// Writes the clip to @p path; answers an empty text, or what failed.
+    static std::string Write(const std::filesystem::path& path, const ClipSpec& spec);
+};
 
 } // namespace korvel::test
