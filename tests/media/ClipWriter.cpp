@@ -57,13 +57,13 @@ AVPixelFormat PixelFormatFor(const AVCodec& codec) {
 
 } // namespace
 
-std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec& spec) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());
+std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec& wanted) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(wanted.codec.c_str());
     if (!codec) {
-        return "no encoder " + spec.codec;
+        return "no encoder " + wanted.codec;
     }
     AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr, spec.format.c_str(), path.c_str());
+    int rc = avformat_alloc_output_context2(&raw, nullptr, wanted.format.c_str(), path.c_str());
     if (rc < 0) {
         return Failed("muxer", rc);
     }
@@ -75,12 +75,12 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
     if (!encoder || !frame || !rgba || !packet) {
         return "out of memory";
     }
-    encoder->width = spec.width;
-    encoder->height = spec.height;
+    encoder->width = wanted.width;
+    encoder->height = wanted.height;
     encoder->pix_fmt = PixelFormatFor(*codec);
-    encoder->time_base = {1, spec.rate};
-    encoder->framerate = {spec.rate, 1};
-    encoder->gop_size = spec.gop;
+    encoder->time_base = {1, wanted.rate};
+    encoder->framerate = {wanted.rate, 1};
+    encoder->gop_size = wanted.gop;
     encoder->max_b_frames = 0;
     encoder->bit_rate = 400'000;
     encoder->thread_count = 1;
@@ -104,7 +104,7 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
         return Failed("open", rc);
     }
     AVDictionary* options = nullptr;
-    if (spec.fastStart) {
+    if (wanted.fastStart) {
         av_dict_set(&options, "movflags", "+faststart", 0);
     }
     rc = avformat_write_header(output.get(), &options);
@@ -114,17 +114,17 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
     }
 
     frame->format = encoder->pix_fmt;
-    frame->width = spec.width;
-    frame->height = spec.height;
+    frame->width = wanted.width;
+    frame->height = wanted.height;
     rgba->format = AV_PIX_FMT_RGBA;
-    rgba->width = spec.width;
-    rgba->height = spec.height;
+    rgba->width = wanted.width;
+    rgba->height = wanted.height;
     if (av_frame_get_buffer(frame.get(), 0) < 0 || av_frame_get_buffer(rgba.get(), 0) < 0) {
         return "out of memory";
     }
-    std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA,
-                                                                  spec.width, spec.height, encoder->pix_fmt,
-                                                                  SWS_POINT, nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, ScalerFree> scaler(
+        sws_getContext(wanted.width, wanted.height, AV_PIX_FMT_RGBA, wanted.width, wanted.height,
+                       encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr));
     if (!scaler) {
         return "no conversion to the encoder's format";
     }
@@ -146,7 +146,7 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
             // Every picture lasts one tick of the rate, the last one too.
             packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            if (spec.frozenClock) {
+            if (wanted.frozenClock) {
                 packet->pts = packet->dts = 0;
                 packet->duration = 0;
             }
@@ -156,22 +156,22 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
             }
         }
     };
-    for (int n = 0; n < spec.pictures; ++n) {
+    for (int n = 0; n < wanted.pictures; ++n) {
         if (av_frame_make_writable(frame.get()) < 0) {
             return "out of memory";
         }
         // Diagonal bands moving on with each picture, in a colour of the picture's own.
-        for (int y = 0; y < spec.height; ++y) {
+        for (int y = 0; y < wanted.height; ++y) {
             std::uint8_t* row = rgba->data[0] + std::ptrdiff_t{y} * rgba->linesize[0];
-            for (int x = 0; x < spec.width; ++x) {
+            for (int x = 0; x < wanted.width; ++x) {
                 const bool band = ((x + y + 3 * n) / 8) % 2 == 0;
                 row[4 * x] = static_cast<std::uint8_t>(band ? 40 + 7 * n : 220);
                 row[4 * x + 1] = static_cast<std::uint8_t>(band ? 200 : 30 + 5 * n);
-                row[4 * x + 2] = static_cast<std::uint8_t>((x * 255) / std::max(1, spec.width - 1));
+                row[4 * x + 2] = static_cast<std::uint8_t>((x * 255) / std::max(1, wanted.width - 1));
                 row[4 * x + 3] = 255;
             }
         }
-        sws_scale(scaler.get(), rgba->data, rgba->linesize, 0, spec.height, frame->data, frame->linesize);
+        sws_scale(scaler.get(), rgba->data, rgba->linesize, 0, wanted.height, frame->data, frame->linesize);
         frame->pts = n;
         if (std::string error = encode(frame.get()); !error.empty()) {
             return error;

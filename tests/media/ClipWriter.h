@@ -25,7 +25,7 @@ struct ClipSpec {
 class ClipWriter {
 public:
     /// Writes the clip to @p path; answers an empty text, or what failed.
-    static std::string Write(const std::filesystem::path& path, const ClipSpec& spec);
+    static std::string Write(const std::filesystem::path& path, const ClipSpec& wanted);
 };
 
 } // namespace korvel::test

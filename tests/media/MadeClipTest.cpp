@@ -21,20 +21,21 @@ using test::ClipSpec;
 using test::ClipWriter;
 using test::GifPlayback;
 
-// The clip of @p spec, made in @p dir, as bytes.
-std::vector<std::uint8_t> MakeClip(const test::TempDir& dir, const ClipSpec& spec, const std::string& name) {
+// The clip of @p wanted, made in @p dir, as bytes.
+std::vector<std::uint8_t> MakeClip(const test::TempDir& dir, const ClipSpec& wanted,
+                                   const std::string& name) {
     const auto path = dir / name;
-    const std::string error = ClipWriter::Write(path, spec);
+    const std::string error = ClipWriter::Write(path, wanted);
     EXPECT_EQ(error, "") << name;
     return error.empty() ? test::ReadBytes(path) : std::vector<std::uint8_t>{};
 }
 
-ClipSpec Spec(const char* format, const char* codec, bool fastStart = false) {
-    ClipSpec spec;
-    spec.format = format;
-    spec.codec = codec;
-    spec.fastStart = fastStart;
-    return spec;
+ClipSpec ClipOf(const char* format, const char* codec, bool fastStart = false) {
+    ClipSpec wanted;
+    wanted.format = format;
+    wanted.codec = codec;
+    wanted.fastStart = fastStart;
+    return wanted;
 }
 
 // A clip whose bytes end before the length its container states is damaged, whatever the
@@ -43,15 +44,15 @@ TEST(MadeClip, AClipCutShortOfItsStatedLengthIsDamaged) {
     test::TempDir dir;
     struct Clip {
         const char* name;
-        ClipSpec spec;
+        ClipSpec wanted;
     };
     const Clip clips[] = {
-        {"fast-start.mp4", Spec("mp4", "mpeg4", true)},
-        {"clip.mkv", Spec("matroska", "mpeg4")},
-        {"clip.webm", Spec("webm", "libvpx")},
+        {"fast-start.mp4", ClipOf("mp4", "mpeg4", true)},
+        {"clip.mkv", ClipOf("matroska", "mpeg4")},
+        {"clip.webm", ClipOf("webm", "libvpx")},
     };
     for (const Clip& clip : clips) {
-        const std::vector<std::uint8_t> whole = MakeClip(dir, clip.spec, clip.name);
+        const std::vector<std::uint8_t> whole = MakeClip(dir, clip.wanted, clip.name);
         ASSERT_FALSE(whole.empty());
         {
             SCOPED_TRACE(std::string(clip.name) + " whole");
@@ -113,7 +114,7 @@ std::vector<std::uint8_t> ApngHead(std::uint8_t sideHigh, std::uint8_t sideLow) 
 // shows the importer's reason, as the tool does.
 TEST(MadeClip, AFileThatCannotBeReadSaysWhy) {
     test::TempDir dir;
-    ClipSpec indexLast = Spec("mp4", "mpeg4");
+    ClipSpec indexLast = ClipOf("mp4", "mpeg4");
     const std::vector<std::uint8_t> mp4 = MakeClip(dir, indexLast, "index-last.mp4");
     ASSERT_FALSE(mp4.empty());
     auto part = [&mp4](int percent) {
@@ -175,11 +176,11 @@ TEST(MadeClip, ScalingRefusesToMakePicturesTooThinToShow) {
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
         SCOPED_TRACE(name + " in " + std::to_string(c.maxSide));
-        ClipSpec spec = Spec("matroska", "ffv1");
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.pictures = 5;
-        const std::vector<std::uint8_t> clip = MakeClip(dir, spec, name + ".mkv");
+        ClipSpec wanted = ClipOf("matroska", "ffv1");
+        wanted.width = c.width;
+        wanted.height = c.height;
+        wanted.pictures = 5;
+        const std::vector<std::uint8_t> clip = MakeClip(dir, wanted, name + ".mkv");
         ASSERT_FALSE(clip.empty());
         AnimationOptions options;
         options.maxSide = c.maxSide;
