@@ -32,8 +32,11 @@ bool HasAlphaTag(const AVStream& stream) {
 
 void ClipFrameSource::Geometry(const AVStream& stream, FrameSourceInfo& info) {
     const AVCodecParameters& par = *stream.codecpar;
-    info.storedWidth = par.width;
-    info.storedHeight = par.height;
+    // A container may state any size; one below zero says nothing, as 0 does.
+    const int storedWidth = std::max(0, par.width);
+    const int storedHeight = std::max(0, par.height);
+    info.storedWidth = storedWidth;
+    info.storedHeight = storedHeight;
     std::size_t size = 0;
     const std::uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (matrix && size >= 9 * sizeof(std::int32_t)) {
@@ -44,13 +47,13 @@ void ClipFrameSource::Geometry(const AVStream& stream, FrameSourceInfo& info) {
     // Non-square pixels widen (or narrow) the picture as shown.
     AVRational sar =
         stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : par.sample_aspect_ratio;
-    double width = par.width;
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
-        width = std::max(1.0, std::round(par.width * double(sar.num) / sar.den));
+    double width = storedWidth;
+    if (storedWidth > 0 && sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
+        width = std::max(1.0, std::round(storedWidth * double(sar.num) / sar.den));
     }
     const int shownWidth = static_cast<int>(std::min(width, 65535.0));
-    info.width = info.orientation.SwapsSides() ? par.height : shownWidth;
-    info.height = info.orientation.SwapsSides() ? shownWidth : par.height;
+    info.width = info.orientation.SwapsSides() ? storedHeight : shownWidth;
+    info.height = info.orientation.SwapsSides() ? shownWidth : storedHeight;
 }
 
 MediaResult<std::unique_ptr<FrameSource>> ClipFrameSource::Open(const MediaSource& source,

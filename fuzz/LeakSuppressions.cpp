@@ -1,0 +1,5 @@
+// LeakSanitizer's suppressions for the fuzz targets, which run without the tests' suppressions
+// file; tests/lsan.supp holds the same entry and says where it was seen.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\n";
+}
