@@ -3,3 +3,8 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libvorbisfile.so\n";
 }
+
+// A suppressed leak is not worth a report after every input.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
