@@ -2,13 +2,8 @@
 # those of the folders listed for it, never one above it. Run as a test:
 #   cmake -DSOURCE_DIR=<the source tree> -P CheckLayers.cmake
 #
-#   cli     app              the executables' command code and windows
-#   editor  emoticon  menus  the gesture form, the Emoticon Creator, the flat menus
-#   widgets                  controls and the button capture both forms share
-#   gesture  media           gesture packages and documents; importing clips and sounds
-#   picture                  picture decoding and controls
-#   resources                the command vocabulary, dialog templates, images
-#   platform                 the thin layer over the system (files, text, sound, channel, prompts)
+# Each folder's list names the folders below it that it may include; README.md draws the same
+# lists, and the check reads that drawing too (-DREADME=<README.md>).
 set(KORVEL_LAYER_platform "")
 set(KORVEL_LAYER_resources platform)
 set(KORVEL_LAYER_picture platform)
@@ -52,3 +47,33 @@ if(violations)
     message(FATAL_ERROR "Includes that cross the layers upwards:\n  ${text}")
 endif()
 message(STATUS "Layers hold: no folder includes one above it")
+
+# With -DREADME=<README.md>: its drawing of the layers is this matrix, a line a folder from the top
+# down, "FOLDER uses ..." with the folders it may use from the nearest down.
+if(README)
+    file(STRINGS ${README} lines)
+    set(missing "")
+    set(top ${KORVEL_LAYERS})
+    list(REVERSE top)
+    foreach(layer IN LISTS top)
+        set(uses ${KORVEL_LAYER_${layer}})
+        list(REVERSE uses)
+        if(uses)
+            list(JOIN uses " " used)
+        else()
+            set(used "no other folder")
+        endif()
+        string(LENGTH "${layer}" length)
+        math(EXPR padding "11 - ${length}")
+        string(REPEAT " " ${padding} pad)
+        set(expected "${layer}${pad}uses ${used}")
+        if(NOT expected IN_LIST lines)
+            list(APPEND missing "${expected}")
+        endif()
+    endforeach()
+    if(missing)
+        list(JOIN missing "\n  " text)
+        message(FATAL_ERROR "${README}'s drawing of the layers lacks these lines of the matrix:\n  ${text}")
+    endif()
+    message(STATUS "The README draws the layers as the matrix has them")
+endif()
