@@ -1,6 +1,7 @@
 #include "editor/GestureAssembler.h"
 
 #include <new>
+#include <string_view>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -57,6 +58,10 @@ std::vector<std::uint8_t> PngOf(const media::RgbaImage& picture) {
     return {bytes.begin(), bytes.end()};
 }
 
+// What a refused animation, and a file there is not the memory for, are told.
+constexpr std::string_view kUnshownAnimation = "is not an animation or picture that can be shown.";
+constexpr std::string_view kNoMemory = "cannot be taken: there is not enough memory for it.";
+
 } // namespace
 
 GestureAssembler::GestureAssembler(CPictureButton& preview, CAnimatedPicture& animation,
@@ -81,12 +86,22 @@ PickedFile GestureAssembler::Take(GesturePart part, const std::string& path) {
     return MakePart(part, std::move(file));
 }
 
-PartConversion GestureAssembler::Finish(GesturePart part, PartConversion conversion) {
-    if (!conversion.file) {
-        return conversion;
+PickedFile GestureAssembler::MakeAnimation(PickedFile file, SharedBytes& animation) {
+    if (!file) {
+        return file;
     }
-    conversion.file = MakePart(part, std::move(conversion.file));
-    return conversion;
+    try {
+        SharedBytes block(std::move(file.bytes));
+        file.bytes.clear();
+        if (!LoadAnimation(block)) {
+            file.Refuse(kUnshownAnimation);
+        } else {
+            animation = std::move(block);
+        }
+    } catch (const std::bad_alloc&) {
+        file.Refuse(kNoMemory);
+    }
+    return file;
 }
 
 PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
@@ -102,14 +117,14 @@ PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
             break;
         case GesturePart::Animation:
             if (!LoadAnimation(file.bytes)) {
-                file.Refuse("is not an animation or picture that can be shown.");
+                file.Refuse(kUnshownAnimation);
             }
             break;
         case GesturePart::Sound:
             break;
         }
     } catch (const std::bad_alloc&) {
-        file.Refuse("cannot be taken: there is not enough memory for it.");
+        file.Refuse(kNoMemory);
     }
     return file;
 }

@@ -60,9 +60,11 @@ public:
 
     /// The file at @p path, read and made into @p part.
     PickedFile Take(GesturePart part, const std::string& path);
-    /// Makes a finished conversion (made off the window thread, say) into its part: the
-    /// converted GIF is loaded into the animation control; a failed one is handed back as it is.
-    PartConversion Finish(GesturePart part, PartConversion conversion);
+    /// Makes @p file, read or converted, into the animation as MakePart does, holding it once:
+    /// its bytes move into @p animation, the block the control loads from and keeps, for the
+    /// caller to hand on (to the document) rather than copy. A refused file leaves @p animation
+    /// as it was.
+    PickedFile MakeAnimation(PickedFile file, SharedBytes& animation);
     /// Makes @p file, already read, into @p part, and hands it back (refused, or with the
     /// part's bytes; for the button those are the picture as picked).
     PickedFile MakePart(GesturePart part, PickedFile file);

@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -26,8 +25,7 @@
 
 #include "editor/AnimationPlacement.h"
 #include "editor/ConversionSummary.h"
-#include "editor/ConversionTask.h"
-#include "editor/ImportSettings.h"
+#include "editor/MediaKinds.h"
 #include "editor/PartConverter.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
@@ -35,6 +33,7 @@
 #include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
 #include "picture/PictureFormats.h"
+#include "platform/FileFilter.h"
 #include "platform/FileName.h"
 #include "platform/PackageTextSettings.h"
 #include "platform/SoundPlayer.h"
@@ -57,33 +56,28 @@ constexpr int kInitialPlayMs = 100;
 constexpr int kCaptureDelayMs = 500;
 constexpr int kStopDelayMs = 50;
 
-// The names the animation and sound pickers offer: the GIF or WAV taken as it is, what is
-// converted, and for the animation also "png", which may hold an animated PNG.
-QStringList AnimationSuffixes() {
-    QStringList suffixes = {QStringLiteral("gif")};
-    for (const std::string_view suffix : PartConverter::MediaSuffixes(GesturePart::Animation)) {
-        suffixes << QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size()));
-    }
-    suffixes << QStringLiteral("png");
-    return suffixes;
-}
-QStringList SoundSuffixes() {
-    QStringList suffixes = {QStringLiteral("wav")};
-    for (const std::string_view suffix : PartConverter::MediaSuffixes(GesturePart::Sound)) {
-        suffixes << QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size()));
-    }
-    return suffixes;
-}
-
-// How often the progress dialog's bar follows the conversion, and how long a conversion runs
-// before its dialog shows (most end before).
-constexpr int kProgressIntervalMs = 50;
-constexpr int kProgressShowAfterMs = 400;
-constexpr int kProgressSteps = 1000;
 // How long the status bar shows what a conversion changed, and the most of its width the file's
 // name takes there (a longer one is shortened in its middle).
 constexpr int kReportShownMs = 15000;
 constexpr int kReportNameWidth = 240;
+
+// A media picker's filter: every kind its part takes, then each kind with an entry of its own,
+// then all files.
+FileFilter MediaFilter(GesturePart part) {
+    QStringList suffixes;
+    for (const std::string_view suffix : MediaKinds::Suffixes(part)) {
+        suffixes << QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    }
+    FileFilter filter;
+    filter.Add(CKorvel1View::tr(MediaKinds::FilterText(part)), suffixes);
+    for (const MediaKind& kind : MediaKinds::All()) {
+        if (kind.part == part && kind.filterText != nullptr) {
+            filter.Add(CKorvel1View::tr(kind.filterText),
+                       {QString::fromLatin1(kind.suffix.data(), static_cast<qsizetype>(kind.suffix.size()))});
+        }
+    }
+    return filter.AddAllFiles();
+}
 
 QLineEdit* FocusedEdit() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -106,7 +100,7 @@ void ShowText(QLineEdit* edit, const QString& text) {
 CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     : QWidget(parent), m_btnPreview(this), m_ctlAnimation(this),
       m_assembler(m_btnPreview, m_ctlAnimation, ButtonCapture::Route::ThroughTemporaryFile),
-      m_pDocument(document) {
+      m_pDocument(document), m_conversions(this) {
     BuildForm();
     setAcceptDrops(true);
     m_captureTimer.setSingleShot(true);
@@ -115,8 +109,7 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(kStopDelayMs);
     connect(&m_stopTimer, &QTimer::timeout, this, &CKorvel1View::StopPlayback);
-    m_progressTimer.setInterval(kProgressIntervalMs);
-    connect(&m_progressTimer, &QTimer::timeout, this, &CKorvel1View::OnConversionProgress);
+    connect(&m_conversions, &ConversionQueue::Converted, this, &CKorvel1View::OnPartConverted);
     connect(m_pButtonBrowse, &QPushButton::clicked, this, &CKorvel1View::OnButtonFileBrowse);
     connect(m_pAnimationBrowse, &QPushButton::clicked, this, &CKorvel1View::OnAnimationFileBrowse);
     connect(m_pSoundBrowse, &QPushButton::clicked, this, &CKorvel1View::OnSoundFileBrowse);
@@ -134,26 +127,23 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
 }
 
 QString CKorvel1View::ButtonFilter() {
-    return UserPrompts::FilterEntry(tr("Button File"), PictureFormats::Suffixes()) +
-           UserPrompts::AllFilesEntry() + QLatin1Char('|');
+    return FileFilter()
+        .Add(tr(MediaKinds::FilterText(GesturePart::Button)), PictureFormats::Suffixes())
+        .AddAllFiles()
+        .Notation();
 }
 
 QString CKorvel1View::AnimationFilter() {
-    return UserPrompts::FilterEntry(tr("Animation File"), AnimationSuffixes()) +
-           UserPrompts::FilterEntry(tr("GIF Animation"), {QStringLiteral("gif")}) +
-           UserPrompts::AllFilesEntry() + QLatin1Char('|');
+    return MediaFilter(GesturePart::Animation).Notation();
 }
 
 QString CKorvel1View::SoundFilter() {
-    return UserPrompts::FilterEntry(tr("Sound File"), SoundSuffixes()) +
-           UserPrompts::FilterEntry(tr("WAV File"), {QStringLiteral("wav")}) + UserPrompts::AllFilesEntry() +
-           QLatin1Char('|');
+    return MediaFilter(GesturePart::Sound).Notation();
 }
 
 CKorvel1View::~CKorvel1View() {
     // A conversion under way is cancelled and its thread waited for.
-    m_queuedConversions.clear();
-    m_conversion.reset();
+    m_conversions.Clear();
     // The preview's sound does not outlive the form that played it.
     SoundPlayer::Instance().Stop();
 }
@@ -356,14 +346,6 @@ void CKorvel1View::OnChangeTagLine() {
     m_pDocument->SetTagLine(PackageTextCodec().Encode(m_strTagLine.toStdString()).value_or(std::string()));
 }
 
-PickedFile CKorvel1View::Take(GesturePart part, const QString& path) {
-    PickedFile picked = m_assembler.Take(part, FileNameToPath(path).native());
-    if (picked.problem) {
-        ShowProblem(*picked.problem);
-    }
-    return picked;
-}
-
 void CKorvel1View::ShowProblem(const PickProblem& problem) {
     UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                        QString::fromStdString(problem.message),
@@ -371,35 +353,50 @@ void CKorvel1View::ShowProblem(const PickProblem& problem) {
 }
 
 void CKorvel1View::OnButtonFileBrowse() {
-    StopPlayback();
-    const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), ButtonFilter(), QStringLiteral("bmp"));
-    if (!path.isEmpty()) {
-        PickButtonFile(path);
-    }
+    Browse(GesturePart::Button);
 }
 
 void CKorvel1View::OnAnimationFileBrowse() {
-    StopPlayback();
-    const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), AnimationFilter(), QStringLiteral("gif"));
-    if (!path.isEmpty()) {
-        PickAnimationFile(path);
-    }
+    Browse(GesturePart::Animation);
 }
 
 void CKorvel1View::OnSoundFileBrowse() {
+    Browse(GesturePart::Sound);
+}
+
+void CKorvel1View::Browse(GesturePart part) {
     StopPlayback();
+    struct Picker {
+        QString filter;
+        QString defaultSuffix;
+    };
+    const Picker picker = part == GesturePart::Button      ? Picker{ButtonFilter(), QStringLiteral("bmp")}
+                          : part == GesturePart::Animation ? Picker{AnimationFilter(), QStringLiteral("gif")}
+                                                           : Picker{SoundFilter(), QStringLiteral("wav")};
     const QString path =
-        UserPrompts::Current().GetOpenFileName(window(), SoundFilter(), QStringLiteral("wav"));
+        UserPrompts::Current().GetOpenFileName(window(), picker.filter, picker.defaultSuffix);
     if (!path.isEmpty()) {
-        PickSoundFile(path);
+        Pick(part, path);
     }
+}
+
+bool CKorvel1View::Pick(GesturePart part, const QString& path) {
+    switch (part) {
+    case GesturePart::Button:
+        return PickButtonFile(path);
+    case GesturePart::Animation:
+        return PickAnimationFile(path);
+    case GesturePart::Sound:
+        return PickSoundFile(path);
+    }
+    return false;
 }
 
 bool CKorvel1View::PickButtonFile(const QString& path) {
     const WaitCursor wait;
-    if (!Take(GesturePart::Button, path)) {
+    const PickedFile picked = m_assembler.Take(GesturePart::Button, FileNameToPath(path).native());
+    if (!picked) {
+        ShowProblem(*picked.problem);
         return false;
     }
     m_strButtonFile = QFileInfo(path).fileName();
@@ -415,29 +412,55 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
     return true;
 }
 
-bool CKorvel1View::PickAnimationFile(const QString& path) {
-    if (PartConverter::NeedsConversion(GesturePart::Animation, FileNameToPath(path).native())) {
-        StartConversion(GesturePart::Animation, path);
-        return true;
-    }
-    const WaitCursor wait;
-    PickedFile picked = m_assembler.Take(GesturePart::Animation, FileNameToPath(path).native());
-    if (!picked) {
-        // A refused file was loaded and emptied the control: show the previous animation again.
-        if (picked.problem->kind == PickProblem::Kind::Refused && m_pDocument &&
-            !m_pDocument->Animation().empty()) {
-            m_assembler.LoadAnimation(m_pDocument->SharedAnimation());
-            m_ctlAnimation.Play();
-            StopPlayback();
-        }
-        ShowProblem(*picked.problem);
+bool CKorvel1View::QueueIfConverted(GesturePart part, const QString& path) {
+    if (!PartConverter::NeedsConversion(part, FileNameToPath(path).native())) {
         return false;
     }
-    m_strAnimationFile = QFileInfo(path).fileName();
-    m_pAnimationFile->setToolTip(QString()); // nothing was converted
+    m_conversions.Add(part, path);
+    return true;
+}
+
+bool CKorvel1View::PickAnimationFile(const QString& path) {
+    if (QueueIfConverted(GesturePart::Animation, path)) {
+        return true;
+    }
+    const std::string file = FileNameToPath(path).native();
+    const WaitCursor wait;
+    // Nothing was converted: the field has no tip.
+    return TakeAnimation(PickedFile::Read(file), QFileInfo(path).fileName(), QString());
+}
+
+bool CKorvel1View::PickSoundFile(const QString& path) {
+    if (QueueIfConverted(GesturePart::Sound, path)) {
+        return true;
+    }
+    const std::string file = FileNameToPath(path).native();
+    const WaitCursor wait;
+    PickedFile picked = m_assembler.Take(GesturePart::Sound, file);
+    // A WAV is taken as it is; one the player does not play is marked as an opened package's
+    // sound is, so that the form says so before it is saved.
+    const bool plays = picked && SoundPlayer::Check(picked.bytes).ok();
+    return TakeSound(std::move(picked), plays ? QFileInfo(path).fileName() : tr("<Cannot Be Played>"),
+                     plays ? QString() : UnusableSoundText()); // nothing was converted
+}
+
+bool CKorvel1View::TakeAnimation(PickedFile file, const QString& name, const QString& tip) {
+    SharedBytes animation;
+    file = m_assembler.MakeAnimation(std::move(file), animation);
+    if (!file) {
+        // A refused file was loaded and emptied the control: show the previous animation again.
+        if (file.problem->kind == PickProblem::Kind::Refused) {
+            ShowDocumentAnimation();
+        }
+        ShowProblem(*file.problem);
+        return false;
+    }
+    m_strAnimationFile = name;
+    m_pAnimationFile->setToolTip(tip);
     UpdateData(false);
     if (m_pDocument) {
-        m_pDocument->SetAnimation(std::move(picked.bytes));
+        // The control keeps the same block: the animation is held once.
+        m_pDocument->SetAnimation(std::move(animation));
     }
     PlaceAnimation();
     m_ctlAnimation.Play();
@@ -445,152 +468,64 @@ bool CKorvel1View::PickAnimationFile(const QString& path) {
     return true;
 }
 
-bool CKorvel1View::PickSoundFile(const QString& path) {
-    if (PartConverter::NeedsConversion(GesturePart::Sound, FileNameToPath(path).native())) {
-        StartConversion(GesturePart::Sound, path);
-        return true;
-    }
-    const WaitCursor wait;
-    PickedFile picked = Take(GesturePart::Sound, path);
-    if (!picked) {
+bool CKorvel1View::TakeSound(PickedFile file, const QString& shown, const QString& tip) {
+    if (!file) {
+        ShowProblem(*file.problem);
         return false;
     }
-    // A WAV is taken as it is; one the player does not play is marked as an opened package's
-    // sound is, so that the form says so before it is saved.
-    const bool plays = SoundPlayer::Check(picked.bytes).ok();
-    m_strSoundFile = plays ? QFileInfo(path).fileName() : tr("<Cannot Be Played>");
+    m_strSoundFile = shown;
     ++m_nSoundShown;
-    m_pSoundFile->setToolTip(plays ? QString() : UnusableSoundText()); // nothing was converted
+    m_pSoundFile->setToolTip(tip);
     UpdateData(false);
     if (m_pDocument) {
-        m_pDocument->SetSound(std::move(picked.bytes));
+        m_pDocument->SetSound(std::move(file.bytes));
     }
     return true;
 }
 
 QProgressDialog* CKorvel1View::ConversionProgress() const {
-    return m_pProgress;
+    return m_conversions.Progress();
 }
 
-void CKorvel1View::StartConversion(GesturePart part, const QString& path) {
-    if (m_conversion) {
-        m_queuedConversions.emplace_back(part, path);
-        return;
-    }
-    m_conversion =
-        std::make_unique<ConversionTask>(part, FileNameToPath(path).native(), ImportSettings::Load());
-    connect(m_conversion.get(), &ConversionTask::Finished, this, &CKorvel1View::OnConversionFinished);
-    m_pProgress = new QProgressDialog(tr("Converting %1...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0,
-                                      kProgressSteps, this);
-    m_pProgress->setWindowTitle(GestureFileType::MessageTitle());
-    m_pProgress->setWindowModality(Qt::WindowModal);
-    m_pProgress->setMinimumDuration(kProgressShowAfterMs);
-    m_pProgress->setAutoClose(false);
-    m_pProgress->setAutoReset(false);
-    m_pProgress->setValue(0);
-    connect(m_pProgress, &QProgressDialog::canceled, m_conversion.get(), &ConversionTask::Cancel);
-    m_progressTimer.start();
-}
-
-void CKorvel1View::OnConversionProgress() {
-    if (m_conversion && m_pProgress && m_pProgress->wasCanceled()) {
-        m_conversion->Cancel();
-    }
-    if (m_conversion && m_pProgress && !m_conversion->IsCancelled()) {
-        m_pProgress->setValue(static_cast<int>(m_conversion->Fraction() * (kProgressSteps - 1)));
-    }
-}
-
-void CKorvel1View::OnConversionFinished() {
-    m_progressTimer.stop();
-    if (m_pProgress && m_pProgress->wasCanceled()) {
-        m_conversion->Cancel();
-    }
-    CloseProgress();
-    const std::unique_ptr<ConversionTask> task = std::move(m_conversion);
-    // A conversion cancelled, even one that ended before the cancel reached it, leaves the
-    // document's part as it was.
-    if (!task->IsCancelled()) {
-        TakeConversion(task->part(), task->TakeResult());
-    }
-    if (!m_queuedConversions.empty()) {
-        const auto [part, path] = m_queuedConversions.front();
-        m_queuedConversions.pop_front();
-        StartConversion(part, path);
-    }
-}
-
-void CKorvel1View::CloseProgress() {
-    QProgressDialog* progress = std::exchange(m_pProgress, nullptr);
-    if (!progress) {
-        return;
-    }
-    // reset() stops the timer that shows the dialog once the minimum duration has passed: hidden
-    // only, it would show itself (at 0 %, and stay) in the loop of a message that follows, where
-    // the deferred deletion does not run. Deleted later, as this may run inside its setValue().
-    progress->reset();
-    progress->hide();
-    progress->deleteLater();
-}
-
-void CKorvel1View::TakeConversion(GesturePart part, PartConversion conversion) {
+void CKorvel1View::OnPartConverted(GesturePart part) {
     StopPlayback();
-    conversion = m_assembler.Finish(part, std::move(conversion));
-    if (!conversion) {
-        if (part == GesturePart::Animation && conversion.file.problem->kind == PickProblem::Kind::Refused) {
-            ShowDocumentAnimation();
-        }
-        ShowProblem(*conversion.file.problem);
-        return;
-    }
+    PartConversion conversion = m_conversions.TakeConverted();
     const QString name = QFileInfo(QString::fromStdString(conversion.file.path)).fileName();
     QStringList changes;
     for (const std::string& change : conversion.Changes()) {
         changes << QString::fromStdString(change);
+    }
+    const std::string facts = conversion ? ConversionSummary::Facts(conversion) : std::string();
+    const QString tip = changes.join(QLatin1Char('\n'));
+    const bool taken = part == GesturePart::Animation ? TakeAnimation(std::move(conversion.file), name, tip)
+                                                      : TakeSound(std::move(conversion.file), name, tip);
+    if (!taken) {
+        return;
     }
     m_strConversionReport = changes.isEmpty() ? tr("%1: converted").arg(name)
                                               : tr("%1: %2").arg(name, changes.join(QStringLiteral("; ")));
     // The whole list does not fit a status bar: the bar says what matters first, and its Details
     // button opens the list.
     if (StatusNotice* notice = StatusNotice::Of(this)) {
-        QString facts = QString::fromStdString(ConversionSummary::Facts(conversion));
-        if (facts.isEmpty()) {
-            facts = tr("converted");
+        QString shownFacts = QString::fromStdString(facts);
+        if (shownFacts.isEmpty()) {
+            shownFacts = tr("converted");
         }
         const QString shortName = fontMetrics().elidedText(name, Qt::ElideMiddle, kReportNameWidth);
         StatusNotice::Message message;
         message.title = GestureFileType::MessageTitle();
         message.text = part == GesturePart::Animation ? tr("%1 was converted into the animation: %2.")
                                                       : tr("%1 was converted into the sound: %2.");
-        message.text = message.text.arg(name, facts);
+        message.text = message.text.arg(name, shownFacts);
         message.details =
             changes.isEmpty() ? tr("Nothing else was changed.") : changes.join(QLatin1Char('\n'));
-        notice->Post(tr("%1: %2").arg(shortName, facts), message, kReportShownMs);
-    }
-    if (part == GesturePart::Animation) {
-        m_strAnimationFile = name;
-        m_pAnimationFile->setToolTip(changes.join(QLatin1Char('\n')));
-        UpdateData(false);
-        if (m_pDocument) {
-            m_pDocument->SetAnimation(std::move(conversion.file.bytes));
-        }
-        PlaceAnimation();
-        m_ctlAnimation.Play();
-        m_stopTimer.start();
-        return;
-    }
-    m_strSoundFile = name;
-    ++m_nSoundShown;
-    m_pSoundFile->setToolTip(changes.join(QLatin1Char('\n')));
-    UpdateData(false);
-    if (m_pDocument) {
-        m_pDocument->SetSound(std::move(conversion.file.bytes));
+        notice->Post(tr("%1: %2").arg(shortName, shownFacts), message, kReportShownMs);
     }
 }
 
 void CKorvel1View::ShowDocumentAnimation() {
     if (m_pDocument && !m_pDocument->Animation().empty()) {
-        m_assembler.LoadAnimation(m_pDocument->Animation());
+        m_assembler.LoadAnimation(m_pDocument->SharedAnimation());
         m_ctlAnimation.Play();
         StopPlayback();
     }
@@ -704,16 +639,11 @@ bool CKorvel1View::OnUpdateCommand(CCmdUI& ui) {
 }
 
 CKorvel1View::DroppedKind CKorvel1View::KindOfDroppedName(const QString& path) {
-    // As the pickers offer them: a name only the button picker offers is a button picture.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.isEmpty()) {
-        return DroppedKind::None;
-    }
-    if (suffix != QStringLiteral("png") && AnimationSuffixes().contains(suffix)) {
-        return DroppedKind::Animation;
-    }
-    if (SoundSuffixes().contains(suffix)) {
-        return DroppedKind::Sound;
+    // As the pickers offer them: a name only the button picker offers is a button picture, and
+    // so is a PNG's, a picture first.
+    const MediaKind* kind = MediaKinds::OfName(FileNameToPath(path).native());
+    if (kind != nullptr && kind->taking != MediaTaking::ByContent) {
+        return kind->part == GesturePart::Animation ? DroppedKind::Animation : DroppedKind::Sound;
     }
     if (PictureFormats::HasPictureName(path)) {
         return DroppedKind::Button;
@@ -725,7 +655,8 @@ CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const QString& path) {
     const DroppedKind kind = KindOfDroppedName(path);
     // Both the button and the animation picker offer PNG files: an animated one is the
     // animation, a still one the button picture.
-    if (kind == DroppedKind::Button && QFileInfo(path).suffix().toLower() == QStringLiteral("png") &&
+    const MediaKind* media = MediaKinds::OfName(FileNameToPath(path).native());
+    if (kind == DroppedKind::Button && media != nullptr && media->taking == MediaTaking::ByContent &&
         PartConverter::NeedsConversion(GesturePart::Animation, FileNameToPath(path).native())) {
         return DroppedKind::Animation;
     }
@@ -760,13 +691,13 @@ void CKorvel1View::dropEvent(QDropEvent* event) {
             StopPlayback();
             switch (KindOfDropped(path)) {
             case DroppedKind::Button:
-                PickButtonFile(path);
+                Pick(GesturePart::Button, path);
                 break;
             case DroppedKind::Animation:
-                PickAnimationFile(path);
+                Pick(GesturePart::Animation, path);
                 break;
             case DroppedKind::Sound:
-                PickSoundFile(path);
+                Pick(GesturePart::Sound, path);
                 break;
             case DroppedKind::None:
                 break;

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <span>
 #include <utility>
 
@@ -12,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/ConversionQueue.h"
 #include "editor/GestureAssembler.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
@@ -25,7 +24,6 @@ class QPushButton;
 namespace korvel {
 
 class CKorvel1Doc;
-class ConversionTask;
 
 /// The gesture form: the three file pickers with the names of the files picked, the preview
 /// button showing the button image, the tag line box, and the animation control below. The view
@@ -103,7 +101,7 @@ public:
     // its main facts in the status bar, with a Details button there that opens the whole list,
     // and the list as the field's tool tip; a file that cannot be converted is named in a
     // message with the reason. Files picked meanwhile are converted in turn.
-    bool IsConverting() const { return m_conversion != nullptr; }
+    bool IsConverting() const { return m_conversions.IsConverting(); }
     /// The dialog of the conversion under way; null when none is, or before it shows.
     QProgressDialog* ConversionProgress() const;
     /// What the last finished conversion changed, the whole list on one line.
@@ -159,17 +157,24 @@ private:
     /// The document's animation check while it opens a package: loads @p animation into the
     /// control and answers whether it can be shown.
     bool TakeOpenedAnimation(const SharedBytes& animation);
-    /// Takes the picked file at @p path as @p part; a refusal is shown in a message.
-    PickedFile Take(GesturePart part, const QString& path);
     void ShowProblem(const PickProblem& problem);
-    /// Converts @p path for @p part now, or after the conversion under way.
-    void StartConversion(GesturePart part, const QString& path);
-    void OnConversionProgress();
-    void OnConversionFinished();
-    /// Closes the conversion's dialog for good, before anything else is shown.
-    void CloseProgress();
-    /// Takes a finished conversion into the document, as a picked GIF or WAV is taken.
-    void TakeConversion(GesturePart part, PartConversion conversion);
+    /// A picker: asks for a file of @p part's kinds, then picks it.
+    void Browse(GesturePart part);
+    /// Picks @p path as @p part, as its picker does.
+    bool Pick(GesturePart part, const QString& path);
+    /// The one end of every way an animation comes (picked, dropped, converted): @p file, read
+    /// or converted, is loaded into the control and given to the document, its field shows
+    /// @p name with @p tip, and the control is placed and plays briefly. A file the control
+    /// cannot show is refused with a message and the previous animation shows again.
+    bool TakeAnimation(PickedFile file, const QString& name, const QString& tip);
+    /// The same for the sound: @p file becomes the document's sound, its field shows @p shown
+    /// with @p tip. A refused file is named in a message.
+    bool TakeSound(PickedFile file, const QString& shown, const QString& tip);
+    /// Puts @p path in the conversion queue when it is converted for @p part, rather than taken
+    /// as it is; answers whether it did.
+    bool QueueIfConverted(GesturePart part, const QString& path);
+    /// Takes a finished conversion, as a picked GIF or WAV is taken, and says what it changed.
+    void OnPartConverted(GesturePart part);
     /// Loads the document's animation into the control again, after a refused one emptied it.
     void ShowDocumentAnimation();
     void PlaceAnimation();
@@ -193,12 +198,9 @@ private:
     QLineEdit* m_pAnimationFile = nullptr;
     QLineEdit* m_pSoundFile = nullptr;
     QLineEdit* m_pTagLine = nullptr;
-    QTimer m_captureTimer;                        ///< timer 1: 500 ms after a button picture was picked
-    QTimer m_stopTimer;                           ///< timer 2: 50 ms after an animation was picked
-    std::unique_ptr<ConversionTask> m_conversion; ///< the conversion under way
-    std::deque<std::pair<GesturePart, QString>> m_queuedConversions; ///< picked meanwhile
-    QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the view)
-    QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
+    QTimer m_captureTimer;         ///< timer 1: 500 ms after a button picture was picked
+    QTimer m_stopTimer;            ///< timer 2: 50 ms after an animation was picked
+    ConversionQueue m_conversions; ///< picked files being converted, behind their dialog
     QString m_strConversionReport;
     std::function<FrameRoom()> m_frameRoom;
 };

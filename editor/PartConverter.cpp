@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "editor/GestureAssembler.h"
+#include "editor/MediaKinds.h"
 #include "editor/MediaLibrary.h"
 #include "platform/RegularFileReader.h"
 #include "platform/SoundPlayer.h"
@@ -13,26 +13,6 @@
 namespace korvel {
 
 namespace {
-
-// The names of the clips and animated pictures, and of the sounds, the importer reads. A file of
-// no known content under one of them is refused with the importer's reason rather than taken as
-// it is.
-constexpr std::array<std::string_view, 7> kAnimationSuffixes = {"mp4", "m4v",  "mov", "webm",
-                                                                "mkv", "webp", "apng"};
-constexpr std::array<std::string_view, 7> kSoundSuffixes = {"mp3",  "ogg", "oga", "opus",
-                                                            "flac", "m4a", "aac"};
-
-std::string Suffix(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
-    }
-    std::string suffix = path.substr(dot + 1);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return suffix;
-}
 
 // Whether the file at @p path begins as a WAV file does, whatever its header says after that.
 bool IsRiffWave(const std::string& path) {
@@ -82,23 +62,11 @@ std::vector<std::string> PartConversion::Changes() const {
     return {};
 }
 
-std::span<const std::string_view> PartConverter::MediaSuffixes(GesturePart part) {
-    switch (part) {
-    case GesturePart::Animation:
-        return kAnimationSuffixes;
-    case GesturePart::Sound:
-        return kSoundSuffixes;
-    case GesturePart::Button:
-        break;
-    }
-    return {};
-}
-
 bool PartConverter::HasMediaName(const std::string& path) {
-    const std::string suffix = Suffix(path);
-    return std::find(kAnimationSuffixes.begin(), kAnimationSuffixes.end(), suffix) !=
-               kAnimationSuffixes.end() ||
-           std::find(kSoundSuffixes.begin(), kSoundSuffixes.end(), suffix) != kSoundSuffixes.end();
+    // A file of no known content under one of these names is refused with the importer's
+    // reason rather than taken as it is.
+    const MediaKind* kind = MediaKinds::OfName(path);
+    return kind != nullptr && kind->taking == MediaTaking::Converted;
 }
 
 bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,

@@ -2,9 +2,7 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "editor/ImportSettings.h"
@@ -65,13 +63,9 @@ public:
     /// there is no player to ask (SDL is missing), or when it cannot be opened (reading it says
     /// why).
     static std::optional<PickProblem> UnplayableSound(const std::string& path);
-    /// Whether @p path's name is one of a clip, an animated picture or a sound.
+    /// Whether @p path's name is one of a clip, an animated picture or a sound the importer
+    /// converts (MediaKinds).
     static bool HasMediaName(const std::string& path);
-    /// The names, as suffixes in lower case without the dot, of the files converted for @p part:
-    /// clips and animated pictures for the animation, sounds for the sound, none for the button.
-    /// A GIF or a WAV is taken as it is and not among them, nor is "png" (an animated PNG is
-    /// told by its content).
-    static std::span<const std::string_view> MediaSuffixes(GesturePart part);
 };
 
 } // namespace korvel

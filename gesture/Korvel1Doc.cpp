@@ -28,7 +28,11 @@ void CKorvel1Doc::SetButton(std::vector<std::uint8_t> button) {
 }
 
 void CKorvel1Doc::SetAnimation(std::vector<std::uint8_t> animation) {
-    Store(m_pAnimation, m_nAnimationLength, SharedBytes(std::move(animation)));
+    SetAnimation(SharedBytes(std::move(animation)));
+}
+
+void CKorvel1Doc::SetAnimation(SharedBytes animation) {
+    Store(m_pAnimation, m_nAnimationLength, std::move(animation));
     ReplacedPart();
 }
 

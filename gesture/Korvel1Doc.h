@@ -54,6 +54,8 @@ public:
     // Each setter replaces one part; the gesture is then modified.
     void SetButton(std::vector<std::uint8_t> button);
     void SetAnimation(std::vector<std::uint8_t> animation);
+    /// The same for a block shared with the animation control that shows it.
+    void SetAnimation(SharedBytes animation);
     void SetSound(std::vector<std::uint8_t> sound);
     void SetTagLine(std::string tagLine);
 

@@ -1,10 +1,7 @@
 #include "platform/UserPrompts.h"
 
-#include <QCoreApplication>
-#include <QRegularExpression>
-#include <QStringList>
-
 #include "platform/DesktopPrompts.h"
+#include "platform/FileFilter.h"
 
 namespace korvel {
 
@@ -24,42 +21,15 @@ void UserPrompts::Install(UserPrompts* prompts) {
 }
 
 QString UserPrompts::QtFilter(const QString& filter) {
-    // Description and patterns alternate, separated by bars, the patterns by semicolons; the
-    // list ends with two bars.
-    static const QRegularExpression trailingList(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        if (description.isEmpty()) {
-            continue;
-        }
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'))) {
-            if (!pattern.trimmed().isEmpty()) {
-                patterns << pattern.trimmed();
-            }
-        }
-        if (!patterns.isEmpty()) {
-            description.remove(trailingList);
-            description += QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-        }
-        filters << description;
-    }
-    return filters.join(QStringLiteral(";;"));
+    return FileFilter::FromNotation(filter).QtForm();
 }
 
 QString UserPrompts::FilterEntry(const QString& description, const QStringList& suffixes) {
-    QStringList patterns;
-    for (const QString& suffix : suffixes) {
-        patterns << QStringLiteral("*.") + suffix;
-    }
-    const QString list = patterns.join(QLatin1Char(';'));
-    return description + QStringLiteral(" (") + list + QStringLiteral(")|") + list + QLatin1Char('|');
+    return FileFilter::EntryNotation(FileFilter().Add(description, suffixes).Entries().front());
 }
 
 QString UserPrompts::AllFilesEntry() {
-    return QCoreApplication::translate("UserPrompts", "All Files") + QStringLiteral(" (*)|*|");
+    return FileFilter::EntryNotation(FileFilter().AddAllFiles().Entries().front());
 }
 
 } // namespace korvel

@@ -39,7 +39,7 @@ public:
     /// Installs @p prompts (not owned) for everything that follows; nullptr restores the desktop.
     static void Install(UserPrompts* prompts);
 
-    /// The program's filter notation turned into Qt's. Qt takes an entry's patterns from the
+    /// The program's filter notation turned into Qt's (FileFilter). Qt takes an entry's patterns from the
     /// parentheses at its end, separated by spaces, so each description's own list of patterns is
     /// replaced by the entry's patterns written that way: "A (*.a;*.b)|*.a;*.b|C (*.c)|*.c||"
     /// gives "A (*.a *.b);;C (*.c)". An entry without patterns keeps its description.

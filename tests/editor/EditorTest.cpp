@@ -197,6 +197,15 @@ TEST(Editor, APickedAnimationIsPlacedAndSizesTheWindow) {
     EXPECT_FALSE(e.view->AnimationControl().LoadedAsGif());
 }
 
+// A picked animation is held once: the control shows the document's own block, as it does an
+// opened package's, rather than a copy of it.
+TEST(Editor, APickedAnimationIsHeldOnce) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/transparent.gif")));
+    EXPECT_EQ(e.doc->Animation(), test::Fixture("animations/transparent.gif"));
+    EXPECT_GE(e.doc->SharedAnimation().Shared().use_count(), 2) << "the control shares the document's block";
+}
+
 TEST(Editor, FilesThatCannotBeTakenLeaveThePreviousPart) {
     Editor e;
     ASSERT_TRUE(e.view->PickAnimationFile(e.Fixture("animations/offsets.gif")));

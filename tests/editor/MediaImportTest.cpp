@@ -20,6 +20,7 @@
 #include "editor/ConversionSummary.h"
 #include "editor/ImportSettings.h"
 #include "editor/Korvel1View.h"
+#include "editor/MediaKinds.h"
 #include "editor/PartConverter.h"
 #include "gesture/Korvel1Doc.h"
 #include "picture/PictureFormats.h"
@@ -71,6 +72,7 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
                   .file.bytes)
         << "the document holds what korvel convert makes";
     EXPECT_TRUE(e.view->AnimationControl().LoadedAsGif());
+    EXPECT_GE(e.doc->SharedAnimation().Shared().use_count(), 2) << "the control shares the document's block";
     EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "vfr-3s.mp4");
     EXPECT_TRUE(e.view->ConversionReport().startsWith("vfr-3s.mp4: "))
         << e.view->ConversionReport().toStdString();
@@ -304,6 +306,25 @@ TEST(EditorMedia, ADroppedFileGoesWhereItsPickerWouldTakeIt) {
             EXPECT_EQ(CKorvel1View::KindOfDropped("/m/x." + suffix), Kind::Button) << suffix.toStdString();
         }
     }
+}
+
+// The pickers, the drops and the converter read one table of kinds: a picker offers every name
+// the converter takes for its part, and the converter takes a name by its name alone exactly
+// when the table says it converts it.
+TEST(EditorMedia, ThePickersOfferEveryNameTheConverterTakes) {
+    const QStringList animations = Suffixes(CKorvel1View::AnimationFilter(), 0);
+    const QStringList sounds = Suffixes(CKorvel1View::SoundFilter(), 0);
+    for (const MediaKind& kind : MediaKinds::All()) {
+        const QString suffix =
+            QString::fromLatin1(kind.suffix.data(), static_cast<qsizetype>(kind.suffix.size()));
+        const QStringList& offered = kind.part == GesturePart::Animation ? animations : sounds;
+        EXPECT_TRUE(offered.contains(suffix)) << suffix.toStdString();
+        EXPECT_EQ(PartConverter::HasMediaName("/m/x." + suffix.toUpper().toStdString()),
+                  kind.taking == MediaTaking::Converted)
+            << suffix.toStdString();
+    }
+    EXPECT_EQ(animations.size() + sounds.size(), static_cast<qsizetype>(MediaKinds::All().size()));
+    EXPECT_FALSE(PartConverter::HasMediaName("/m.mp4/readme"));
 }
 
 TEST(EditorMedia, TheSettingsBoundTheAnimation) {

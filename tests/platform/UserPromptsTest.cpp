@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileFilter.h"
 #include "platform/UserPrompts.h"
 #include "support/QtPrinters.h"
 
@@ -60,6 +61,23 @@ TEST(UserPrompts, FilterEntriesAreInTheProgramsNotation) {
     EXPECT_EQ(UserPrompts::QtFilter(UserPrompts::FilterEntry("GIF Animation", {"gif"}) +
                                     UserPrompts::AllFilesEntry() + "|"),
               "GIF Animation (*.gif);;All Files (*)");
+}
+
+// A filter built as a value is written in the program's notation and read back as the same
+// entries, so a picker's filter reaches Qt as it was built.
+TEST(FileFilter, ABuiltFilterReadsBackAsItWasBuilt) {
+    const FileFilter built =
+        FileFilter().Add("Sound File", {"wav", "mp3"}).Add("WAV File", {"wav"}).AddAllFiles();
+    EXPECT_EQ(built.Notation(),
+              "Sound File (*.wav;*.mp3)|*.wav;*.mp3|WAV File (*.wav)|*.wav|All Files (*)|*||");
+    EXPECT_EQ(built.QtForm(), "Sound File (*.wav *.mp3);;WAV File (*.wav);;All Files (*)");
+    const FileFilter read = FileFilter::FromNotation(built.Notation());
+    ASSERT_EQ(read.Entries().size(), built.Entries().size());
+    for (std::size_t i = 0; i < read.Entries().size(); ++i) {
+        EXPECT_EQ(read.Entries()[i].description, built.Entries()[i].description);
+        EXPECT_EQ(read.Entries()[i].patterns, built.Entries()[i].patterns);
+    }
+    EXPECT_EQ(UserPrompts::QtFilter(built.Notation()), built.QtForm());
 }
 
 } // namespace
