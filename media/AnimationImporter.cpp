@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "media/ClipFrameSource.h"
 #include "media/FrameTimeline.h"
@@ -202,178 +204,281 @@ int LeastLongSide(int width, int height) {
     }
 }
 
-// One encoding of the whole clip with @p trial's settings.
-MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
-                            ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
+// A clip opened for one trial: its first picture decoded into slot 0 (shown from @p start) and
+// the size its pictures are scaled to.
+struct OpenedClip {
+    std::unique_ptr<FrameSource> frames;
     double start = 0;
-    auto opened = OpenSource(source, options.limits, progress.Cancel());
+    int width = 0;
+    int height = 0;
+};
+
+// Opens @p source for @p trial: fails when its stated length makes too many frames, when it has
+// no picture or when its pictures would be scaled too thin.
+MediaResult<OpenedClip> OpenForTrial(const MediaSource& source, const Trial& trial,
+                                     const AnimationOptions& options, const std::atomic<bool>* cancel) {
+    auto opened = OpenSource(source, options.limits, cancel);
     if (!opened) {
         return opened.failure();
     }
-    FrameSource& frames = **opened;
-    const FrameSourceInfo& info = frames.Info();
+    OpenedClip clip;
+    clip.frames = std::move(*opened);
+    const FrameSourceInfo& info = clip.frames->Info();
     if (MediaStatus status = CheckStatedLength(info, trial.step, options); !status) {
         return status.failure();
     }
-    if (MediaStatus status = DecodeFirstPicture(frames, start); !status) {
+    if (MediaStatus status = DecodeFirstPicture(*clip.frames, clip.start); !status) {
         return status.failure();
     }
     const auto size = ScaledSize(info, trial.longSide);
     if (!size) {
         return size.failure();
     }
-    const int width = size->first;
-    const int height = size->second;
-    const double length = std::min(info.seconds > 0 ? info.seconds : options.maxSeconds, options.maxSeconds);
+    clip.width = size->first;
+    clip.height = size->second;
+    return clip;
+}
 
-    FrameTimeline timeline(trial.step, options.maxSeconds);
-    GifFrameWriter writer(width, height);
-    FrameQuantiser::Settings settings = options.quantiser;
-    settings.colours = std::min(settings.colours, trial.colours);
-    // The jobs' data outlives the batch: its end waits for the jobs still running.
-    std::deque<std::unique_ptr<QuantiseJob>> queue;
-    JobBatch batch(pool);
-    const std::size_t inFlight = pool.Size() + 2;
+// Rendered frames quantised on the pool, a few at once, and handed to the writer in order.
+class QuantiseStage {
+public:
+    QuantiseStage(ThreadPool& pool, GifFrameWriter& writer, const FrameQuantiser::Settings& settings)
+        : m_writer(writer), m_settings(settings), m_batch(pool), m_inFlight(pool.Size() + 2) {}
 
-    // Hands the frames whose quantising is done, in order, to the writer.
-    auto drain = [&]() -> MediaStatus {
-        while (!queue.empty() && queue.front()->done.load(std::memory_order_acquire)) {
-            QuantiseJob& job = *queue.front();
-            if (!job.status) {
-                return job.status;
-            }
-            if (MediaStatus status = writer.Add(std::move(job.frame), job.position); !status) {
-                return status;
-            }
-            queue.pop_front();
-        }
-        return {};
-    };
-    int kept = 0;
-    auto emit = [&](int slot, int position) -> MediaStatus {
-        if (++kept > options.limits.maxFrames) {
-            return TooManyKept(options.limits);
-        }
+    // Quantises @p image, shown from @p position, and writes the frames done so far.
+    MediaStatus Submit(RgbaImage image, int position) {
         auto job = std::make_unique<QuantiseJob>();
+        job->image = std::move(image);
         job->position = position;
-        if (MediaStatus status = frames.Render(slot, width, height, job->image); !status) {
-            return status;
-        }
         QuantiseJob* raw = job.get();
-        queue.push_back(std::move(job));
-        batch.Submit([raw, settings] {
+        m_queue.push_back(std::move(job));
+        m_batch.Submit([raw, settings = m_settings] {
             FrameQuantiser::CutAlpha(raw->image);
             raw->status = FrameQuantiser::Quantise(std::move(raw->image), settings, raw->frame);
             raw->done.store(true, std::memory_order_release);
         });
-        batch.WaitBelow(inFlight);
-        if (queue.size() > 2 * inFlight) {
-            batch.Wait();
+        m_batch.WaitBelow(m_inFlight);
+        if (m_queue.size() > 2 * m_inFlight) {
+            m_batch.Wait();
         }
-        return drain();
-    };
+        return Write();
+    }
+    // Waits for the frames still quantised and writes them.
+    MediaStatus Finish() {
+        m_batch.Wait();
+        return Write();
+    }
 
-    int pictures = 1;
+private:
+    // Hands the frames whose quantising is done, in order, to the writer.
+    MediaStatus Write() {
+        while (!m_queue.empty() && m_queue.front()->done.load(std::memory_order_acquire)) {
+            QuantiseJob& job = *m_queue.front();
+            if (!job.status) {
+                return job.status;
+            }
+            if (MediaStatus status = m_writer.Add(std::move(job.frame), job.position); !status) {
+                return status;
+            }
+            m_queue.pop_front();
+        }
+        return {};
+    }
+
+    GifFrameWriter& m_writer;
+    FrameQuantiser::Settings m_settings;
+    // The jobs' data outlives the batch: its end waits for the jobs still running.
+    std::deque<std::unique_ptr<QuantiseJob>> m_queue;
+    JobBatch m_batch;
+    std::size_t m_inFlight;
+};
+
+// One encoding of the whole clip with a trial's settings, in stages: decode the pictures, render
+// those the timeline keeps, quantise them on the pool and write them. The report is made from
+// what the stages did.
+class TrialEncoder {
+public:
+    TrialEncoder(OpenedClip clip, const Trial& trial, const AnimationOptions& options, ThreadPool& pool,
+                 Progress& progress, std::size_t abandonAbove)
+        : m_clip(std::move(clip)), m_frames(*m_clip.frames), m_info(m_frames.Info()), m_trial(trial),
+          m_options(options), m_progress(progress), m_nAbandonAbove(abandonAbove),
+          m_timeline(trial.step, options.maxSeconds), m_writer(m_clip.width, m_clip.height),
+          m_settings(QuantiserSettings(options, trial)), m_quantise(pool, m_writer, m_settings) {}
+
+    MediaResult<Encoded> Run();
+
+private:
+    static FrameQuantiser::Settings QuantiserSettings(const AnimationOptions& options, const Trial& trial) {
+        FrameQuantiser::Settings settings = options.quantiser;
+        settings.colours = std::min(settings.colours, trial.colours);
+        return settings;
+    }
+    // Decodes the pictures after the first and renders those kept; true when the encoding is
+    // given up over the budget.
+    MediaResult<bool> Decode();
+    // Renders the picture in @p slot, shown from @p position, and passes it on to be quantised.
+    MediaStatus Render(int slot, int position);
+    // The whole clip's bytes foreseen from the part written, once that is over the budget.
+    std::optional<std::size_t> Foreseen() const;
+    AnimationReport Report() const;
+
+    OpenedClip m_clip;
+    FrameSource& m_frames;
+    const FrameSourceInfo& m_info;
+    const Trial& m_trial;
+    const AnimationOptions& m_options;
+    Progress& m_progress;
+    std::size_t m_nAbandonAbove;
+    FrameTimeline m_timeline;
+    GifFrameWriter m_writer;
+    FrameQuantiser::Settings m_settings;
+    QuantiseStage m_quantise;
+    int m_nKept = 0;
+    int m_nPictures = 1;
+    // The slot of the picture the timeline may show next.
+    int m_nCandidate = 0;
+};
+
+MediaStatus TrialEncoder::Render(int slot, int position) {
+    if (++m_nKept > m_options.limits.maxFrames) {
+        return TooManyKept(m_options.limits);
+    }
+    RgbaImage image;
+    if (MediaStatus status = m_frames.Render(slot, m_clip.width, m_clip.height, image); !status) {
+        return status;
+    }
+    return m_quantise.Submit(std::move(image), position);
+}
+
+std::optional<std::size_t> TrialEncoder::Foreseen() const {
+    if (m_nAbandonAbove == 0 || m_writer.Size() <= m_nAbandonAbove || m_writer.Frames() == 0) {
+        return std::nullopt;
+    }
+    const double length =
+        std::min(m_info.seconds > 0 ? m_info.seconds : m_options.maxSeconds, m_options.maxSeconds);
+    const double whole = std::max(length * 100, 1.0);
+    const auto bytes = static_cast<std::size_t>(double(m_writer.Size()) * whole /
+                                                std::max(double(m_writer.WrittenEnd()), 1.0));
+    return std::max(bytes, m_writer.Size());
+}
+
+MediaResult<bool> TrialEncoder::Decode() {
+    const double length =
+        std::min(m_info.seconds > 0 ? m_info.seconds : m_options.maxSeconds, m_options.maxSeconds);
+    double& start = m_clip.start;
     int decodedPictures = 1;
-    int slot = 0;
-    int candidate = 0;
-    timeline.Add(start);
-    for (int next = 1;; next = 1 - candidate) {
-        slot = next;
-        auto decoded = frames.Decode(slot, start);
+    m_timeline.Add(start);
+    for (int slot = 1;; slot = 1 - m_nCandidate) {
+        auto decoded = m_frames.Decode(slot, start);
         if (!decoded) {
             return decoded.failure();
         }
         if (!*decoded) {
-            break;
+            return false;
         }
-        if (DecodedTooMany(++decodedPictures, timeline.Reached(), options.limits)) {
+        if (DecodedTooMany(++decodedPictures, m_timeline.Reached(), m_options.limits)) {
             return MediaFailure(MediaError::TooManyFrames,
-                                "more than " + std::to_string(options.limits.maxPicturesPerSecond) +
+                                "more than " + std::to_string(m_options.limits.maxPicturesPerSecond) +
                                     " pictures a second");
         }
-        const FrameTimeline::Offer offer = timeline.Add(start);
+        const FrameTimeline::Offer offer = m_timeline.Add(start);
         if (offer.pastLimit) {
-            break;
+            return false;
         }
-        ++pictures;
+        ++m_nPictures;
         if (offer.emitPrevious) {
-            if (MediaStatus status = emit(candidate, *offer.emitPrevious); !status) {
+            if (MediaStatus status = Render(m_nCandidate, *offer.emitPrevious); !status) {
                 return status.failure();
             }
         }
         if (offer.candidate) {
-            candidate = slot;
+            m_nCandidate = slot;
         }
-        if (abandonAbove > 0 && writer.Size() > abandonAbove && writer.Frames() > 0) {
-            const double whole = std::max(length * 100, 1.0);
-            Encoded over;
-            over.abandoned = true;
-            over.bytes = static_cast<std::size_t>(double(writer.Size()) * whole /
-                                                  std::max(double(writer.WrittenEnd()), 1.0));
-            over.bytes = std::max(over.bytes, writer.Size());
-            over.import.report.sourceWidth = info.width;
-            over.import.report.sourceHeight = info.height;
-            over.import.report.width = width;
-            over.import.report.height = height;
-            return over;
+        if (Foreseen()) {
+            return true;
         }
-        if (!progress.Report(length > 0 ? (start - timeline.Origin()) / length : 0)) {
+        if (!m_progress.Report(length > 0 ? (start - m_timeline.Origin()) / length : 0)) {
             return MediaFailure(MediaError::Cancelled);
         }
     }
-    if (const std::optional<int> last = timeline.Finish(frames.End())) {
-        if (MediaStatus status = emit(candidate, *last); !status) {
+}
+
+MediaResult<Encoded> TrialEncoder::Run() {
+    auto abandoned = Decode();
+    if (!abandoned) {
+        return abandoned.failure();
+    }
+    Encoded encoded;
+    if (*abandoned) {
+        encoded.abandoned = true;
+        encoded.bytes = *Foreseen();
+        encoded.import.report = Report();
+        return encoded;
+    }
+    if (const std::optional<int> last = m_timeline.Finish(m_frames.End())) {
+        if (MediaStatus status = Render(m_nCandidate, *last); !status) {
             return status.failure();
         }
     }
-    batch.Wait();
-    if (MediaStatus status = drain(); !status) {
+    if (MediaStatus status = m_quantise.Finish(); !status) {
         return status.failure();
     }
-    if (progress.Cancel()->load()) {
+    if (m_progress.Cancel()->load()) {
         return MediaFailure(MediaError::Cancelled);
     }
-    auto gif = writer.Finish(timeline.End());
+    auto gif = m_writer.Finish(m_timeline.End());
     if (!gif) {
         return gif.failure();
     }
+    encoded.import.report = Report();
+    encoded.import.report.bytes = gif->size();
+    encoded.import.gif = std::move(*gif);
+    encoded.bytes = encoded.import.report.bytes;
+    encoded.abandoned = m_nAbandonAbove > 0 && encoded.bytes > m_nAbandonAbove;
+    return encoded;
+}
 
-    Encoded encoded;
-    AnimationImport& result = encoded.import;
-    AnimationReport& report = result.report;
-    report.container = info.container;
-    report.codec = info.codec;
-    report.sourceWidth = info.width;
-    report.sourceHeight = info.height;
-    report.width = width;
-    report.height = height;
-    report.seconds = timeline.End() / 100.0;
+AnimationReport TrialEncoder::Report() const {
+    AnimationReport report;
+    report.container = m_info.container;
+    report.codec = m_info.codec;
+    report.sourceWidth = m_info.width;
+    report.sourceHeight = m_info.height;
+    report.width = m_clip.width;
+    report.height = m_clip.height;
+    report.seconds = m_timeline.End() / 100.0;
     report.keptSeconds = report.seconds;
-    report.cut = timeline.Cut();
-    report.keptPictures = pictures;
+    report.cut = m_timeline.Cut();
+    report.keptPictures = m_nPictures;
     if (!report.cut) {
         report.sourceSeconds = report.keptSeconds;
-        report.sourcePictures = pictures;
+        report.sourcePictures = m_nPictures;
     } else {
         // Decoding stopped at the limit: the whole source is known only as far as it states
         // itself, and a statement no longer than the part used is not believed.
-        report.sourceSeconds = info.seconds > report.keptSeconds ? info.seconds : 0;
-        report.sourcePictures = info.pictures > pictures ? info.pictures : 0;
+        report.sourceSeconds = m_info.seconds > report.keptSeconds ? m_info.seconds : 0;
+        report.sourcePictures = m_info.pictures > m_nPictures ? m_info.pictures : 0;
     }
-    report.frames = writer.Frames();
-    report.step = trial.step;
-    report.colours = settings.colours;
-    report.coloursLowered = settings.colours < 255;
-    report.transparency = writer.Transparent();
-    report.turned = info.orientation.ClockwiseDegrees();
-    report.mirrored = info.orientation.Mirrored();
-    report.damaged = frames.Damaged();
-    report.bytes = gif->size();
-    result.gif = std::move(*gif);
-    encoded.bytes = report.bytes;
-    encoded.abandoned = abandonAbove > 0 && encoded.bytes > abandonAbove;
-    return encoded;
+    report.frames = m_writer.Frames();
+    report.step = m_trial.step;
+    report.colours = m_settings.colours;
+    report.coloursLowered = m_settings.colours < 255;
+    report.transparency = m_writer.Transparent();
+    report.turned = m_info.orientation.ClockwiseDegrees();
+    report.mirrored = m_info.orientation.Mirrored();
+    report.damaged = m_frames.Damaged();
+    return report;
+}
+
+// One encoding of the whole clip with @p trial's settings.
+MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const AnimationOptions& options,
+                            ThreadPool& pool, Progress& progress, std::size_t abandonAbove = 0) {
+    auto clip = OpenForTrial(source, trial, options, progress.Cancel());
+    if (!clip) {
+        return clip.failure();
+    }
+    TrialEncoder encoder(std::move(*clip), trial, options, pool, progress, abandonAbove);
+    return encoder.Run();
 }
 
 // Finds the best value in [worst, best) of one setting that makes a GIF within the budget: the
@@ -422,6 +527,19 @@ struct Search {
     }
 };
 
+// One setting a byte budget lowers, searched in turn (see Search): its values, as searched,
+// rise with quality; the trial's setting is @p sign times the value.
+struct Knob {
+    int Trial::*setting;
+    int sign;
+    int worst;
+    int best;
+    // The first value tried, or none to predict it from the best value's bytes.
+    std::optional<int> guess;
+    int tolerance;
+    std::function<int(int value, std::size_t bytes)> predict;
+};
+
 MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const AnimationOptions& options,
                                           ThreadPool& pool, Progress& progress) {
     Trial trial;
@@ -443,74 +561,50 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
         return result;
     };
 
-    // Size first: bytes go with the pixels, so the side goes with the square root.
-    const int fullSide = std::max(first->import.report.width, first->import.report.height);
     // Small pictures may shrink to a quarter, never below 16 pixels, nor so far as to be too thin.
     const AnimationReport& made = first->import.report;
+    const int fullSide = std::max(made.width, made.height);
     const int leastSide = std::max(std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
                                    std::min(fullSide, LeastLongSide(made.sourceWidth, made.sourceHeight)));
-    if (leastSide < fullSide) {
-        const std::function<MediaResult<Encoded>(int)> make = [&](int side) {
-            Trial t = trial;
-            t.longSide = side;
-            return Encode(source, t, options, pool, progress, limit);
-        };
-        const std::function<int(int, std::size_t)> predict = [&](int side, std::size_t bytes) {
-            return static_cast<int>(std::floor(side * std::sqrt(double(limit) / double(bytes)) * 0.97));
-        };
-        Search search{make, predict, limit, trials, smallest, progress};
-        auto found =
-            search.Run(leastSide, fullSide, predict(fullSide, first->bytes), std::max(2, fullSide / 40));
-        if (!found) {
-            return found.failure();
+    const Knob knobs[] = {
+        // Size first: bytes go with the pixels, so the side goes with the square root.
+        {&Trial::longSide, 1, leastSide, fullSide, std::nullopt, std::max(2, fullSide / 40),
+         [&](int side, std::size_t bytes) {
+             return static_cast<int>(std::floor(side * std::sqrt(double(limit) / double(bytes)) * 0.97));
+         }},
+        // Then the frame rate: bytes go with the frames. Values are negated steps, so higher is
+        // better.
+        {&Trial::step, -1, -kMostStep, -kLeastStep, std::nullopt, 1,
+         [&](int negStep, std::size_t bytes) {
+             return -static_cast<int>(std::ceil(-negStep * double(bytes) / double(limit)));
+         }},
+        // Colours last: halving them saves little and costs much.
+        {&Trial::colours, 1, kLeastColours, 255, 128, 8,
+         [&](int colours, std::size_t bytes) {
+             // About 15 % less for each halving.
+             const double halvings = std::log(double(limit) / double(bytes)) / std::log(0.85);
+             return static_cast<int>(colours / std::pow(2.0, std::max(1.0, halvings)));
+         }},
+    };
+    for (const Knob& knob : knobs) {
+        if (knob.worst < knob.best) {
+            const std::function<MediaResult<Encoded>(int)> make = [&](int value) {
+                Trial t = trial;
+                t.*knob.setting = knob.sign * value;
+                return Encode(source, t, options, pool, progress, limit);
+            };
+            Search search{make, knob.predict, limit, trials, smallest, progress};
+            const int guess = knob.guess ? *knob.guess : knob.predict(knob.best, smallest);
+            auto found = search.Run(knob.worst, knob.best, guess, knob.tolerance);
+            if (!found) {
+                return found.failure();
+            }
+            if (*found) {
+                return finish(std::move(**found));
+            }
         }
-        if (*found) {
-            return finish(std::move(**found));
-        }
-    }
-    trial.longSide = leastSide;
-
-    // Then the frame rate: bytes go with the frames. Values are negated steps, so higher is better.
-    {
-        const std::function<MediaResult<Encoded>(int)> make = [&](int negStep) {
-            Trial t = trial;
-            t.step = -negStep;
-            return Encode(source, t, options, pool, progress, limit);
-        };
-        const std::function<int(int, std::size_t)> predict = [&](int negStep, std::size_t bytes) {
-            return -static_cast<int>(std::ceil(-negStep * double(bytes) / double(limit)));
-        };
-        Search search{make, predict, limit, trials, smallest, progress};
-        auto found = search.Run(-kMostStep, -kLeastStep, predict(-kLeastStep, smallest), 1);
-        if (!found) {
-            return found.failure();
-        }
-        if (*found) {
-            return finish(std::move(**found));
-        }
-    }
-    trial.step = kMostStep;
-
-    // Colours last: halving them saves little and costs much.
-    {
-        const std::function<MediaResult<Encoded>(int)> make = [&](int colours) {
-            Trial t = trial;
-            t.colours = colours;
-            return Encode(source, t, options, pool, progress, limit);
-        };
-        const std::function<int(int, std::size_t)> predict = [&](int colours, std::size_t bytes) {
-            // About 15 % less for each halving.
-            const double halvings = std::log(double(limit) / double(bytes)) / std::log(0.85);
-            return static_cast<int>(colours / std::pow(2.0, std::max(1.0, halvings)));
-        };
-        Search search{make, predict, limit, trials, smallest, progress};
-        auto found = search.Run(kLeastColours, 255, 128, 8);
-        if (!found) {
-            return found.failure();
-        }
-        if (*found) {
-            return finish(std::move(**found));
-        }
+        // Nothing fits at any value of this setting: the next is searched with it at its worst.
+        trial.*knob.setting = knob.sign * knob.worst;
     }
     return MediaFailure(MediaError::BudgetTooSmall,
                         "the smallest would take about " + std::to_string(smallest) + " bytes");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -443,6 +444,350 @@ MediaResult<AudioImport> ImportWithVorbisFileOr(const MediaFailure& failure, con
     return ImportVorbisFile(**reader, options, reportProgress);
 }
 
+/// Where the sound ends, counted in input samples after the encoder's delay, and whether it
+/// ends exactly there (see Conversion::Finish).
+struct SoundEnd {
+    std::optional<std::int64_t> endIn;
+    bool exact = false;
+};
+
+/// One sound stream decoded with FFmpeg in the steps of a decoding loop: open the decoder, read
+/// the packets, receive each one's frames into the conversion, flush the decoder at the end,
+/// then find where the sound ends and check its length.
+class StreamDecoder {
+public:
+    StreamDecoder(const MediaSource& source, AvInput& input, int index, const AudioImportOptions& options,
+                  AudioReport& report)
+        : m_source(source), m_input(input), m_context(input.context()), m_index(index),
+          m_stream(input.context()->streams[index]), m_options(options), m_report(report),
+          m_conversion(options, report, StatedSeconds(*input.context())) {}
+
+    /// Finds the stream's decoder and sets it up; the report's codec names it.
+    MediaStatus MakeDecoder();
+    /// Opens the decoder made; OggVorbis() tells whether libvorbisfile may read it instead.
+    MediaStatus OpenDecoder();
+    /// An Ogg Vorbis stream: the last page's granule position is where the sound ends. FFmpeg
+    /// marks the padding on the last packet from its own count of the packets' lengths, which
+    /// is one packet's worth off when the sound is all on one page.
+    bool OggVorbis() const { return m_bOggVorbis; }
+    /// Reads and decodes packets until the file ends, the sound is as long as allowed, the
+    /// stream proves garbage or @p reportProgress cancels.
+    void ReadPackets(const std::function<bool(double)>& reportProgress);
+    /// Decodes the frames the decoder still holds; fails as a frame's conversion did.
+    MediaStatus Flush();
+    /// Ends the sound where it ends and checks that it is whole.
+    MediaStatus CheckLength();
+    std::vector<std::uint8_t> TakeWav() { return m_conversion.TakeWav(); }
+
+private:
+    static double StatedSeconds(const AVFormatContext& context) {
+        const double seconds =
+            context.duration > 0 ? static_cast<double>(context.duration) / AV_TIME_BASE : 0;
+        return std::isfinite(seconds) ? seconds : 0;
+    }
+    /// Marks where @p packet lies on the packets' timeline and in the file.
+    void Place(const AVPacket& packet);
+    void SendPacket();
+    void ReceiveFrames();
+    /// Converts @p frame; false when no more frames are wanted.
+    bool TakeFrame(AVFrame& frame);
+    SoundEnd FindEnd() const;
+    bool StreamGarbage() const { return m_nFailuresInARow > kMaxFailuresInARow; }
+
+    const MediaSource& m_source;
+    AvInput& m_input;
+    AVFormatContext* m_context;
+    int m_index;
+    AVStream* m_stream;
+    const AudioImportOptions& m_options;
+    AudioReport& m_report;
+    const AVCodec* m_codec = nullptr;
+    CodecContextPtr m_decoder;
+    PacketPtr m_packet;
+    FramePtr m_frame;
+    bool m_bOggVorbis = false;
+    Conversion m_conversion;
+    int m_nFailuresInARow = 0;
+    int m_nReadError = 0;
+    bool m_bFull = false;
+    std::optional<MediaFailure> m_failure;
+    // The packets' timeline: where the first begins and the last ends, in the stream's time
+    // base, and where the first frame's samples are on it.
+    std::int64_t m_nOriginPts = AV_NOPTS_VALUE;
+    std::int64_t m_nEndPts = AV_NOPTS_VALUE;
+    std::int64_t m_nFirstFramePts = AV_NOPTS_VALUE;
+    std::int64_t m_nLastFrameIn = 0;
+    std::int64_t m_nShift = 0;
+    // The file positions of the pages the first and the last packet came on.
+    std::int64_t m_nFirstPacketPos = -1;
+    std::int64_t m_nLastPacketPos = -1;
+    // All that decoded, the encoder's delay and padding too: what a stated length counts.
+    double m_dDecodedSeconds = 0;
+};
+
+MediaStatus StreamDecoder::MakeDecoder() {
+    const AVCodecID codecId = AvField::CodecId(*m_stream->codecpar);
+    m_report.codec = avcodec_get_name(codecId);
+    m_codec = avcodec_find_decoder(codecId);
+    if (!m_codec) {
+        return MediaFailure(MediaError::UnsupportedCodec, m_report.codec);
+    }
+    m_decoder.reset(avcodec_alloc_context3(m_codec));
+    m_packet.reset(av_packet_alloc());
+    m_frame.reset(av_frame_alloc());
+    if (!m_decoder || !m_packet || !m_frame) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    }
+    if (avcodec_parameters_to_context(m_decoder.get(), m_stream->codecpar) < 0) {
+        return MediaFailure(MediaError::UnsupportedCodec, m_report.codec);
+    }
+    m_decoder->pkt_timebase = m_stream->time_base;
+    m_decoder->thread_count = 1;
+    // The encoder's delay and padding that the demuxer marks on packets come with each frame
+    // instead of being cut by the decoder, so that where the sound ends can be checked against
+    // the packets' timeline.
+    m_decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+    m_bOggVorbis = m_report.container == "ogg" && m_stream->codecpar->codec_id == AV_CODEC_ID_VORBIS;
+    return {};
+}
+
+MediaStatus StreamDecoder::OpenDecoder() {
+    if (const int rc = avcodec_open2(m_decoder.get(), m_codec, nullptr); rc < 0) {
+        return MediaFailure(MediaError::UnsupportedCodec,
+                            m_report.codec + " (" + AvInput::ErrorText(rc) + ")");
+    }
+    return {};
+}
+
+void StreamDecoder::ReadPackets(const std::function<bool(double)>& reportProgress) {
+    const double sourceBytes = std::max<double>(1, static_cast<double>(m_source.Size()));
+    while (!m_bFull && !m_failure) {
+        const int rc = av_read_frame(m_context, m_packet.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF) {
+                m_nReadError = rc;
+            }
+            break;
+        }
+        if (m_packet->stream_index == m_index) {
+            Place(*m_packet);
+            SendPacket();
+            if (StreamGarbage()) {
+                break;
+            }
+        } else {
+            av_packet_unref(m_packet.get());
+        }
+        const double position = m_context->pb ? static_cast<double>(avio_tell(m_context->pb)) : 0;
+        if (!reportProgress(
+                std::max(position / sourceBytes, m_conversion.SecondsDone() / m_options.maxSeconds))) {
+            break;
+        }
+    }
+}
+
+void StreamDecoder::Place(const AVPacket& packet) {
+    if (m_nFirstPacketPos < 0) {
+        m_nFirstPacketPos = packet.pos;
+    }
+    m_nLastPacketPos = packet.pos;
+    if (packet.pts != AV_NOPTS_VALUE) {
+        if (m_nOriginPts == AV_NOPTS_VALUE) {
+            m_nOriginPts = packet.pts;
+        }
+        std::int64_t packetEnd = 0;
+        if (packet.duration > 0 && !__builtin_add_overflow(packet.pts, packet.duration, &packetEnd)) {
+            m_nEndPts = m_nEndPts == AV_NOPTS_VALUE ? packetEnd : std::max(m_nEndPts, packetEnd);
+        }
+    }
+}
+
+void StreamDecoder::SendPacket() {
+    int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
+    if (sent == AVERROR(EAGAIN)) {
+        // The decoder holds frames not yet taken: take them, then give the packet again.
+        ReceiveFrames();
+        sent = m_bFull || m_failure ? 0 : avcodec_send_packet(m_decoder.get(), m_packet.get());
+    }
+    av_packet_unref(m_packet.get());
+    if (sent < 0) {
+        ++m_nFailuresInARow;
+    } else {
+        ReceiveFrames();
+    }
+}
+
+void StreamDecoder::ReceiveFrames() {
+    for (;;) {
+        const int rc = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return;
+        }
+        if (rc < 0) {
+            ++m_nFailuresInARow;
+            return;
+        }
+        m_nFailuresInARow = 0;
+        if (!TakeFrame(*m_frame)) {
+            return;
+        }
+    }
+}
+
+bool StreamDecoder::TakeFrame(AVFrame& frame) {
+    FrameTrim trim = ReadTrim(frame);
+    if (m_nFirstFramePts == AV_NOPTS_VALUE && frame.pts != AV_NOPTS_VALUE) {
+        m_nFirstFramePts = frame.pts;
+        // Packets at the start that decode to nothing (Vorbis's first) still take time on the
+        // demuxer's timeline, so its padding at the end is counted that much too long; their
+        // samples are not missing from the start.
+        const auto late =
+            m_nOriginPts == AV_NOPTS_VALUE ? std::nullopt : Difference(m_nFirstFramePts, m_nOriginPts);
+        if (late && *late > 0 && frame.sample_rate > 0 && !m_bOggVorbis) {
+            m_nShift =
+                std::max<std::int64_t>(0, av_rescale_q(*late, m_stream->time_base, {1, frame.sample_rate}));
+        }
+    }
+    if (trim.discard > 0) {
+        trim.discard = std::max<std::int64_t>(0, trim.discard - m_nShift);
+    }
+    m_nLastFrameIn = frame.nb_samples;
+    if (frame.sample_rate > 0) {
+        m_dDecodedSeconds += static_cast<double>(frame.nb_samples) / frame.sample_rate;
+    }
+    MediaStatus status = m_conversion.Consume(frame, trim.skip, trim.discard, m_bFull);
+    av_frame_unref(&frame);
+    if (!status) {
+        m_failure = status.failure();
+        return false;
+    }
+    return !m_bFull;
+}
+
+MediaStatus StreamDecoder::Flush() {
+    if (m_failure) {
+        return *m_failure;
+    }
+    if (!m_bFull && !StreamGarbage()) {
+        // The last packets' frames.
+        avcodec_send_packet(m_decoder.get(), nullptr);
+        ReceiveFrames();
+        if (m_failure) {
+            return *m_failure;
+        }
+    }
+    return {};
+}
+
+SoundEnd StreamDecoder::FindEnd() const {
+    // The last packet's stated end marks padding the demuxer does not (MP4's edit list): the
+    // sound ends there when that falls within the last frame decoded.
+    SoundEnd found;
+    const auto span = m_nOriginPts == AV_NOPTS_VALUE || m_nEndPts == AV_NOPTS_VALUE
+                          ? std::nullopt
+                          : Difference(m_nEndPts, m_nOriginPts);
+    const Conversion& conversion = m_conversion;
+    if (span && *span > 0 && conversion.OneSegment()) {
+        const std::int64_t samples = av_rescale_q(*span, m_stream->time_base, {1, conversion.InRate()});
+        const auto end = samples == INT64_MIN ? std::nullopt : Difference(samples, conversion.SkippedIn());
+        if (end && *end >= conversion.SegmentIn() - m_nLastFrameIn) {
+            found.endIn = end;
+        }
+    }
+    if (m_bOggVorbis && conversion.OneSegment()) {
+        if (const auto end = OggVorbisEnd(*m_stream, m_nFirstFramePts,
+                                          m_nFirstPacketPos >= 0 && m_nFirstPacketPos == m_nLastPacketPos,
+                                          conversion.InRate());
+            end && *end - conversion.SkippedIn() >= conversion.SegmentIn() - m_nLastFrameIn) {
+            found.endIn = *end - conversion.SkippedIn();
+            found.exact = true;
+        }
+    }
+    return found;
+}
+
+MediaStatus StreamDecoder::CheckLength() {
+    if (!m_conversion.started()) {
+        if (m_nReadError != 0 || m_nFailuresInARow > 0) {
+            return MediaFailure(MediaError::NoSamples,
+                                AvInput::ErrorText(m_nReadError != 0 ? m_nReadError : AVERROR_INVALIDDATA));
+        }
+        return MediaFailure(MediaError::NoSamples);
+    }
+    const SoundEnd end = FindEnd();
+    m_conversion.Finish(end.endIn, end.exact);
+
+    if (!m_report.cut) {
+        double stated = m_input.StatedSeconds(m_index);
+        if (m_report.container == "wav") {
+            // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
+            // written to a pipe leave it 0 or all ones, which says nothing.
+            const std::optional<WavFormat> wav = WavFormat::Read(m_source.Head(kWavHeadBytes));
+            if (wav && wav->blockAlign > 0 && wav->sampleRate > 0 && wav->dataBytes != 0 &&
+                wav->dataBytes != 0xFFFFFFFFu) {
+                const std::uint32_t frames = wav->dataBytes / wav->blockAlign;
+                stated = static_cast<double>(frames) / wav->sampleRate;
+            }
+        }
+        if (MediaStatus complete = CheckComplete(m_report, m_options, stated, m_dDecodedSeconds,
+                                                 m_nReadError != 0 || StreamGarbage());
+            !complete) {
+            return complete;
+        }
+    }
+    if (m_report.frames == 0) {
+        return MediaFailure(MediaError::NoSamples);
+    }
+    // A cut sound is known whole only as far as its container states it.
+    const double stated = m_input.StatedSeconds(m_index);
+    m_report.sourceSeconds = !m_report.cut ? m_report.Seconds() : stated > m_report.cutSeconds ? stated : 0;
+    return {};
+}
+
+/// Converts the sound stream of @p input, opened from @p source by FFmpeg; an Ogg Vorbis stream
+/// that FFmpeg's decoder does not open is read with libvorbisfile.
+MediaResult<AudioImport> ImportStream(AvInput& input, const MediaSource& source,
+                                      const AudioImportOptions& options,
+                                      const std::function<bool(double)>& reportProgress,
+                                      const std::atomic<bool>& cancel) {
+    AVFormatContext* context = input.context();
+    const int index = input.FindStream(AVMEDIA_TYPE_AUDIO);
+    if (index < 0) {
+        return MediaFailure(MediaError::NoSound);
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        context->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    AudioImport result;
+    AudioReport& report = result.report;
+    report.container = input.FormatName();
+    report.fromClip = input.FindStream(AVMEDIA_TYPE_VIDEO) >= 0;
+
+    StreamDecoder decoder(source, input, index, options, report);
+    if (MediaStatus made = decoder.MakeDecoder(); !made) {
+        return made.failure();
+    }
+    if (MediaStatus opened = decoder.OpenDecoder(); !opened) {
+        if (decoder.OggVorbis()) {
+            return ImportWithVorbisFileOr(opened.failure(), source, options, reportProgress);
+        }
+        return opened.failure();
+    }
+    decoder.ReadPackets(reportProgress);
+    if (cancel) {
+        return MediaFailure(MediaError::Cancelled);
+    }
+    if (MediaStatus flushed = decoder.Flush(); !flushed) {
+        return flushed.failure();
+    }
+    if (MediaStatus whole = decoder.CheckLength(); !whole) {
+        return whole.failure();
+    }
+    result.wav = decoder.TakeWav();
+    reportProgress(1);
+    return result;
+}
+
 } // namespace
 
 int AudioImporter::StoredRate(const std::string& codec, int sourceRate) {
@@ -491,238 +836,7 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     if (!opened) {
         return ImportWithVorbisFileOr(opened.failure(), source, options, reportProgress);
     }
-    AvInput& input = **opened;
-    AVFormatContext* context = input.context();
-    const int index = input.FindStream(AVMEDIA_TYPE_AUDIO);
-    if (index < 0) {
-        return MediaFailure(MediaError::NoSound);
-    }
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        context->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    AVStream* stream = context->streams[index];
-
-    AudioImport result;
-    AudioReport& report = result.report;
-    report.container = input.FormatName();
-    const AVCodecID codecId = AvField::CodecId(*stream->codecpar);
-    report.codec = avcodec_get_name(codecId);
-    report.fromClip = input.FindStream(AVMEDIA_TYPE_VIDEO) >= 0;
-
-    const AVCodec* codec = avcodec_find_decoder(codecId);
-    if (!codec) {
-        return MediaFailure(MediaError::UnsupportedCodec, report.codec);
-    }
-    CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!decoder || !packet || !frame) {
-        return MediaFailure(MediaError::Internal, "out of memory");
-    }
-    if (avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
-        return MediaFailure(MediaError::UnsupportedCodec, report.codec);
-    }
-    decoder->pkt_timebase = stream->time_base;
-    decoder->thread_count = 1;
-    // The encoder's delay and padding that the demuxer marks on packets come with each frame
-    // instead of being cut by the decoder, so that where the sound ends can be checked against
-    // the packets' timeline.
-    decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
-    // Ogg Vorbis: the last page's granule position is where the sound ends. FFmpeg marks the
-    // padding on the last packet from its own count of the packets' lengths, which is one
-    // packet's worth off when the sound is all on one page.
-    const bool oggVorbis = report.container == "ogg" && stream->codecpar->codec_id == AV_CODEC_ID_VORBIS;
-    if (const int rc = avcodec_open2(decoder.get(), codec, nullptr); rc < 0) {
-        const MediaFailure failure(MediaError::UnsupportedCodec,
-                                   report.codec + " (" + AvInput::ErrorText(rc) + ")");
-        if (oggVorbis) {
-            return ImportWithVorbisFileOr(failure, source, options, reportProgress);
-        }
-        return failure;
-    }
-
-    const double statedSeconds =
-        context->duration > 0 ? static_cast<double>(context->duration) / AV_TIME_BASE : 0;
-    Conversion conversion(options, report, std::isfinite(statedSeconds) ? statedSeconds : 0);
-    int failuresInARow = 0;
-    int readError = 0;
-    bool full = false;
-    std::optional<MediaFailure> failure;
-    // The packets' timeline: where the first begins and the last ends, in the stream's time
-    // base, and where the first frame's samples are on it.
-    std::int64_t originPts = AV_NOPTS_VALUE;
-    std::int64_t endPts = AV_NOPTS_VALUE;
-    std::int64_t firstFramePts = AV_NOPTS_VALUE;
-    std::int64_t lastFrameIn = 0;
-    std::int64_t shift = 0;
-    // The file positions of the pages the first and the last packet came on.
-    std::int64_t firstPacketPos = -1;
-    std::int64_t lastPacketPos = -1;
-    // All that decoded, the encoder's delay and padding too: what a stated length counts.
-    double decodedSeconds = 0;
-    const auto receive = [&]() {
-        for (;;) {
-            const int rc = avcodec_receive_frame(decoder.get(), frame.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
-                return;
-            }
-            if (rc < 0) {
-                ++failuresInARow;
-                return;
-            }
-            failuresInARow = 0;
-            FrameTrim trim = ReadTrim(*frame);
-            if (firstFramePts == AV_NOPTS_VALUE && frame->pts != AV_NOPTS_VALUE) {
-                firstFramePts = frame->pts;
-                // Packets at the start that decode to nothing (Vorbis's first) still take time
-                // on the demuxer's timeline, so its padding at the end is counted that much too
-                // long; their samples are not missing from the start.
-                const auto late =
-                    originPts == AV_NOPTS_VALUE ? std::nullopt : Difference(firstFramePts, originPts);
-                if (late && *late > 0 && frame->sample_rate > 0 && !oggVorbis) {
-                    shift = std::max<std::int64_t>(
-                        0, av_rescale_q(*late, stream->time_base, {1, frame->sample_rate}));
-                }
-            }
-            if (trim.discard > 0) {
-                trim.discard = std::max<std::int64_t>(0, trim.discard - shift);
-            }
-            lastFrameIn = frame->nb_samples;
-            if (frame->sample_rate > 0) {
-                decodedSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
-            }
-            MediaStatus status = conversion.Consume(*frame, trim.skip, trim.discard, full);
-            av_frame_unref(frame.get());
-            if (!status) {
-                failure = status.failure();
-                return;
-            }
-            if (full) {
-                return;
-            }
-        }
-    };
-
-    const double sourceBytes = std::max<double>(1, static_cast<double>(source.Size()));
-    while (!full && !failure) {
-        const int rc = av_read_frame(context, packet.get());
-        if (rc < 0) {
-            if (rc != AVERROR_EOF) {
-                readError = rc;
-            }
-            break;
-        }
-        if (packet->stream_index == index) {
-            if (firstPacketPos < 0) {
-                firstPacketPos = packet->pos;
-            }
-            lastPacketPos = packet->pos;
-            if (packet->pts != AV_NOPTS_VALUE) {
-                if (originPts == AV_NOPTS_VALUE) {
-                    originPts = packet->pts;
-                }
-                std::int64_t packetEnd = 0;
-                if (packet->duration > 0 &&
-                    !__builtin_add_overflow(packet->pts, packet->duration, &packetEnd)) {
-                    endPts = endPts == AV_NOPTS_VALUE ? packetEnd : std::max(endPts, packetEnd);
-                }
-            }
-            int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent == AVERROR(EAGAIN)) {
-                // The decoder holds frames not yet taken: take them, then give the packet again.
-                receive();
-                sent = full || failure ? 0 : avcodec_send_packet(decoder.get(), packet.get());
-            }
-            av_packet_unref(packet.get());
-            if (sent < 0) {
-                ++failuresInARow;
-            } else {
-                receive();
-            }
-            if (failuresInARow > kMaxFailuresInARow) {
-                break;
-            }
-        } else {
-            av_packet_unref(packet.get());
-        }
-        const double position = context->pb ? static_cast<double>(avio_tell(context->pb)) : 0;
-        if (!reportProgress(
-                std::max(position / sourceBytes, conversion.SecondsDone() / options.maxSeconds))) {
-            break;
-        }
-    }
-    if (cancel) {
-        return MediaFailure(MediaError::Cancelled);
-    }
-    if (failure) {
-        return *failure;
-    }
-    if (!full && failuresInARow <= kMaxFailuresInARow) {
-        // The last packets' frames.
-        avcodec_send_packet(decoder.get(), nullptr);
-        receive();
-        if (failure) {
-            return *failure;
-        }
-    }
-    if (!conversion.started()) {
-        if (readError != 0 || failuresInARow > 0) {
-            return MediaFailure(MediaError::NoSamples,
-                                AvInput::ErrorText(readError != 0 ? readError : AVERROR_INVALIDDATA));
-        }
-        return MediaFailure(MediaError::NoSamples);
-    }
-    // The last packet's stated end marks padding the demuxer does not (MP4's edit list): the
-    // sound ends there when that falls within the last frame decoded.
-    std::optional<std::int64_t> endIn;
-    const auto span = originPts == AV_NOPTS_VALUE || endPts == AV_NOPTS_VALUE ? std::nullopt
-                                                                              : Difference(endPts, originPts);
-    if (span && *span > 0 && conversion.OneSegment()) {
-        const std::int64_t samples = av_rescale_q(*span, stream->time_base, {1, conversion.InRate()});
-        const auto end = samples == INT64_MIN ? std::nullopt : Difference(samples, conversion.SkippedIn());
-        if (end && *end >= conversion.SegmentIn() - lastFrameIn) {
-            endIn = end;
-        }
-    }
-    bool exact = false;
-    if (oggVorbis && conversion.OneSegment()) {
-        if (const auto end =
-                OggVorbisEnd(*stream, firstFramePts, firstPacketPos >= 0 && firstPacketPos == lastPacketPos,
-                             conversion.InRate());
-            end && *end - conversion.SkippedIn() >= conversion.SegmentIn() - lastFrameIn) {
-            endIn = *end - conversion.SkippedIn();
-            exact = true;
-        }
-    }
-    conversion.Finish(endIn, exact);
-
-    if (!report.cut) {
-        double stated = input.StatedSeconds(index);
-        if (report.container == "wav") {
-            // The "data" chunk's length is exact where FFmpeg guesses from the bit rate; files
-            // written to a pipe leave it 0 or all ones, which says nothing.
-            const std::optional<WavFormat> wav = WavFormat::Read(source.Head(kWavHeadBytes));
-            if (wav && wav->blockAlign > 0 && wav->sampleRate > 0 && wav->dataBytes != 0 &&
-                wav->dataBytes != 0xFFFFFFFFu) {
-                const std::uint32_t frames = wav->dataBytes / wav->blockAlign;
-                stated = static_cast<double>(frames) / wav->sampleRate;
-            }
-        }
-        if (MediaStatus complete = CheckComplete(report, options, stated, decodedSeconds,
-                                                 readError != 0 || failuresInARow > kMaxFailuresInARow);
-            !complete) {
-            return complete.failure();
-        }
-    }
-    if (report.frames == 0) {
-        return MediaFailure(MediaError::NoSamples);
-    }
-    // A cut sound is known whole only as far as its container states it.
-    const double stated = input.StatedSeconds(index);
-    report.sourceSeconds = !report.cut ? report.Seconds() : stated > report.cutSeconds ? stated : 0;
-    result.wav = conversion.TakeWav();
-    reportProgress(1);
-    return result;
+    return ImportStream(**opened, source, options, reportProgress, cancel);
 }
 
 } // namespace korvel::media
