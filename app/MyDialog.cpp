@@ -13,6 +13,7 @@
 #include "platform/UserPrompts.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
+#include "widgets/DialogBuilder.h"
 
 namespace korvel {
 
@@ -50,19 +51,12 @@ CMyDialog::CMyDialog(QWidget* parent, const QString& filter, const QString& defa
     auto* widget = new PreviewStrip(this);
     widget->setMinimumHeight(DialogUnits::Y(strip.height));
     m_pStrip = widget;
-    for (const ControlSpec& c : strip.controls) {
-        const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        if (c.id == kPreviewButtonId) {
-            m_pPreview = new CPictureButton(widget);
-            m_pPreview->setFocusPolicy(Qt::NoFocus);
-            m_pPreview->setGeometry(rect);
-        } else if (c.id == kTagLineId) {
-            m_pTagLine = new QLineEdit(widget);
-            m_pTagLine->setReadOnly(true);
-            m_pTagLine->setGeometry(rect);
-            widget->field = m_pTagLine;
-        }
-    }
+    DialogBuilder controls(widget, strip);
+    controls.Build();
+    m_pPreview = controls.Control<CPictureButton>(kPreviewButtonId);
+    m_pTagLine = controls.Control<QLineEdit>(kTagLineId);
+    m_pTagLine->setReadOnly(true);
+    widget->field = m_pTagLine;
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
         grid->addWidget(widget, grid->rowCount(), 0, 1, grid->columnCount());
     }

@@ -11,7 +11,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
@@ -42,7 +41,7 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
-#include "widgets/GroupFrame.h"
+#include "widgets/DialogBuilder.h"
 #include "widgets/PackageTextValidator.h"
 #include "widgets/StatusNotice.h"
 
@@ -155,72 +154,20 @@ QSize CKorvel1View::FormSize() {
 
 void CKorvel1View::BuildForm() {
     resize(FormSize());
-    GroupFrame* group = nullptr;
-    for (const ControlSpec& c : DialogTemplates::GestureForm().controls) {
-        const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        const QString text = tr(c.text);
-        QWidget* widget = nullptr;
-        switch (c.kind) {
-        case ControlKind::PushButton: {
-            auto* button = new QPushButton(text, this);
-            button->setFlat(true);
-            widget = button;
-            break;
-        }
-        case ControlKind::OwnerDrawButton:
-            m_btnPreview.setFocusPolicy(Qt::NoFocus); // no tab stop
-            m_btnPreview.setGeometry(QRect(rect.topLeft(), GestureAssembler::PreviewButtonSize()));
-            continue;
-        case ControlKind::Edit: {
-            auto* edit = new QLineEdit(this);
-            widget = edit;
-            break;
-        }
-        case ControlKind::Label:
-            DialogUnits::PlaceLabel(new QLabel(text, this), rect);
-            continue;
-        case ControlKind::Frame:
-            widget = &m_ctlAnimation;
-            break;
-        case ControlKind::GroupBox:
-            group = new GroupFrame(text, this);
-            widget = group;
-            break;
-        case ControlKind::DefaultPushButton:
-        case ControlKind::Icon:
-            continue;
-        }
-        widget->setGeometry(rect);
-        switch (c.id) {
-        case IDC_BUTTON_BROWSE:
-            m_pButtonBrowse = static_cast<QPushButton*>(widget);
-            break;
-        case IDC_ANIMATION_BROWSE:
-            m_pAnimationBrowse = static_cast<QPushButton*>(widget);
-            break;
-        case IDC_SOUND_BROWSE:
-            m_pSoundBrowse = static_cast<QPushButton*>(widget);
-            break;
-        case IDC_BUTTON_FILE:
-            m_pButtonFile = static_cast<QLineEdit*>(widget);
-            break;
-        case IDC_ANIMATION_FILE:
-            m_pAnimationFile = static_cast<QLineEdit*>(widget);
-            break;
-        case IDC_SOUND_FILE:
-            m_pSoundFile = static_cast<QLineEdit*>(widget);
-            break;
-        case IDC_TAGLINE:
-            m_pTagLine = static_cast<QLineEdit*>(widget);
-            break;
-        default:
-            break;
-        }
+    DialogBuilder form(this, DialogTemplates::GestureForm());
+    form.Use(IDC_PREVIEW, &m_btnPreview).Use(IDC_ANIMATION, &m_ctlAnimation).Build();
+    m_btnPreview.setFocusPolicy(Qt::NoFocus); // no tab stop
+    m_btnPreview.resize(GestureAssembler::PreviewButtonSize());
+    m_pButtonBrowse = form.Control<QPushButton>(IDC_BUTTON_BROWSE);
+    m_pAnimationBrowse = form.Control<QPushButton>(IDC_ANIMATION_BROWSE);
+    m_pSoundBrowse = form.Control<QPushButton>(IDC_SOUND_BROWSE);
+    for (QPushButton* browse : {m_pButtonBrowse, m_pAnimationBrowse, m_pSoundBrowse}) {
+        browse->setFlat(true);
     }
-    // The group box frames the preview button; the button stays on top so that it gets the clicks.
-    if (group) {
-        group->lower();
-    }
+    m_pButtonFile = form.Control<QLineEdit>(IDC_BUTTON_FILE);
+    m_pAnimationFile = form.Control<QLineEdit>(IDC_ANIMATION_FILE);
+    m_pSoundFile = form.Control<QLineEdit>(IDC_SOUND_FILE);
+    m_pTagLine = form.Control<QLineEdit>(IDC_TAGLINE);
     m_pTagLine->setMaxLength(65535);
     m_pTagLine->setValidator(new PackageTextValidator(PackageTextCodec(), kMaxTagLineBytes, m_pTagLine));
     connect(m_pTagLine, &QLineEdit::textChanged, this, &CKorvel1View::OnChangeTagLine);

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -19,11 +18,10 @@
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
-#include "resources/DialogUnits.h"
 #include "resources/StringTable.h"
+#include "widgets/DialogBuilder.h"
 #include "widgets/PackageTextValidator.h"
 #include "widgets/TextFit.h"
-#include "widgets/WindowTitleFit.h"
 
 namespace korvel {
 
@@ -49,43 +47,19 @@ QString AppTitle() {
 CEmoticonDialog::CEmoticonDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_btnImage(this),
       m_assembler(m_btnImage, ButtonCapture::Route::ThroughTemporaryFile) {
-    const DialogTemplate& form = DialogTemplates::EmoticonCreator();
-    setWindowTitle(tr(form.caption));
-    setFixedSize(DialogUnits::X(form.width), DialogUnits::Y(form.height));
-    for (const ControlSpec& c : form.controls) {
-        const QRect rect = DialogUnits::Rect(c.x, c.y, c.width, c.height);
-        const QString text = tr(c.text);
-        switch (c.id) {
-        case IDC_EMOTE_IMAGE:
-            // An ordinary push button with its caption until a picture is loaded.
-            m_btnImage.SetOwnerDraw(false);
-            m_btnImage.setText(text);
-            m_btnImage.setGeometry(rect);
-            break;
-        case IDC_EMOTE_TEXT:
-            m_pText = new QLineEdit(this);
-            m_pText->setGeometry(rect);
-            m_pText->setMaxLength(static_cast<int>(EmoticonPackage::kMaxTextBytes));
-            m_pText->setValidator(
-                new PackageTextValidator(PackageTextCodec(), EmoticonPackage::kMaxTextBytes, m_pText));
-            break;
-        case IDC_COMPILE:
-            m_pCompile = new QPushButton(text, this);
-            m_pCompile->setGeometry(rect);
-            break;
-        case IDC_EMOTE_CANCEL:
-            m_pCancel = new QPushButton(text, this);
-            m_pCancel->setGeometry(rect);
-            break;
-        default:
-            DialogUnits::PlaceLabel(new QLabel(text, this), rect);
-            break;
-        }
-    }
+    // An ordinary push button with its caption until a picture is loaded.
+    m_btnImage.SetOwnerDraw(false);
+    DialogBuilder form(this, DialogTemplates::EmoticonCreator());
+    form.FixSize().Use(IDC_EMOTE_IMAGE, &m_btnImage).Build();
+    m_pText = form.Control<QLineEdit>(IDC_EMOTE_TEXT);
+    m_pText->setMaxLength(static_cast<int>(EmoticonPackage::kMaxTextBytes));
+    m_pText->setValidator(
+        new PackageTextValidator(PackageTextCodec(), EmoticonPackage::kMaxTextBytes, m_pText));
+    m_pCompile = form.Control<QPushButton>(IDC_COMPILE);
+    m_pCancel = form.Control<QPushButton>(IDC_EMOTE_CANCEL);
     // The image button is captured as the emoticon's picture: its size stays the template's.
     TextFit::KeepSize(&m_btnImage);
-    TextFit::GrowDialog(this);
-    WindowTitleFit::WidenDialog(this);
+    form.FitTexts();
     // No default push button: Enter in the text box closes the Creator without compiling.
     for (QPushButton* button : {static_cast<QPushButton*>(&m_btnImage), m_pCompile, m_pCancel}) {
         button->setAutoDefault(false);
