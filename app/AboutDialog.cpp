@@ -26,7 +26,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
         }
         case ControlKind::Label: {
             auto* label = new QLabel(tr(c.text), this);
-            label->setGeometry(rect.adjusted(0, -2, 40, 4)); // room for a font larger than the original's
+            label->setGeometry(rect.adjusted(0, -2, 40, 4)); // room for a font larger than the template's
             break;
         }
         case ControlKind::DefaultPushButton: {
