@@ -10,7 +10,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
         .FixSize()
         .PadLabels()
         .Place([](const ControlSpec& c, QRect rect) {
-            // Room for a font larger than the original's.
+            // Room for a font larger than the template's.
             return c.kind == ControlKind::Label ? rect.adjusted(0, 0, 40, 0) : rect;
         })
         .Build()

@@ -156,14 +156,15 @@ void CChildFrame::ShowPromptsOnSystemMenu() {
     const struct {
         const char* text;
         int prompt;
-    } items[] = {{"&Restore", 61202},  {"&Move", 61185},    {"&Size", 61184}, {"Mi&nimize", 61186},
-                 {"Ma&ximize", 61187}, {"Stay on &Top", 0}, {"&Close", 61190}};
+    } items[] = {{"&Restore", kPromptRestore},   {"&Move", kPromptWindowMove},   {"&Size", kPromptWindowSize},
+                 {"Mi&nimize", kPromptMinimize}, {"Ma&ximize", kPromptMaximize}, {"Stay on &Top", 0},
+                 {"&Close", kPromptCloseWindow}};
     for (QAction* action : menu->actions()) {
         const QString text = action->text();
         for (const auto& item : items) {
             // The subwindow's own items, in its own words.
             if (text == QCoreApplication::translate("QMdiSubWindow", item.text)) {
-                if (item.prompt == 61184 || item.prompt == 61187) {
+                if (item.prompt == kPromptWindowSize || item.prompt == kPromptMaximize) {
                     menu->removeAction(action); // the subwindow would show it again on its own
                 } else if (item.prompt) {
                     action->setStatusTip(StringTable::Prompt(item.prompt));

@@ -17,6 +17,7 @@
 #include "gesture/Korvel1Doc.h"
 #include "platform/FileName.h"
 #include "platform/TraceFile.h"
+#include "platform/TranslatedText.h"
 #include "platform/UserPrompts.h"
 
 namespace korvel {
@@ -79,7 +80,7 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
         } else {
             UserPrompts::Current().ShowMessage(
                 UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                tr(std::string(kPackageErrorMessage).c_str()),
+                TranslatedText(kPackageErrorMessage),
                 tr("%1: there is not enough memory to open it").arg(QFileInfo(path).fileName()));
         }
         return nullptr;

@@ -263,7 +263,7 @@ void CMainFrame::RebuildWindowList(QMenu* windowMenu) {
         QAction* entry = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(title));
         entry->setCheckable(true);
         entry->setChecked(window == m_pArea->currentSubWindow());
-        entry->setStatusTip(StringTable::Prompt(61215));
+        entry->setStatusTip(StringTable::Prompt(kPromptActivateWindow));
         connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
             if (target) {
                 m_pArea->setActiveSubWindow(target);

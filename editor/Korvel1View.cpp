@@ -51,7 +51,7 @@ namespace {
 
 // How long an opened package's animation plays before it stands still.
 constexpr int kInitialPlayMs = 100;
-// Timer 1 (capture after a button picture was picked) and timer 2 (a picked animation stops).
+// How long after a pick the button is captured, and a picked animation stops.
 constexpr int kCaptureDelayMs = 500;
 constexpr int kStopDelayMs = 50;
 
@@ -261,7 +261,7 @@ void CKorvel1View::OnInitialUpdate() {
         PlaceAnimation();
         m_ctlAnimation.Play();
         // The animation shows its first frames, then stands still until a preview plays it; a
-        // timer instead of the original's blocking wait keeps the window responsive meanwhile.
+        // timer instead of a blocking wait keeps the window responsive meanwhile.
         QTimer::singleShot(kInitialPlayMs, this, &CKorvel1View::StopPlayback);
     } else {
         emit FrameFitWanted(FormSize());

@@ -84,12 +84,12 @@ public:
     void OnSoundFileBrowse();
     /// Takes a picked button picture: shows it on the preview button (a clip's or animation's
     /// first picture, or nothing for a file that decodes as nothing, which the status bar says)
-    /// and captures the button 500 ms later. Answers false (after a message) when the file
+    /// and captures the button a moment later. Answers false (after a message) when the file
     /// cannot be read.
     bool PickButtonFile(const QString& path);
     /// Takes a picked animation into the document and the control, places the control and sizes
     /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it
-    /// for 50 ms. A file the control cannot show at all is refused with a message and the
+    /// for a moment. A file the control cannot show at all is refused with a message and the
     /// previous animation stays.
     bool PickAnimationFile(const QString& path);
     /// Takes a picked sound into the document.
@@ -129,7 +129,7 @@ public:
     /// The properties dialog with the sizes of the gesture's parts.
     void OnViewProperties();
 
-    /// Timer 1: the preview button is captured as the document's button image.
+    /// The capture timer has run out: the preview button is captured as the document's button image.
     void CaptureButton();
     /// Runs a capture that is still pending (the document asks for it before Save, Save As and
     /// the close prompt, so what is saved is what the button shows).
@@ -198,8 +198,8 @@ private:
     QLineEdit* m_pAnimationFile = nullptr;
     QLineEdit* m_pSoundFile = nullptr;
     QLineEdit* m_pTagLine = nullptr;
-    QTimer m_captureTimer;         ///< timer 1: 500 ms after a button picture was picked
-    QTimer m_stopTimer;            ///< timer 2: 50 ms after an animation was picked
+    QTimer m_captureTimer;         ///< runs out a moment after a button picture was picked
+    QTimer m_stopTimer;            ///< runs out a moment after an animation was picked
     ConversionQueue m_conversions; ///< picked files being converted, behind their dialog
     QString m_strConversionReport;
     std::function<FrameRoom()> m_frameRoom;

@@ -14,6 +14,7 @@
 #include "platform/FileName.h"
 #include "platform/PackageLimitSettings.h"
 #include "platform/PackageTextSettings.h"
+#include "platform/TranslatedText.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
 #include "resources/CommandIds.h"
@@ -123,7 +124,7 @@ void CEmoticonDialog::OnCompile() {
     UpdateData(true);
     UserPrompts& prompts = UserPrompts::Current();
     if (const auto message = EmoticonCheckMessage({m_strEmoteText.isEmpty(), m_pImage.empty()})) {
-        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(), tr(std::string(*message).c_str()));
+        prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(), TranslatedText(*message));
         return;
     }
     const QString path = prompts.GetSaveFileName(this, QString(), EmoticonFilter(), QStringLiteral("zrk"));

@@ -28,12 +28,12 @@ public:
     std::vector<std::uint8_t> m_pImage; ///< the latest capture; empty until the first
 
     void UpdateData(bool saveAndValidate);
-    /// Load Image: the button becomes a 16 x 16 picture of the chosen file, captured 100 ms later.
+    /// Load Image: the button becomes a 16 x 16 picture of the chosen file, captured a moment later.
     void OnLoadImage();
     /// Takes @p path as the picture (the steps after the file dialog). False after a message when
     /// the file cannot be read.
     bool LoadImageFile(const QString& path);
-    /// Timer 1: the button is captured as the emoticon's image.
+    /// The capture timer has run out: the button is captured as the emoticon's image.
     void CaptureImage();
     bool IsCapturePending() const { return m_captureTimer.isActive(); }
     /// Compile: checks the text and the image, asks for a .zrk file and writes the package; the

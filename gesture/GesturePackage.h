@@ -11,6 +11,7 @@
 #include "platform/ByteSource.h"
 #include "platform/PackageLimits.h"
 #include "platform/PackageReadError.h"
+#include "platform/ShownText.h"
 
 namespace korvel {
 
@@ -25,7 +26,7 @@ struct GesturePackage {
 
 /// The text the program shows for any package it cannot open.
 inline constexpr std::string_view kPackageErrorMessage =
-    "Error opening file: Incorrect format, or invalid Gesture.";
+    KORVEL_SHOWN_TEXT("korvel", "Error opening file: Incorrect format, or invalid Gesture.");
 
 /// The lengths a package's three blocks claim, whether they were read or passed over.
 struct PackageBlockSizes {

@@ -6,7 +6,8 @@
 
 namespace korvel {
 
-/// A 128-bit identifier in the platform's field layout. Each saved package carries a new one.
+/// A 128-bit identifier in its usual field layout: one 32-bit field, two 16-bit fields and eight
+/// single bytes. Each saved package carries a new one.
 struct Guid {
     std::uint32_t data1 = 0;
     std::uint16_t data2 = 0;

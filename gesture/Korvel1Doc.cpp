@@ -13,6 +13,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileName.h"
 #include "platform/PackageLimitSettings.h"
+#include "platform/TranslatedText.h"
 #include "platform/UserPrompts.h"
 #include "resources/CommandIds.h"
 
@@ -92,7 +93,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     }
     const auto fail = [&](const QString& reason) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           tr(std::string(kPackageErrorMessage).c_str()),
+                                           TranslatedText(kPackageErrorMessage),
                                            QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
         return false;
     };
@@ -187,7 +188,7 @@ bool CKorvel1Doc::ValidateForSave() {
     const GestureParts parts{ButtonLength(), AnimationLength(), SoundLength(), m_strTagLine.empty()};
     if (const auto message = SaveCheckMessage(parts)) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           tr(std::string(*message).c_str()));
+                                           TranslatedText(*message));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "gesture/SaveCheck.h"
 
+#include "platform/ShownText.h"
+
 namespace korvel {
 
 GestureParts GestureParts::Of(const GesturePackage& package) {
@@ -10,16 +12,16 @@ GestureParts GestureParts::Of(const GesturePackage& package) {
 
 std::optional<std::string_view> SaveCheckMessage(const GestureParts& parts) {
     if (parts.buttonLength == 0) {
-        return "You must select a Button file before saving.";
+        return KORVEL_SHOWN_TEXT("korvel", "You must select a Button file before saving.");
     }
     if (parts.animationLength == 0) {
-        return "You must select an animation file before saving.";
+        return KORVEL_SHOWN_TEXT("korvel", "You must select an animation file before saving.");
     }
     if (parts.soundLength == 0) {
-        return "You must select a wav file before saving.";
+        return KORVEL_SHOWN_TEXT("korvel", "You must select a wav file before saving.");
     }
     if (parts.tagLineEmpty) {
-        return "Please enter a tag line before saving.";
+        return KORVEL_SHOWN_TEXT("korvel", "Please enter a tag line before saving.");
     }
     return std::nullopt;
 }

@@ -16,7 +16,7 @@ namespace korvel {
 /// measured. Items not yet taken over by FlatMenuInitPopup keep the application style's look.
 ///
 /// Set on single menus, never on the application: other menus, such as the gesture windows'
-/// system menus, keep the platform's look. It is the menu's child and lives as long as it.
+/// system menus, keep the application style's look. It is the menu's child and lives as long as it.
 class CFlatMenuStyle : public QProxyStyle {
     Q_OBJECT
 public:

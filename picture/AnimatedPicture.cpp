@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "picture/GifFormat.h"
+#include "picture/GifLoadPlan.h"
 #include "picture/GifStream.h"
 #include "picture/PictureDecoder.h"
 
@@ -60,39 +61,17 @@ int CAnimatedPicture::LoadFrames(const MemoryBlock& block, std::span<const std::
     m_nWidth = stream.ScreenWidth();
     m_nHeight = stream.ScreenHeight();
     // One walk finds every frame's place and record without copying anything (a small part of
-    // a load); the frames are cut and decoded on the pool later. What the load will decode, in
-    // pixels, is bounded by what the data can hold (a few bytes can claim a screen of
-    // gigabytes): the canvas, and each frame or the whole still picture.
-    const std::int64_t allowed = std::max(kMinDecodedPixels, std::int64_t(data.size()) * kMaxPixelsPerByte);
-    const std::int64_t canvasPixels = std::int64_t{m_nWidth} * m_nHeight;
+    // a load); the frames are cut and decoded on the pool later.
     std::vector<FrameSequence::Place> places;
-    std::int64_t decodedPixels = canvasPixels;
-    std::int64_t frameBytes = 0;
-    bool framesWithinBounds = true;
-    GifFrameInfo info;
-    while (const auto span = stream.LocateFrame(info)) {
-        const std::int64_t pixels = std::int64_t{info.width} * info.height;
-        decodedPixels += pixels;
-        frameBytes += pixels * 4 + kFrameOverheadBytes;
-        framesWithinBounds = framesWithinBounds && frameBytes <= kMaxFrameBytes && decodedPixels <= allowed;
-        places.push_back({*span, info});
-        info = GifFrameInfo{};
-        if (places.size() > std::size_t{kMaxFrames} || (!framesWithinBounds && places.size() > 1)) {
-            break; // refused whatever follows
-        }
-    }
-    const std::size_t count = places.size();
-    if (count == 0 || count > std::size_t{kMaxFrames}) {
+    const GifLoadKind kind =
+        PlanGifLoad(stream, data.size(), [&places](const GifFrameSpan& frame, const GifFrameInfo& info) {
+            places.push_back({frame, info});
+        });
+    if (kind == GifLoadKind::Refused) {
         return 0;
     }
-    if (canvasPixels > kMaxPicturePixels || (count == 1 && 2 * canvasPixels > allowed)) {
-        return 0;
-    }
-    if (count == 1) {
+    if (kind == GifLoadKind::Still) {
         return LoadStill(data, true); // shown at the logical screen's size
-    }
-    if (!framesWithinBounds) {
-        return 0;
     }
     ThreadPool& pool = m_pDecodePool ? *m_pDecodePool : ThreadPool::Shared();
     m_pFrames = std::make_unique<FrameSequence>(block, data, std::move(places), pool, m_nDecodeAheadBytes,

@@ -1,12 +1,12 @@
 #include "picture/AnimationCheck.h"
 
-#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <vector>
 
-#include "picture/AnimatedPicture.h"
 #include "picture/GifFormat.h"
+#include "picture/GifLoadPlan.h"
 #include "picture/GifStream.h"
 #include "picture/PictureDecoder.h"
 
@@ -47,59 +47,40 @@ bool AnimationLoads(std::span<const std::uint8_t> data, PictureResolution resolu
     }
     const std::int64_t width = stream.ScreenWidth();
     const std::int64_t height = stream.ScreenHeight();
-    const int count = stream.CountFrames();
-    if (count == 0 || count > CAnimatedPicture::kMaxFrames) {
-        return false;
-    }
-    const std::int64_t allowed = std::max(CAnimatedPicture::kMinDecodedPixels,
-                                          std::int64_t(data.size()) * CAnimatedPicture::kMaxPixelsPerByte);
-    const std::int64_t canvasPixels = width * height;
-    if (canvasPixels > kMaxPicturePixels || (count == 1 && 2 * canvasPixels > allowed)) {
-        return false;
-    }
-    if (count == 1) {
-        return StillLoads(data, resolution, true, width, height);
-    }
-    // Every frame is walked for the bounds, without copying it, while the first frame decodes on
-    // the pool: it decodes in nearly every GIF, which settles the answer. Only when it does not
-    // are the other frames decoded, in parallel, until one does.
+    // Every frame is walked for the bounds, without copying it; from the second frame on, the
+    // first decodes on the pool meanwhile: it decodes in nearly every GIF, which settles the
+    // answer. Only when it does not are the other frames decoded, in parallel, until one does.
     std::atomic<bool> decoded = false;
+    std::optional<GifFrameSpan> first;
+    std::vector<std::uint8_t> firstCut;
     std::vector<GifFrameSpan> others;
-    std::int64_t decodedPixels = canvasPixels;
-    std::int64_t frameBytes = 0;
-    bool withinBounds = true;
+    GifLoadKind kind = GifLoadKind::Refused;
     {
         JobBatch batch(pool);
-        std::vector<std::uint8_t> first;
-        bool firstFound = false;
-        GifFrameInfo info;
-        while (const auto frame = stream.LocateFrame(info)) {
-            const std::int64_t pixels = std::int64_t{info.width} * info.height;
-            decodedPixels += pixels;
-            frameBytes += pixels * 4 + CAnimatedPicture::kFrameOverheadBytes;
-            if (frameBytes > CAnimatedPicture::kMaxFrameBytes || decodedPixels > allowed) {
-                withinBounds = false;
-                break;
+        kind = PlanGifLoad(stream, data.size(), [&](const GifFrameSpan& frame, const GifFrameInfo&) {
+            if (!first) {
+                first = frame;
+                return;
             }
-            if (!firstFound) {
-                firstFound = true;
-                first = stream.CutFrame(*frame);
-                batch.Submit([&first, &decoded] {
-                    if (!DecodeGifFrame(first).isNull()) {
+            if (others.empty()) {
+                firstCut = stream.CutFrame(*first);
+                batch.Submit([&firstCut, &decoded] {
+                    if (!DecodeGifFrame(firstCut).isNull()) {
                         decoded.store(true, std::memory_order_relaxed);
                     }
                 });
-            } else {
-                others.push_back(*frame);
             }
-            info = GifFrameInfo{};
-        }
-        if (!withinBounds) {
+            others.push_back(frame);
+        });
+        if (kind != GifLoadKind::Animation) {
             batch.Cancel();
         }
         batch.Wait();
     }
-    if (!withinBounds || !CanvasFits(width, height)) {
+    if (kind == GifLoadKind::Still) {
+        return StillLoads(data, resolution, true, width, height);
+    }
+    if (kind == GifLoadKind::Refused || !CanvasFits(width, height)) {
         return false;
     }
     if (!decoded.load()) {

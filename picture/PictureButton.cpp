@@ -39,7 +39,7 @@ void CPictureButton::paintEvent(QPaintEvent* event) {
     }
 }
 
-// The platform's sunken edge: two one-pixel rings. Outer: dark at the top and left, light at
+// A sunken edge of two one-pixel rings. Outer: dark at the top and left, light at
 // the bottom and right; inner: shadow at the top and left, midlight at the bottom and right.
 // The top and left lines of a ring are drawn first, so its bottom-left and top-right corners
 // take the bottom/right colour.

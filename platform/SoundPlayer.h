@@ -43,8 +43,8 @@ struct SoundOutputFormat {
     int bufferFrames = 0; ///< frames SDL hands the driver at a time
 };
 
-/// Plays a whole WAV file image held in memory, asynchronously, on SDL's audio output; stands in
-/// for the platform's play-from-memory call and its "stop all sound".
+/// Plays a whole WAV file image held in memory, asynchronously, on SDL's audio output, and stops
+/// whatever plays.
 ///
 /// SDL is loaded (SdlAudioLibrary) and started on the first Play, with its signal handlers off
 /// (else Ctrl+C and kill would be swallowed by a process that plays a sound), and stays up until

@@ -50,16 +50,16 @@ const QHash<int, QString>& Table() {
             {59392, QStringLiteral("Show or hide the toolbar\nToggle ToolBar")},
             {59393, QStringLiteral("Show or hide the status bar\nToggle StatusBar")},
             // Prompts of the gesture windows' system menus.
-            {61184, QStringLiteral("Change the window size")},
-            {61185, QStringLiteral("Change the window position")},
-            {61186, QStringLiteral("Reduce the window to an icon")},
-            {61187, QStringLiteral("Enlarge the window to full size")},
-            {61188, QStringLiteral("Switch to the next document window")},
-            {61189, QStringLiteral("Switch to the previous document window")},
-            {61190, QStringLiteral("Close the active window and ask to save its gesture")},
-            {61202, QStringLiteral("Restore the window to its normal size")},
-            {61203, QStringLiteral("Activate the task list")},
-            {61215, QStringLiteral("Activate this window")},
+            {kPromptWindowSize, QStringLiteral("Change the window size")},
+            {kPromptWindowMove, QStringLiteral("Change the window position")},
+            {kPromptMinimize, QStringLiteral("Reduce the window to an icon")},
+            {kPromptMaximize, QStringLiteral("Enlarge the window to full size")},
+            {kPromptNextWindow, QStringLiteral("Switch to the next document window")},
+            {kPromptPreviousWindow, QStringLiteral("Switch to the previous document window")},
+            {kPromptCloseWindow, QStringLiteral("Close the active window and ask to save its gesture")},
+            {kPromptRestore, QStringLiteral("Restore the window to its normal size")},
+            {kPromptTaskList, QStringLiteral("Activate the task list")},
+            {kPromptActivateWindow, QStringLiteral("Activate this window")},
         };
         for (int id = 57616; id <= 57631; ++id) {
             t.insert(id, QStringLiteral("Open this document"));
