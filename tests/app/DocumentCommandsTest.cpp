@@ -16,7 +16,7 @@ namespace {
 
 using test::AppHarness;
 
-TEST(DocumentCommands, EnablingRulesFollowTheParts) {
+TEST(AppDocumentCommands, EnablingRulesFollowTheParts) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     CommandRouter& router = h.app().MainFrame()->Router();
@@ -37,7 +37,7 @@ TEST(DocumentCommands, EnablingRulesFollowTheParts) {
     EXPECT_FALSE(router.Execute(ID_FILE_SAVEBUTTON));
 }
 
-TEST(DocumentCommands, EmoticonCreatorRunsTheCreatorAndLeavesTheGestureAlone) {
+TEST(AppDocumentCommands, EmoticonCreatorRunsTheCreatorAndLeavesTheGestureAlone) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     QStringList ran;
@@ -51,7 +51,7 @@ TEST(DocumentCommands, EmoticonCreatorRunsTheCreatorAndLeavesTheGestureAlone) {
     EXPECT_FALSE(h.app().MainFrame()->CurrentFrame()->Document()->IsModified());
 }
 
-TEST(DocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
+TEST(AppDocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     const std::string path = h.MakePackage("doomed.zrb");
@@ -73,7 +73,7 @@ TEST(DocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
     EXPECT_FALSE(h.app().OpenDocumentFile(QString::fromStdString(path))) << "it is gone";
 }
 
-TEST(DocumentCommands, AFailedDeletionIsToldAndTheWindowStillCloses) {
+TEST(AppDocumentCommands, AFailedDeletionIsToldAndTheWindowStillCloses) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     const std::string path = h.MakePackage("vanishing.zrb");

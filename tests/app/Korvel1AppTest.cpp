@@ -14,25 +14,14 @@
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "support/AppHarness.h"
+#include "support/ServeInNestedLoop.h"
 
 namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a nested event loop, as a message box does, until @p work is done.
-template <typename T> T ServeInNestedLoop(std::future<T> work) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (work.wait_for(0s) == std::future_status::ready) {
-            loop.quit();
-        }
-    });
-    poll.start(5);
-    loop.exec();
-    return work.get();
-}
+using test::ServeInNestedLoop;
 
 QStringList OpenPaths(const CDocTemplate& templ) {
     QStringList paths;

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
-# What the end-to-end cases share (sourced by run-e2e.sh): an X server of the case's own, the
-# program started on it, its windows found, keys pressed in them, and waiting on what it shows or
-# says. A helper that gives up says why on standard error and returns 1; a case then ends with
-# `|| fail`. Nothing waits for a fixed time: every wait is for a state, its time-out only a limit.
+# What the end-to-end scripts share (run-e2e.sh, run-race.sh and run-wayland.sh source it): an
+# X server of the case's own, the program started on it, its windows found, keys pressed in them,
+# and waiting on what it shows or says. A helper that gives up says why on standard error and
+# returns 1; a case then ends with `|| fail`. Nothing waits for a fixed time: every wait is for
+# a state, its time-out only a limit.
 #
 # Keys go only to a window that the program has activated. The X server's focus is not enough:
 # the program takes the keyboard in a window only once it has handled the server's focus event,
@@ -72,6 +73,29 @@ fresh_user() {
     : >"$KORVEL_PROMPT_TRACE"
     : >"$KORVEL_FOCUS_TRACE"
     : >"$case_dir/keyed-popups"
+}
+
+# fresh_user, and a trace of the windows each process opens (KORVEL_WINDOW_TRACE), for scripts
+# that run several cases: each case's folder is kept in `works` for the script to remove at its end.
+works=()
+pids=()
+traced_user() {
+    fresh_user
+    works+=("$work")
+    export KORVEL_WINDOW_TRACE="$case_dir/windows"
+    : >"$KORVEL_WINDOW_TRACE"
+}
+
+# Ends the programs the script started and listed in `pids`, and nothing else.
+stop_started() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    pids=()
 }
 
 # Starts an X server on a display number it picks itself (-displayfd), so that cases running side

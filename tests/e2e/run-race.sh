@@ -7,88 +7,40 @@
 # comes from the program's window trace (KORVEL_WINDOW_TRACE) and the windows' process ids.
 # Usage: run-race.sh PROGRAM FIXTURES_DIR
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 app=$1
 fixtures=$2
-work=$(mktemp -d)
 passed=0
 failed=0
-xvfb_pid=
-pids=()
 
 # The programs this script started, and its X server; nothing else.
-stop_started() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-    pids=()
-}
-
-cleanup() {
+stop_x() {
     stop_started
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
+    stop_programs
 }
-trap cleanup EXIT
+trap 'stop_x; rm -rf "${works[@]}"' EXIT
 
 for needed in Xvfb xdotool; do
     command -v "$needed" >/dev/null || { echo "race: $needed is missing"; echo "0 passed, 1 failed"; exit 1; }
 done
 
-# The programs go to this X server, whatever the session this runs in.
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-
-start_x() {
-    local number_file="$case_dir/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$number_file" ] && break
-        sleep 0.05
-    done
-    [ -s "$number_file" ] || return 1
-    export DISPLAY=":$(head -n 1 "$number_file")"
-    for _ in $(seq 50); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-stop_x() {
-    stop_started
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-}
-
-fresh_user() {
-    case_dir=$(mktemp -d "$work/case-XXXX")
-    mkdir -m 0700 "$case_dir/run"
-    export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config"
-    export KORVEL_PROMPT_TRACE="$case_dir/prompts" KORVEL_WINDOW_TRACE="$case_dir/windows"
-    : >"$KORVEL_PROMPT_TRACE"
-    : >"$KORVEL_WINDOW_TRACE"
-}
-
-now_ms() { date +%s%3N; }
-
-# Waits up to $2 seconds for a visible window whose name is exactly $1 and, when $3 is given, that
-# process $3 shows (not one of that name that a program just ended may leave on the screen for a
-# moment); prints its id.
-wait_window() {
-    local deadline=$(($(now_ms) + $2 * 1000)) id
+# Whether a visible window is named exactly $1 and, when $2 is given, process $2 shows it (not
+# one of that name that a program just ended may leave on the screen for a moment).
+named_window_found() {
     local only=()
-    [ $# -ge 3 ] && only=(--all --pid "$3")
-    while [ "$(now_ms)" -le $deadline ]; do
-        id=$(xdotool search "${only[@]}" --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.01
-    done
-    return 1
+    [ -n "${2:-}" ] && only=(--all --pid "$2")
+    found_window=$(xdotool search "${only[@]}" --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found_window" ]
+}
+
+# Waits up to $2 seconds for a window named $1, shown by process $3 when given; prints its id.
+wait_named_window() {
+    wait_for "$2" "the window $1" named_window_found "$1" "${3:-}" && echo "$found_window"
+}
+
+# Whether all $1 starts tagged $2 have reached their gate.
+all_ready() {
+    [ "$(ls "$case_dir" | grep -c "^ready-$2-")" -eq "$1" ]
 }
 
 # Starts $1 programs at once, the i-th with $case_dir/race-$2-i.zrb: each waits at a gate (the
@@ -106,10 +58,7 @@ race() {
         pids+=($!)
     done
     exec 4>"$case_dir/gate-$tag"
-    for _ in $(seq 100); do
-        [ "$(ls "$case_dir" | grep -c "^ready-$tag-")" -eq "$count" ] && break
-        sleep 0.1
-    done
+    wait_for 10 "the starts at their gate" all_ready "$count" "$tag"
     sleep 0.3 # the last ones from their mark to the gate
     exec 4>&-
 }
@@ -164,7 +113,7 @@ check_one_program() {
     [ -z "$others" ] || { echo "  windows opened by other processes too: $others"; ok=1; }
     # The program shows its main window only once its own packages are open (which the trace
     # tells as each opens): it is waited for, then it must be the only one.
-    wait_window 'Zandro Korvel.*' 20 "$survivor" >/dev/null || { echo "  $survivor shows no main window"; ok=1; }
+    wait_named_window 'Zandro Korvel.*' 20 "$survivor" >/dev/null || { echo "  $survivor shows no main window"; ok=1; }
     local windows
     windows=$(xdotool search --onlyvisible --name '^Zandro Korvel' 2>/dev/null | wc -l)
     [ "$windows" -eq 1 ] || { echo "  $windows main windows on the screen"; ok=1; }
@@ -175,7 +124,7 @@ check_one_program() {
 run_case() {
     local name=$1
     shift
-    fresh_user
+    traced_user
     if ! start_x; then
         echo "FAIL $name: no X server"
         failed=$((failed + 1))
@@ -223,7 +172,7 @@ without_a_channel() {
     cp "$fixtures/packages/sample.zrb" "$case_dir/alone.zrb"
     "$app" --no-splash "$case_dir/alone.zrb" >"$case_dir/app.log" 2>&1 &
     pids+=($!)
-    wait_window "Zandro Korvel - alone.zrb" 20 >/dev/null || { echo "  no window"; return 1; }
+    wait_named_window "Zandro Korvel - alone.zrb" 20 >/dev/null || { echo "  no window"; return 1; }
     sleep 0.5
     local lines # besides Qt's own notice of the missing runtime folder
     lines=$(grep -v '^QStandardPaths: XDG_RUNTIME_DIR not set' "$case_dir/app.log")
@@ -247,10 +196,10 @@ after_a_killed_save() {
     cp "$fixtures/packages/sample.zrb" "$case_dir/handed.zrb"
     "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first.log" 2>&1 &
     pids+=($!)
-    wait_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
+    wait_named_window "Zandro Korvel - first.zrb" 20 >/dev/null || { echo "  no main window"; return 1; }
     timeout 10 "$app" "$case_dir/handed.zrb" >"$case_dir/app-handed.log" 2>&1 ||
         { echo "  the hand-over failed"; cat "$case_dir/app-handed.log"; return 1; }
-    wait_window "Zandro Korvel - handed.zrb" 10 >/dev/null || { echo "  no window for handed.zrb"; return 1; }
+    wait_named_window "Zandro Korvel - handed.zrb" 10 >/dev/null || { echo "  no window for handed.zrb"; return 1; }
     # Qt makes a lock file of its own for as long as it writes the settings, which the program may
     # be doing just then: only a lock that never goes is the abandoned one.
     local deadline=$((SECONDS + 10))
@@ -274,7 +223,7 @@ handovers_after_killed_starts() {
         "$app" --no-splash "$case_dir/first.zrb" >"$case_dir/app-first-$i.log" 2>&1 &
         pid=$!
         pids+=($pid)
-        wait_window "Zandro Korvel - first.zrb" 20 "$pid" >/dev/null || { echo "  no main window"; return 1; }
+        wait_named_window "Zandro Korvel - first.zrb" 20 "$pid" >/dev/null || { echo "  no main window"; return 1; }
         if [ "$i" -lt 5 ]; then
             kill "$pid"
             wait "$pid" 2>/dev/null
@@ -284,7 +233,7 @@ handovers_after_killed_starts() {
         cp "$fixtures/packages/sample.zrb" "$case_dir/handed-$i.zrb"
         timeout 20 "$app" "$case_dir/handed-$i.zrb" >"$case_dir/app-handed-$i.log" 2>&1 ||
             { echo "  hand-over $i failed"; cat "$case_dir/app-handed-$i.log"; return 1; }
-        wait_window "Zandro Korvel - handed-$i.zrb" 20 "$pid" >/dev/null ||
+        wait_named_window "Zandro Korvel - handed-$i.zrb" 20 "$pid" >/dev/null ||
             { echo "  no window for handed-$i.zrb in the running program"; return 1; }
     done
 }

@@ -5,60 +5,44 @@
 # say nothing on stderr (no platform warnings).
 # Usage: run-wayland.sh PROGRAM FIXTURES_DIR
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 app=$1
 fixtures=$2
-work=$(mktemp -d)
 passed=0
 failed=0
 weston_pid=
-pids=()
 
 stop_case() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-    pids=()
+    stop_started
     [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
     weston_pid=
 }
-trap 'stop_case; rm -rf "$work"' EXIT
+trap 'stop_case; rm -rf "${works[@]}"' EXIT
 
 command -v weston >/dev/null || { echo "wayland: weston is missing"; echo "0 passed, 1 failed"; exit 1; }
 
 # Each case: its own user folders and compositor socket, and no X server to fall back on.
 start_case() {
-    case_dir=$(mktemp -d "$work/case-XXXX")
-    mkdir -m 0700 "$case_dir/run"
-    export XDG_RUNTIME_DIR="$case_dir/run" XDG_CONFIG_HOME="$case_dir/config"
-    export KORVEL_PROMPT_TRACE="$case_dir/prompts" KORVEL_WINDOW_TRACE="$case_dir/windows"
+    traced_user
     export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=korvel-test
     unset DISPLAY
-    : >"$KORVEL_PROMPT_TRACE"
-    : >"$KORVEL_WINDOW_TRACE"
     weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --no-config \
         >"$case_dir/weston.log" 2>&1 &
     weston_pid=$!
-    for _ in $(seq 100); do
-        [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && return 0
-        sleep 0.05
-    done
+    wait_for 5 "weston's socket" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" && return 0
     echo "  weston did not start:"
     sed 's/^/    /' "$case_dir/weston.log"
     return 1
 }
 
+# Whether file $2 has a line matching $1.
+has_line() {
+    grep -q -- "$1" "$2" 2>/dev/null
+}
+
 # Waits up to $2 seconds for a line matching $1 in file $3.
 wait_line() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -le $deadline ]; do
-        grep -q -- "$1" "$3" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
+    wait_for "$2" "a line $1 in $3" has_line "$1" "$3"
 }
 
 quiet() {

@@ -29,28 +29,14 @@
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
 #include "support/DiskAudio.h"
+#include "support/Editor.h"
 #include "widgets/ButtonCapture.h"
 
 namespace korvel {
 namespace {
 
 using test::AppHarness;
-
-struct Editor {
-    AppHarness h;
-    CChildFrame* frame = nullptr;
-    CKorvel1View* view = nullptr;
-    CKorvel1Doc* doc = nullptr;
-    Editor() {
-        EXPECT_TRUE(h.Start());
-        frame = h.app().MainFrame()->CurrentFrame();
-        view = frame->View();
-        doc = frame->Document();
-    }
-    QString Fixture(const std::string& name) {
-        return QString::fromStdString(test::FixturePath(name).string());
-    }
-};
+using test::Editor;
 
 // Drops @p path on @p target as a file manager would; false when the target refuses it.
 bool Drop(QWidget* target, const QString& path) {

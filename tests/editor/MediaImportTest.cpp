@@ -26,6 +26,7 @@
 #include "picture/PictureFormats.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
+#include "support/Editor.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "widgets/StatusNotice.h"
@@ -35,21 +36,10 @@ namespace {
 
 constexpr int kConversionTimeoutMs = 20000;
 
-struct Editor {
-    test::AppHarness h;
-    CChildFrame* frame = nullptr;
-    CKorvel1View* view = nullptr;
-    CKorvel1Doc* doc = nullptr;
-    Editor() {
-        EXPECT_TRUE(h.Start());
-        frame = h.app().MainFrame()->CurrentFrame();
-        view = frame->View();
-        doc = frame->Document();
-    }
+// The form, with the import settings put back to their defaults when the test ends.
+struct Editor : test::Editor {
     ~Editor() { ImportSettings{}.Save(); }
-    static QString Media(const std::string& name) {
-        return QString::fromStdString(test::FixturePath("media/" + name).string());
-    }
+    static QString Media(const std::string& name) { return Fixture("media/" + name); }
     // Waits for the conversions under way and queued to end; false when they do not.
     bool WaitForConversions() {
         return QTest::qWaitFor([this] { return !view->IsConverting(); }, kConversionTimeoutMs);

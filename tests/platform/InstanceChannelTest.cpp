@@ -25,12 +25,19 @@
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "platform/UniqueFd.h"
+#include "support/HandOverBytes.h"
+#include "support/ServeInNestedLoop.h"
 #include "support/TempDir.h"
 
 namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::BadRequests;
+using test::Be32;
+using test::kTakenReply;
+using test::Request;
+using test::ServeInNestedLoop;
 using test::TempDir;
 
 constexpr uid_t kNobody = 65534;
@@ -125,22 +132,6 @@ Exchange RawExchange(const std::string& path, const std::string& bytes, std::chr
     }
     return result;
 }
-
-std::string Be32(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-// A request laid out by hand, as the protocol's table describes it.
-std::string Request(const std::vector<std::string>& paths) {
-    std::string payload = Be32(static_cast<std::uint32_t>(paths.size()));
-    for (const std::string& path : paths) {
-        payload += Be32(static_cast<std::uint32_t>(path.size())) + path;
-    }
-    return std::string("ZKOP\x01", 5) + Be32(static_cast<std::uint32_t>(payload.size())) + payload;
-}
-
-const std::string kTakenReply("ZKOP\x01\x00", 6);
 
 TEST_F(InstanceChannelTest, HandsOverPathsExactlyAsGiven) {
     InstanceChannel channel;
@@ -237,26 +228,9 @@ TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) 
     const std::string valid = Request({"/a.zrb"});
     const std::string overLimit =
         std::string("ZKOP\x01", 5) + Be32(InstanceChannel::kMaxRequestBytes - 9 + 1);
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"wrong magic", "ZKOQ" + valid.substr(4)},
-        {"unknown version", valid.substr(0, 4) + '\x02' + valid.substr(5)},
-        {"announced size over the limit", overLimit},
-        {"over the limit, streamed", overLimit + std::string(2 * 1024 * 1024, 'x')},
-        {"no paths", Request({})},
-        {"count beyond the payload", std::string("ZKOP\x01", 5) + Be32(14) + Be32(1000) + Be32(6) + "/a.zrb"},
-        {"length beyond the payload", std::string("ZKOP\x01", 5) + Be32(14) + Be32(1) + Be32(600) + "/a.zrb"},
-        {"empty path", Request({""})},
-        {"relative path", Request({"a.zrb"})},
-        {"byte-order mark before the slash", Request({"\xEF\xBB\xBF/a.zrb"})},
-        {"NUL inside the path", Request({std::string("/a\0b.zrb", 8)})},
-        {"path over the length limit", Request({"/" + std::string(InstanceChannel::kMaxPathBytes, 'a')})},
-        {"payload with bytes after the last path",
-         std::string("ZKOP\x01", 5) + Be32(15) + Be32(1) + Be32(6) + "/a.zrb" + "!"},
-        {"more than the announced size", valid + "ZKOP"},
-    };
+    // Besides the malformed requests, one over the limit that goes on sending.
+    std::vector<test::BadRequest> cases = BadRequests();
+    cases.push_back({"over the limit, streamed", overLimit + std::string(2 * 1024 * 1024, 'x')});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Exchange exchange =
@@ -337,20 +311,6 @@ TEST_F(InstanceChannelTest, HandOverSendsNothingItMayNotSend) {
         EXPECT_FALSE(HandOverServed(paths));
     }
     EXPECT_EQ(received, 0);
-}
-
-// Runs a nested event loop, as a message box does, until @p work is done.
-template <typename T> T ServeInNestedLoop(std::future<T> work) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (work.wait_for(0s) == std::future_status::ready) {
-            loop.quit();
-        }
-    });
-    poll.start(5);
-    loop.exec();
-    return work.get();
 }
 
 // Connections that ended give their place back at once, even while a nested loop runs (a message
