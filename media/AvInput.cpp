@@ -5,9 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "picture/PictureSignature.h"
-
 #include "media/AvField.h"
+#include "picture/PictureSignature.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
