@@ -42,7 +42,8 @@ failures=()
 for round in $(seq "$rounds"); do
     ctest --test-dir "$build" -R "$regex" -j "$jobs" --output-on-failure >"$log" 2>&1
     round_passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed' "$log")
-    round_failed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(Failed|Timeout|Exception|Not Run)' "$log")
+    # The status follows the dots (a test's own name may hold "Failed").
+    round_failed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception|Not Run)' "$log")
     if [ "$round_passed" -eq 0 ] && [ "$round_failed" -eq 0 ]; then
         cat "$log" >&2
         echo "run-loaded: no test matches $regex in $build" >&2
