@@ -194,10 +194,13 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
     // Whether a second frame decodes is found while the first is shown, unless the first one's
     // disposal would make the start of a run differ from a still's single drawing; a lone frame
     // is then left as drawn, which is how a still is drawn.
+    // The first frame, decoded by the load, is drawn even when the stop comes before this thread
+    // has got that far (right after Play, on a loaded machine): a stopped run leaves it showing,
+    // never the empty canvas. Stopped before that is settled, it is drawn as a still.
     bool settled = false;
     if (frame.disposal == GifDisposal::RestoreBackground || frame.disposal == GifDisposal::RestorePrevious) {
         if (frames.WaitForDecoded(2, false, stop) < 2) {
-            if (!m_bStopRequested && DrawSingleFrame(stop)) {
+            if (DrawSingleFrame(stop)) {
                 RequestRepaint(generation);
             }
             return;
@@ -212,7 +215,7 @@ void CAnimatedPicture::RunAnimation(std::uint64_t generation) {
         m_pComposer->BeginWith(frame);
     }
     int drawn = 0; // the frame's number among those that decode
-    while (!m_bStopRequested) {
+    for (;;) {
         std::chrono::milliseconds wait;
         {
             const std::lock_guard lock(m_canvasLock);

@@ -559,6 +559,42 @@ TEST(AnimatedPictureShowFirst, TheLoadAnswersWithTheFirstFrameAndPlaybackWaitsFo
     EXPECT_TRUE(control.IsAnimation());
 }
 
+// A stop that comes before the worker has drawn anything (right after Play, on a loaded machine)
+// still leaves the first frame showing, never the empty canvas. A first frame that restores the
+// background is drawn only once it is known whether a second one decodes, which the held pool
+// keeps unknown until the stop: then it is drawn as a still.
+TEST(AnimatedPictureShowFirst, AStopBeforeTheFirstFrameIsDrawnLeavesItShowing) {
+    const struct {
+        const char* name;
+        int disposal;
+    } cases[] = {
+        {"kept", 1},
+        {"restoring the background", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPool held;
+        CAnimatedPicture control;
+        control.SetDecodePool(held.pool());
+        ASSERT_TRUE(
+            Load(control, EncodeGif(16, 16,
+                                    {{.width = 16, .height = 16, .rgb = 0xFF0000, .disposal = c.disposal},
+                                     {.width = 16, .height = 16, .rgb = 0x00FF00}})));
+        DrawnLog log;
+        log.Attach(control);
+        control.Play();
+        control.StopPlayback();
+        EXPECT_EQ(control.CanvasSnapshot().pixel(8, 8), Rgb(0xFF0000));
+        EXPECT_EQ(control.grab().toImage().pixel(8, 8), Rgb(0xFF0000));
+        EXPECT_LE(log.Count(), 1u);
+        held.Release();
+        // Played again, it goes on from the first frame as usual.
+        control.Play();
+        ASSERT_TRUE(WaitFor([&] { return control.CanvasSnapshot().pixel(8, 8) == Rgb(0x00FF00); }));
+        control.StopPlayback();
+    }
+}
+
 // The frames after the first wait for the first paint of the first frame: until the window it is
 // in shows, decoding them would only compete with building and showing it. Without a paint they
 // start once the first frame's delay is over (the playback tests above paint nothing).
