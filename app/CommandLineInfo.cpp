@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "gesture/GesturePackage.h"
+#include "platform/FileName.h"
+
 namespace korvel {
 
 CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
@@ -17,10 +20,20 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
         } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             info.error = QCoreApplication::translate("CommandLineInfo", "unknown option '%1'").arg(argument);
         } else {
-            info.files << argument;
+            info.AddFile(argument);
         }
     }
     return info;
+}
+
+void CommandLineInfo::AddFile(const QString& file) {
+    files << file;
+    // The name is checked here, once: the start reads ahead and opens only the packages.
+    if (HasGestureExtension(FileNameToPath(file).native())) {
+        packages << file;
+    } else {
+        notPackages << file;
+    }
 }
 
 QString CommandLineInfo::Usage() {

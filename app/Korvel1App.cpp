@@ -22,7 +22,6 @@
 #include "app/RecentFileList.h"
 #include "app/SplashWindow.h"
 #include "gesture/GestureFileType.h"
-#include "gesture/GesturePackage.h"
 #include "gesture/PackageReadAhead.h"
 #include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
@@ -115,12 +114,11 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
         m_pTemplate->OpenDocumentFile(QString());
     } else {
         int opened = 0;
-        for (const QString& file : info.files) {
-            if (!HasGestureExtension(FileNameToPath(file).native())) {
-                std::cerr << "zandro-korvel: " << FileNameToPath(file).native()
-                          << ": not a gesture package (the name must end in .zrb)\n";
-                continue;
-            }
+        for (const QString& file : info.notPackages) {
+            std::cerr << "zandro-korvel: " << FileNameToPath(file).native()
+                      << ": not a gesture package (the name must end in .zrb)\n";
+        }
+        for (const QString& file : info.packages) {
             if (m_pTemplate->OpenDocumentFile(file)) {
                 ++opened;
             }

@@ -12,7 +12,6 @@
 #include "app/CommandLineInfo.h"
 #include "app/Korvel1App.h"
 #include "app/StartWarmUp.h"
-#include "gesture/GesturePackage.h"
 #include "gesture/PackageReadAhead.h"
 #include "platform/FileName.h"
 #include "platform/FocusWindowTrace.h"
@@ -56,11 +55,8 @@ int main(int argc, char** argv) {
     // main window, which a large one would otherwise hold back for as long again; a large one
     // starts now, and is given up if this start hands its files over.
     std::vector<std::filesystem::path> packages;
-    for (const QString& file : info.files) {
-        std::filesystem::path path = korvel::FileNameToPath(file);
-        if (korvel::HasGestureExtension(path.native())) {
-            packages.push_back(std::move(path));
-        }
+    for (const QString& file : info.packages) {
+        packages.push_back(korvel::FileNameToPath(file));
     }
     auto readAhead =
         packages.empty()

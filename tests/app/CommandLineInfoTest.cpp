@@ -30,5 +30,16 @@ TEST(CommandLineInfo, Parses) {
     }
 }
 
+// Each file's name is checked once, as it is parsed: the packages are the ones the start reads ahead
+// and opens, in order; the others it reports.
+TEST(CommandLineInfo, SortsPackagesFromOtherFiles) {
+    const CommandLineInfo info =
+        CommandLineInfo::Parse({"a.zrb", "clip.gif", "--", "-b.zrb", "noext", "c.ZRB", "d.zrb"});
+    EXPECT_EQ(info.files, (QStringList{"a.zrb", "clip.gif", "-b.zrb", "noext", "c.ZRB", "d.zrb"}));
+    EXPECT_EQ(info.packages, (QStringList{"a.zrb", "-b.zrb", "c.ZRB", "d.zrb"}));
+    EXPECT_EQ(info.notPackages, (QStringList{"clip.gif", "noext"}));
+    EXPECT_EQ(info.packages.size() + info.notPackages.size(), info.files.size());
+}
+
 } // namespace
 } // namespace korvel

@@ -40,7 +40,9 @@ public:
     bool Start(const QStringList& files = {}) {
         CommandLineInfo info;
         info.showSplash = false;
-        info.files = files;
+        for (const QString& file : files) {
+            info.AddFile(file);
+        }
         return m_app->InitInstance(info, false);
     }
 
