@@ -103,15 +103,12 @@ CKorvel1Doc* CDocTemplate::OpenOrMake(const QString& path, QPointer<CChildFrame>
     auto* document = new CKorvel1Doc(frame);
     auto* view = new CKorvel1View(document, frame);
     document->SetRecentFileSink(m_recentFileSink);
-    if (m_packageReader) {
-        document->SetPackageReader(m_packageReader);
-    }
     document->SetEmoticonCreator(&RunEmoticonCreator);
     frame->Attach(view, document);
     if (path.isEmpty()) {
         document->OnNewDocument();
         document->SetTitle(tr("Gest%1").arg(++m_nUntitledCount));
-    } else if (!document->OnOpenDocument(path)) {
+    } else if (!view->OpenPackage(path, m_packageReader)) {
         return nullptr; // the frame goes, with its view and document
     }
     m_pArea->addSubWindow(owner.release());

@@ -1,6 +1,7 @@
 #include "editor/Korvel1View.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -117,11 +118,6 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     if (m_pDocument) {
         connect(m_pDocument, &CKorvel1Doc::Loaded, this, &CKorvel1View::OnDocumentLoaded);
         connect(m_pDocument, &CKorvel1Doc::FlushRequested, this, &CKorvel1View::RunPendingCapture);
-        // The view is its document's animation check: an opened package's animation is loaded
-        // into the control once, as the document reads it.
-        m_pDocument->SetAnimationCheck([view = QPointer<CKorvel1View>(this)](const SharedBytes& animation) {
-            return view && view->TakeOpenedAnimation(animation);
-        });
     }
 }
 
@@ -239,6 +235,20 @@ QString CKorvel1View::UnusableButtonText() {
 
 QString CKorvel1View::UnusableSoundText() {
     return tr("The sound of this gesture cannot be played.");
+}
+
+bool CKorvel1View::OpenPackage(const QString& path, const PackageOpen::Reader& reader) {
+    // A package whose animation cannot be shown is not a gesture the program can edit; the
+    // animation is loaded into the control once, and the document keeps that same block.
+    std::optional<OpenedPackage> opened = PackageOpen::Read(path, reader);
+    if (!opened) {
+        return false;
+    }
+    if (!m_pDocument || !TakeOpenedAnimation(opened->animation)) {
+        return PackageOpen::Refuse(path, PackageOpen::UnshownAnimation());
+    }
+    m_pDocument->TakePackage(path, std::move(*opened));
+    return true;
 }
 
 bool CKorvel1View::TakeOpenedAnimation(const SharedBytes& animation) {

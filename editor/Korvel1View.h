@@ -12,6 +12,7 @@
 
 #include "editor/ConversionQueue.h"
 #include "editor/GestureAssembler.h"
+#include "gesture/PackageOpen.h"
 #include "picture/AnimatedPicture.h"
 #include "picture/PictureButton.h"
 #include "resources/CmdTarget.h"
@@ -40,6 +41,11 @@ class CKorvel1View : public QWidget, public CCmdTarget {
 public:
     explicit CKorvel1View(CKorvel1Doc* document, QWidget* parent = nullptr);
     ~CKorvel1View() override;
+
+    /// Opens the package at @p path (read through @p reader, as PackageOpen::Read does) into
+    /// this form and its document: the animation is loaded into the control, and only then does
+    /// the document take the package. A failure has been shown, and leaves the document as it was.
+    bool OpenPackage(const QString& path, const PackageOpen::Reader& reader);
 
     CKorvel1Doc* GetDocument() const { return m_pDocument; }
 
@@ -154,8 +160,9 @@ private:
     static DroppedKind KindOfDroppedName(const QString& path);
     /// The document has read a package: show its parts and tag line.
     void OnDocumentLoaded();
-    /// The document's animation check while it opens a package: loads @p animation into the
-    /// control and answers whether it can be shown.
+    /// An opened package's animation, before its document takes the package: loads @p animation
+    /// into the control (the one block the document then keeps) and answers whether it can be
+    /// shown.
     bool TakeOpenedAnimation(const SharedBytes& animation);
     void ShowProblem(const PickProblem& problem);
     /// A picker: asks for a file of @p part's kinds, then picks it.

@@ -1,7 +1,6 @@
 #include "gesture/Korvel1Doc.h"
 
 #include <filesystem>
-#include <new>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -9,6 +8,7 @@
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
+#include "gesture/PackageOpen.h"
 #include "gesture/SaveCheck.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileName.h"
@@ -87,54 +87,33 @@ bool CKorvel1Doc::OnNewDocument() {
 }
 
 bool CKorvel1Doc::OnOpenDocument(const QString& path) {
-    const std::filesystem::path file = FileNameToPath(path);
-    if (!HasGestureExtension(file.native())) {
-        return false;
-    }
-    const auto fail = [&](const QString& reason) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           TranslatedText(kPackageErrorMessage),
-                                           QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
-        return false;
-    };
     // Nothing of the document changes until the package has been read and checked, so running
     // out of memory on the way leaves it, and every other open gesture, as it was.
-    PackageFileReadResult read;
-    SharedBytes animation;
-    try {
-        const PackageLimits limits = PackageLimitsFromSettings();
-        read = m_packageReader ? m_packageReader(file, limits) : ReadGesturePackageFile(file, limits);
-        if (read.ok()) {
-            // A package whose animation cannot be shown is not a gesture the program can edit.
-            // The animation becomes the block the view's control decodes from, without a copy.
-            animation = std::move(read.parse.package->animation);
-            if (m_animationCheck && !m_animationCheck(animation)) {
-                return fail(tr("its animation is not a picture or GIF that can be shown"));
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        return fail(tr("there is not enough memory to open it"));
+    std::optional<OpenedPackage> opened = PackageOpen::Read(path, m_packageReader);
+    if (!opened) {
+        return false;
     }
-    if (!read.ok()) {
-        return fail(QString::fromStdString(read.Reason()));
-    }
-    GesturePackage& package = *read.parse.package;
+    TakePackage(path, std::move(*opened));
+    return true;
+}
+
+void CKorvel1Doc::TakePackage(const QString& path, OpenedPackage opened) {
+    GesturePackage& package = opened.package;
     Store(m_pButton, m_nButtonLength, std::move(package.button));
-    Store(m_pAnimation, m_nAnimationLength, std::move(animation));
+    Store(m_pAnimation, m_nAnimationLength, std::move(opened.animation));
     Store(m_pSound, m_nSoundLength, std::move(package.sound));
     if (!package.tagLine.empty()) {
         m_strTagLine = std::move(package.tagLine);
     }
     m_bLoaded = true;
     m_strPathName = QFileInfo(path).absoluteFilePath();
-    m_diskFile = {m_strPathName, read.identity};
+    m_diskFile = {m_strPathName, opened.identity};
     SetTitle(QFileInfo(path).fileName());
     SetModifiedFlag(false);
     if (m_recentFileSink) {
         m_recentFileSink(m_strPathName);
     }
     emit Loaded();
-    return true;
 }
 
 bool CKorvel1Doc::OnSaveDocument(const QString& path) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "gesture/GesturePackageFile.h"
+#include "gesture/PackageOpen.h"
 #include "platform/FileIdentity.h"
 #include "platform/SharedBytes.h"
 #include "resources/CmdTarget.h"
@@ -28,12 +29,8 @@ namespace korvel {
 class CKorvel1Doc : public QObject, public CCmdTarget {
     Q_OBJECT
 public:
-    /// Answers whether the program can show an animation (a package whose animation it cannot
-    /// show is refused on opening).
-    using AnimationCheck = std::function<bool(const SharedBytes& animation)>;
     /// Reads a package file for an open, as ReadGesturePackageFile does.
-    using PackageReader =
-        std::function<PackageFileReadResult(const std::filesystem::path& file, const PackageLimits& limits)>;
+    using PackageReader = PackageOpen::Reader;
 
     explicit CKorvel1Doc(QObject* parent = nullptr);
     ~CKorvel1Doc() override;
@@ -67,11 +64,14 @@ public:
 
     /// A new gesture: no path, not modified, not loaded.
     bool OnNewDocument();
-    /// Reads the package at @p path into this document, within the package limits of the
-    /// settings. A name that does not end in .zrb fails silently; any other failure (the
-    /// animation check and running out of memory included) shows the package error message and
-    /// leaves the document as it was. Emits Loaded on success.
+    /// Reads the package at @p path into this document, as PackageOpen::Read does (through the
+    /// reader set with SetPackageReader); a failure leaves the document as it was. Emits Loaded on
+    /// success. The program's windows open through CDocTemplate, which also loads the animation
+    /// into the form before the document takes the package.
     bool OnOpenDocument(const QString& path);
+    /// Takes a package read for @p path: its parts, tag line (when it has one), path and title;
+    /// the gesture is unmodified. Emits Loaded.
+    void TakePackage(const QString& path, OpenedPackage opened);
     /// Writes the gesture as a package to @p path, atomically; a failure is shown with the file's
     /// name and the reason, and leaves the document modified. When @p path is the file this
     /// document last read or wrote and another program has changed it since, the user is asked
@@ -106,8 +106,6 @@ public:
     void SetRecentFileSink(std::function<void(const QString&)> sink) { m_recentFileSink = std::move(sink); }
     /// Called for Close: the frame closes itself after the close prompt.
     void SetCloseRequest(std::function<void()> close) { m_closeRequest = std::move(close); }
-    /// Whether an opened package's animation can be shown; without one every animation passes.
-    void SetAnimationCheck(AnimationCheck check) { m_animationCheck = std::move(check); }
     /// What reads the package files this document opens; without one, ReadGesturePackageFile.
     void SetPackageReader(PackageReader reader) { m_packageReader = std::move(reader); }
     /// Runs the Emoticon Creator for Tools > Emoticon Creator; without one the command does nothing.
@@ -154,7 +152,6 @@ private:
     bool m_bClosingWithoutPrompt = false;
     std::function<void(const QString&)> m_recentFileSink;
     std::function<void()> m_closeRequest;
-    AnimationCheck m_animationCheck;
     PackageReader m_packageReader;
     std::function<void()> m_emoticonCreator;
 };

@@ -163,6 +163,31 @@ TEST(GestureWindows, PackagesThatDoNotOpen) {
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u) << "only Gest1 remains";
 }
 
+// A package whose animation cannot be shown does not open: the new form's control is given the
+// package's animation, the message names the file and the reason, and no window stays; the
+// gesture with unsaved work is untouched, and the package file is left as it was.
+TEST(GestureWindows, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    CKorvel1Doc* work = h.app().MainFrame()->CurrentFrame()->Document();
+    work->SetTagLine("unsaved");
+    GesturePackage noGif{AppHarness::BmpBytes(), {'n', 'o', 'p', 'e'}, {'R'}, "t"};
+    WriteGesturePackageFile(h.dir / "g.zrb", noGif, Guid{});
+    const auto before = test::ReadBytes(h.dir / "g.zrb");
+    EXPECT_FALSE(h.app().OpenDocumentFile(QString::fromStdString((h.dir / "g.zrb").string())));
+    ASSERT_EQ(h.prompts.messages.size(), 1u);
+    EXPECT_EQ(h.prompts.messages[0].title, "Korvel");
+    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
+    EXPECT_EQ(h.prompts.messages[0].details,
+              "g.zrb: its animation is not a picture or GIF that can be shown");
+    QApplication::processEvents();
+    EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u);
+    EXPECT_TRUE(work->IsModified());
+    EXPECT_EQ(work->TagLine(), "unsaved");
+    EXPECT_EQ(test::ReadBytes(h.dir / "g.zrb"), before);
+    EXPECT_TRUE(h.app().RecentFiles().Paths().isEmpty());
+}
+
 // The limits of the settings hold for opening: a part above them is refused before it is read,
 // and the gesture with unsaved work stays as it was.
 TEST(GestureWindows, APackageBeyondTheSetLimitsIsRefusedAndTheWorkOpenStays) {

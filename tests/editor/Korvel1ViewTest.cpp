@@ -142,7 +142,7 @@ TEST(Korvel1View, AnOpenedPackageIsShownWhenTheDocumentSaysLoaded) {
     CKorvel1Doc doc;
     CKorvel1View view(&doc);
     QSignalSpy sized(&view, &CKorvel1View::FrameSizeWanted);
-    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(view.OpenPackage(path, {}));
     // Filled before the first update, which then places the animation and sizes the frame.
     EXPECT_EQ(view.FileNameEdit(IDC_BUTTON_FILE)->text(), "<Internal Button File>");
     EXPECT_EQ(view.FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
@@ -272,7 +272,7 @@ TEST(Korvel1View, AnOpenedPackageSaysWhichOfItsPartsCannotBeUsed) {
         WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
         CKorvel1Doc doc;
         CKorvel1View view(&doc);
-        ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
+        ASSERT_TRUE(view.OpenPackage(QString::fromStdString((dir / "g.zrb").string()), {}));
         view.OnInitialUpdate();
         QCoreApplication::processEvents(); // the sound is checked once the event loop runs
         EXPECT_TRUE(prompts.messages.empty());
@@ -306,7 +306,7 @@ TEST(Korvel1View, ASoundPickedBeforeTheOpenedOneIsCheckedKeepsItsName) {
     WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
     CKorvel1Doc doc;
     CKorvel1View view(&doc);
-    ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
+    ASSERT_TRUE(view.OpenPackage(QString::fromStdString((dir / "g.zrb").string()), {}));
     view.OnInitialUpdate();
     ASSERT_TRUE(view.PickSoundFile(QString::fromStdString(test::FixturePath("sounds/pcm8-mono-8000.wav"))));
     QCoreApplication::processEvents();
@@ -353,7 +353,7 @@ TEST(Korvel1View, AFieldTooNarrowForItsTextShowsItsStart) {
     QFont large = view.font();
     large.setPixelSize(30);
     view.setFont(large);
-    ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString((dir / "g.zrb").string())));
+    ASSERT_TRUE(view.OpenPackage(QString::fromStdString((dir / "g.zrb").string()), {}));
     view.OnInitialUpdate();
     QCoreApplication::processEvents(); // the sound is checked once the event loop runs
     QLineEdit* const fields[] = {view.FileNameEdit(IDC_BUTTON_FILE), view.FileNameEdit(IDC_ANIMATION_FILE),

@@ -130,30 +130,6 @@ TEST(Korvel1Doc, OpeningReadsThePackageAndThenSaysLoaded) {
     EXPECT_EQ(untagged.doc.TagLine(), "");
 }
 
-TEST(Korvel1Doc, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
-    LoneDocument h;
-    const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
-    std::vector<std::uint8_t> checked;
-    h.doc.SetAnimationCheck([&](const SharedBytes& animation) {
-        checked.assign(animation.data(), animation.data() + animation.size());
-        return false;
-    });
-    QSignalSpy loaded(&h.doc, &CKorvel1Doc::Loaded);
-    EXPECT_FALSE(h.doc.OnOpenDocument(path));
-    EXPECT_EQ(checked, test::SamplePackage().animation);
-    ASSERT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_EQ(h.prompts.messages[0].title, "Korvel");
-    EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
-    EXPECT_EQ(h.prompts.messages[0].details,
-              "g.zrb: its animation is not a picture or GIF that can be shown");
-    EXPECT_EQ(loaded.count(), 0);
-    // The document is as it was: a new gesture.
-    EXPECT_FALSE(h.doc.IsLoaded());
-    EXPECT_EQ(h.doc.AnimationLength(), 0u);
-    EXPECT_EQ(h.doc.GetTitle(), "Gest1");
-    EXPECT_TRUE(h.recentFiles.isEmpty());
-}
-
 TEST(Korvel1Doc, EachSetterReplacesItsPartAndMarksTheGestureModified) {
     const std::vector<std::uint8_t> bytes{1, 2, 3};
     const struct {
@@ -351,14 +327,16 @@ TEST(Korvel1Doc, APackageWithALatin1NameOpensAndSavesUnderThatName) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path()), {}), 1);
 }
 
-// Running out of memory half way through an open (here in the animation check, which decodes
-// every frame) is the package message; the document keeps what it held, unsaved work included.
+// Running out of memory half way through an open (here in the reader) is the package message;
+// the document keeps what it held, unsaved work included.
 TEST(Korvel1Doc, RunningOutOfMemoryWhileOpeningIsAMessageAndCostsNothing) {
     LoneDocument h;
     const QString path = QString::fromStdString(test::WriteSamplePackage(h.dir / "g.zrb"));
     test::FillDocument(h.doc, true, true, true, true);
     const std::vector<std::uint8_t> button = h.doc.Button();
-    h.doc.SetAnimationCheck([](const SharedBytes&) -> bool { throw std::bad_alloc(); });
+    h.doc.SetPackageReader([](const std::filesystem::path&, const PackageLimits&) -> PackageFileReadResult {
+        throw std::bad_alloc();
+    });
     EXPECT_FALSE(h.doc.OnOpenDocument(path));
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
