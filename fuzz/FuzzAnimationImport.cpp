@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "FuzzDecodeLimits.h"
 #include "media/AnimationImporter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,11 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.maxSide = 48;
     options.maxSeconds = 2;
     options.threads = 1;
-    options.limits.maxPixels = 1'000'000;
-    options.limits.maxSide = 4096;
-    options.limits.maxFrames = 100;
-    options.limits.maxPicturesPerSecond = 100;
-    options.limits.maxInMemoryBytes = 1 << 20;
+    options.limits = korvel::fuzz::FuzzDecodeLimits();
     const auto result = korvel::media::AnimationImporter::Import(
         korvel::media::MediaSource::FromBytes(std::span(data, size)), options);
     if (result.ok()) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "FuzzDecodeLimits.h"
 #include "media/AnimationImporter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,11 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.gif.maxSide = 24;
     options.gif.maxSeconds = 1;
     options.threads = 1;
-    options.limits.maxPixels = 1'000'000;
-    options.limits.maxSide = 4096;
-    options.limits.maxFrames = 100;
-    options.limits.maxPicturesPerSecond = 100;
-    options.limits.maxInMemoryBytes = 1 << 20;
+    options.limits = korvel::fuzz::FuzzDecodeLimits();
     const auto result = korvel::media::AnimationImporter::Import(source, options);
     if (result.ok()) {
         const auto& gif = result->gif;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "FuzzDecodeLimits.h"
 #include "media/AnimationImporter.h"
 #include "media/AudioImporter.h"
 #include "media/MediaProbe.h"
@@ -27,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.gif.maxSeconds = 2;
     options.gif.maxBytes = 4096;
     options.threads = 1;
-    options.limits.maxPixels = 1'000'000;
-    options.limits.maxSide = 4096;
-    options.limits.maxFrames = 100;
-    options.limits.maxInMemoryBytes = 1 << 20;
+    options.limits = korvel::fuzz::FuzzDecodeLimits();
     const MediaResult<AnimationImport> result = AnimationImporter::Import(source, options);
     if (result && (result->report.width > 32 || result->report.height > 32 || result->gif.size() > 4096)) {
         std::abort();
