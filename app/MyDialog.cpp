@@ -7,9 +7,9 @@
 #include <QResizeEvent>
 
 #include "gesture/GesturePackageFile.h"
+#include "package/PackageLimitSettings.h"
+#include "package/PackageTextSettings.h"
 #include "platform/FileName.h"
-#include "platform/PackageLimitSettings.h"
-#include "platform/PackageTextSettings.h"
 #include "platform/UserPrompts.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"

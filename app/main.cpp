@@ -13,10 +13,10 @@
 #include "app/Korvel1App.h"
 #include "app/StartWarmUp.h"
 #include "gesture/PackageReadAhead.h"
+#include "package/PackageLimitSettings.h"
 #include "platform/FileName.h"
 #include "platform/FocusWindowTrace.h"
 #include "platform/InstanceStart.h"
-#include "platform/PackageLimitSettings.h"
 
 namespace {
 

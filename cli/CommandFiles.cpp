@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 
 #include "cli/CommandArguments.h"
+#include "package/PackageLimitSettings.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/PackageLimitSettings.h"
 
 namespace korvel {
 

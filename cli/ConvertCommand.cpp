@@ -10,8 +10,8 @@
 #include "cli/ConversionProgress.h"
 #include "editor/GestureAssembler.h"
 #include "editor/PartConverter.h"
+#include "package/FileByteSource.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/FileByteSource.h"
 
 namespace korvel {
 

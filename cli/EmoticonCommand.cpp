@@ -7,9 +7,9 @@
 #include "emoticon/EmoticonAssembler.h"
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
+#include "package/PackageLimitSettings.h"
+#include "package/PackageTextSettings.h"
 #include "picture/PictureButton.h"
-#include "platform/PackageLimitSettings.h"
-#include "platform/PackageTextSettings.h"
 
 namespace korvel {
 

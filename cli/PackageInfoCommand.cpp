@@ -5,7 +5,7 @@
 #include "cli/CommandArguments.h"
 #include "cli/CommandFiles.h"
 #include "emoticon/EmoticonPackage.h"
-#include "platform/PackageTextSettings.h"
+#include "package/PackageTextSettings.h"
 
 namespace korvel {
 

@@ -13,9 +13,9 @@
 #include "cli/CommandArguments.h"
 #include "emoticon/EmoticonPackage.h"
 #include "gesture/GesturePackageFile.h"
+#include "package/PackageLimitSettings.h"
 #include "picture/PictureDecoder.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/PackageLimitSettings.h"
 
 namespace korvel {
 

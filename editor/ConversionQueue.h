@@ -9,13 +9,13 @@
 #include <QTimer>
 
 #include "editor/PartConverter.h"
+#include "gesture/GesturePart.h"
 
 class QProgressDialog;
 class QWidget;
 
 namespace korvel {
 
-enum class GesturePart;
 class ConversionTask;
 
 /// The picked files that are converted before they become their part, one after another, each

@@ -9,10 +9,9 @@
 
 #include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
+#include "gesture/GesturePart.h"
 
 namespace korvel {
-
-enum class GesturePart;
 
 /// One picked file converted on a thread of its own, so the window stays responsive meanwhile.
 /// The thread touches nothing of the windows: it runs PartConverter::Convert and, when done,

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include "editor/PartConverter.h"
+#include "gesture/GesturePart.h"
 #include "platform/SharedBytes.h"
 #include "widgets/ButtonCapture.h"
 #include "widgets/PickedFile.h"
@@ -16,9 +17,6 @@ namespace korvel {
 
 class CAnimatedPicture;
 class CPictureButton;
-
-/// The parts of a gesture that a picked file can become.
-enum class GesturePart { Button, Animation, Sound };
 
 /// Puts a gesture together from picked files, one way for the gesture form and for `korvel pack`:
 /// both take the same files the same way and say the same about the files they refuse.

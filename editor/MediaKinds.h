@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace korvel {
+#include "gesture/GesturePart.h"
 
-enum class GesturePart;
+namespace korvel {
 
 /// How a file of one kind becomes its part.
 enum class MediaTaking {

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "editor/ImportSettings.h"
+#include "gesture/GesturePart.h"
 #include "media/AnimationReport.h"
 #include "media/AudioReport.h"
 #include "widgets/PickedFile.h"
 
 namespace korvel {
-
-enum class GesturePart;
 
 /// A picked file converted for its part: the GIF or WAV made of it, or the reason there is none.
 struct PartConversion {

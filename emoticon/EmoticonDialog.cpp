@@ -10,10 +10,10 @@
 
 #include "emoticon/EmoticonCheck.h"
 #include "emoticon/EmoticonPackage.h"
+#include "package/PackageLimitSettings.h"
+#include "package/PackageTextSettings.h"
 #include "picture/PictureFormats.h"
 #include "platform/FileName.h"
-#include "platform/PackageLimitSettings.h"
-#include "platform/PackageTextSettings.h"
 #include "platform/TranslatedText.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <limits>
 
+#include "package/FileByteSource.h"
+#include "package/PackageCursor.h"
+#include "package/SpanByteSource.h"
 #include "platform/ByteOrder.h"
-#include "platform/FileByteSource.h"
-#include "platform/PackageCursor.h"
-#include "platform/SpanByteSource.h"
 
 namespace korvel {
 

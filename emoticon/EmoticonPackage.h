@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "package/PackageLimits.h"
+#include "package/PackageReadError.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/ByteSource.h"
 #include "platform/IoStatus.h"
-#include "platform/PackageLimits.h"
-#include "platform/PackageReadError.h"
 
 namespace korvel {
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "gesture/GesturePackage.h"
-#include "platform/SpanByteSource.h"
+#include "package/SpanByteSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The preview reader walks the same layout, passing over the animation and the sound.

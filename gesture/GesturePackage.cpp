@@ -4,9 +4,9 @@
 #include <cctype>
 #include <limits>
 
+#include "package/PackageCursor.h"
+#include "package/SpanByteSource.h"
 #include "platform/ByteOrder.h"
-#include "platform/PackageCursor.h"
-#include "platform/SpanByteSource.h"
 
 namespace korvel {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gesture/Guid.h"
+#include "package/PackageLimits.h"
+#include "package/PackageReadError.h"
 #include "platform/ByteSource.h"
-#include "platform/PackageLimits.h"
-#include "platform/PackageReadError.h"
 #include "platform/ShownText.h"
 
 namespace korvel {

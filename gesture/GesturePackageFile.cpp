@@ -1,6 +1,6 @@
 #include "gesture/GesturePackageFile.h"
 
-#include "platform/FileByteSource.h"
+#include "package/FileByteSource.h"
 
 namespace korvel {
 

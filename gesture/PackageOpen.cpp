@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "gesture/GestureFileType.h"
+#include "package/PackageLimitSettings.h"
 #include "platform/FileName.h"
-#include "platform/PackageLimitSettings.h"
 #include "platform/TranslatedText.h"
 #include "platform/UserPrompts.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gesture/GesturePackageFile.h"
-#include "platform/PackageLimits.h"
+#include "package/PackageLimits.h"
 
 namespace korvel {
 

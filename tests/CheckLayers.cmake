@@ -5,17 +5,18 @@
 # Each folder's list names the folders below it that it may include; README.md draws the same
 # lists, and the check reads that drawing too (-DREADME=<README.md>).
 set(KORVEL_LAYER_platform "")
+set(KORVEL_LAYER_package platform)
 set(KORVEL_LAYER_resources platform)
 set(KORVEL_LAYER_picture platform)
 set(KORVEL_LAYER_media platform picture)
-set(KORVEL_LAYER_gesture platform resources)
+set(KORVEL_LAYER_gesture platform package resources)
 set(KORVEL_LAYER_widgets platform resources picture)
 set(KORVEL_LAYER_menus platform resources)
-set(KORVEL_LAYER_emoticon platform resources picture widgets)
-set(KORVEL_LAYER_editor platform resources picture widgets gesture media)
-set(KORVEL_LAYER_app platform resources picture widgets gesture media menus editor emoticon)
-set(KORVEL_LAYER_cli platform resources picture widgets gesture media editor emoticon)
-set(KORVEL_LAYERS platform resources picture media gesture widgets menus emoticon editor app cli)
+set(KORVEL_LAYER_emoticon platform package resources picture widgets)
+set(KORVEL_LAYER_editor platform package resources picture widgets gesture media)
+set(KORVEL_LAYER_app platform package resources picture widgets gesture media menus editor emoticon)
+set(KORVEL_LAYER_cli platform package resources picture widgets gesture media editor emoticon)
+set(KORVEL_LAYERS platform package resources picture media gesture widgets menus emoticon editor app cli)
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -12,7 +12,7 @@
 #include "cli/ConversionProgress.h"
 #include "cli/KorvelTool.h"
 #include "gesture/GesturePackageFile.h"
-#include "platform/PackageLimitSettings.h"
+#include "package/PackageLimitSettings.h"
 #include "platform/ProgramSettings.h"
 #include "platform/SoundPlayer.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gesture/GesturePackage.h"
-#include "platform/SpanByteSource.h"
+#include "package/SpanByteSource.h"
 
 namespace korvel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageReadAhead.h"
-#include "platform/FileByteSource.h"
+#include "package/FileByteSource.h"
 #include "support/PackageFixtures.h"
 #include "support/TempDir.h"
 

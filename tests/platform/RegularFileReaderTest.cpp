@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileByteSource.h"
+#include "package/FileByteSource.h"
 #include "platform/RegularFileReader.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/FileByteSource.h"
+#include "package/FileByteSource.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/PackageReadError.h"
+#include "package/PackageReadError.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/PackageReadError.h"
+#include "package/PackageReadError.h"
 
 namespace korvel {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/PackageReadError.h"
+#include "package/PackageReadError.h"
 
 namespace korvel {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "package/PackageReadError.h"
 #include "platform/ByteSource.h"
-#include "platform/PackageReadError.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "platform/PackageCursor.h"
+#include "package/PackageCursor.h"
 
 #include <array>
 #include <new>

@@ -1,4 +1,4 @@
-#include "platform/PackageTextSettings.h"
+#include "package/PackageTextSettings.h"
 
 #include "platform/ProgramSettings.h"
 

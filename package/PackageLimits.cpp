@@ -1,4 +1,4 @@
-#include "platform/PackageLimits.h"
+#include "package/PackageLimits.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "platform/PackageLimitSettings.h"
+#include "package/PackageLimitSettings.h"
 
 #include "platform/ProgramSettings.h"
 

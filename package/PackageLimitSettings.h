@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/PackageLimits.h"
+#include "package/PackageLimits.h"
 
 namespace korvel {
 
