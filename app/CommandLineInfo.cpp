@@ -20,20 +20,16 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
         } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             info.error = QCoreApplication::translate("CommandLineInfo", "unknown option '%1'").arg(argument);
         } else {
-            info.AddFile(argument);
+            info.AddFile(FileNameToPath(argument));
         }
     }
     return info;
 }
 
-void CommandLineInfo::AddFile(const QString& file) {
-    files << file;
+void CommandLineInfo::AddFile(const std::filesystem::path& file) {
+    files.push_back(file);
     // The name is checked here, once: the start reads ahead and opens only the packages.
-    if (HasGestureExtension(FileNameToPath(file).native())) {
-        packages << file;
-    } else {
-        notPackages << file;
-    }
+    (HasGestureExtension(file.native()) ? packages : notPackages).push_back(file);
 }
 
 QString CommandLineInfo::Usage() {

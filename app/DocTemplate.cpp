@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMdiArea>
 
 #include "app/ChildFrame.h"
@@ -32,10 +31,10 @@ void RunEmoticonCreator() {
 
 // Two spellings of one file are the same document. Resolved by its bytes: Qt's own resolution
 // loses a name that is not UTF-8.
-QString Canonical(const QString& path) {
+std::filesystem::path Canonical(const std::filesystem::path& path) {
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(FileNameToPath(path), error);
-    return error ? QFileInfo(path).absoluteFilePath() : FileNameFromBytes(canonical.native());
+    const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return error ? AbsoluteFileName(path) : canonical;
 }
 
 } // namespace
@@ -52,18 +51,18 @@ std::vector<CChildFrame*> CDocTemplate::Frames() const {
     return frames;
 }
 
-CChildFrame* CDocTemplate::FindFrame(const QString& path) const {
-    const QString wanted = Canonical(path);
+CChildFrame* CDocTemplate::FindFrame(const std::filesystem::path& path) const {
+    const std::filesystem::path wanted = Canonical(path);
     for (CChildFrame* frame : Frames()) {
-        const QString own = frame->Document()->GetPathName();
-        if (!own.isEmpty() && Canonical(own) == wanted) {
+        const std::filesystem::path& own = frame->Document()->GetPathName();
+        if (!own.empty() && Canonical(own) == wanted) {
             return frame;
         }
     }
     return nullptr;
 }
 
-CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
+CKorvel1Doc* CDocTemplate::OpenDocumentFile(const std::filesystem::path& path) {
     // Every open comes through here (the command line, File > Open, the recent files, a drop, a
     // file handed over by a later start): running out of memory on the way is a message, and the
     // gestures already open, with their unsaved work, stay.
@@ -74,21 +73,21 @@ CKorvel1Doc* CDocTemplate::OpenDocumentFile(const QString& path) {
         if (added) {
             added->deleteLater(); // the half-made window goes, without its close prompt
         }
-        if (path.isEmpty()) {
+        if (path.empty()) {
             UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                                tr("There is not enough memory for a new gesture."));
         } else {
             UserPrompts::Current().ShowMessage(
                 UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                 TranslatedText(kPackageErrorMessage),
-                tr("%1: there is not enough memory to open it").arg(QFileInfo(path).fileName()));
+                tr("%1: there is not enough memory to open it").arg(FileNameFromPath(path.filename())));
         }
         return nullptr;
     }
 }
 
-CKorvel1Doc* CDocTemplate::OpenOrMake(const QString& path, QPointer<CChildFrame>& added) {
-    if (!path.isEmpty()) {
+CKorvel1Doc* CDocTemplate::OpenOrMake(const std::filesystem::path& path, QPointer<CChildFrame>& added) {
+    if (!path.empty()) {
         if (CChildFrame* open = FindFrame(path)) {
             if (open->isMinimized()) {
                 open->showNormal();
@@ -105,7 +104,7 @@ CKorvel1Doc* CDocTemplate::OpenOrMake(const QString& path, QPointer<CChildFrame>
     document->SetRecentFileSink(m_recentFileSink);
     document->SetEmoticonCreator(&RunEmoticonCreator);
     frame->Attach(view, document);
-    if (path.isEmpty()) {
+    if (path.empty()) {
         document->OnNewDocument();
         document->SetTitle(tr("Gest%1").arg(++m_nUntitledCount));
     } else if (!view->OpenPackage(path, m_packageReader)) {
@@ -118,9 +117,9 @@ CKorvel1Doc* CDocTemplate::OpenOrMake(const QString& path, QPointer<CChildFrame>
     view->OnInitialUpdate();
     // For the end-to-end tests: which process opened which window, as a shell cannot see
     // windows inside the main window.
-    TraceFile::Append("KORVEL_WINDOW_TRACE", QString::number(QCoreApplication::applicationPid()) +
-                                                 QLatin1Char('\t') +
-                                                 (path.isEmpty() ? document->GetTitle() : path));
+    TraceFile::Append("KORVEL_WINDOW_TRACE",
+                      QString::number(QCoreApplication::applicationPid()) + QLatin1Char('\t') +
+                          (path.empty() ? document->GetTitle() : FileNameFromPath(path)));
     return document;
 }
 

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -91,14 +90,14 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
         return false;
     }
     m_pTemplate = new CDocTemplate(m_pMainFrame->MdiArea(), m_pMainFrame.get());
-    m_pTemplate->SetRecentFileSink([this](const QString& path) { m_pRecentFiles->Add(path); });
+    m_pTemplate->SetRecentFileSink([this](const std::filesystem::path& path) { m_pRecentFiles->Add(path); });
     if (m_pReadAhead) {
         m_pTemplate->SetPackageReader(
             [ahead = m_pReadAhead.get()](const std::filesystem::path& file, const PackageLimits& limits) {
                 return ahead->Read(file, limits);
             });
     }
-    m_pMainFrame->SetOpenFile([this](const QString& path) { OpenDocumentFile(path); });
+    m_pMainFrame->SetOpenFile([this](const std::filesystem::path& path) { OpenDocumentFile(path); });
 
     // Later starts with files hand them to this program, through a channel private to the user.
     if (!m_bChannelSettled) {
@@ -110,22 +109,22 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
         }
     }
 
-    if (info.files.isEmpty()) {
-        m_pTemplate->OpenDocumentFile(QString());
+    if (info.files.empty()) {
+        m_pTemplate->OpenDocumentFile({});
     } else {
         int opened = 0;
-        for (const QString& file : info.notPackages) {
-            std::cerr << "zandro-korvel: " << FileNameToPath(file).native()
+        for (const std::filesystem::path& file : info.notPackages) {
+            std::cerr << "zandro-korvel: " << file.native()
                       << ": not a gesture package (the name must end in .zrb)\n";
         }
-        for (const QString& file : info.packages) {
+        for (const std::filesystem::path& file : info.packages) {
             if (m_pTemplate->OpenDocumentFile(file)) {
                 ++opened;
             }
         }
         // Files handed over meanwhile (while a message box was up) keep the program going: their
         // starts have ended, counting on it.
-        if (opened == 0 && m_handedOverEarly.isEmpty()) {
+        if (opened == 0 && m_handedOverEarly.empty()) {
             if (m_pChannel) {
                 m_pChannel->Close(); // before anything else is confirmed
             }
@@ -138,7 +137,7 @@ bool CKorvel1App::InitInstance(const CommandLineInfo& info, bool waitForSplash) 
     m_pMainFrame->show();
     m_pMainFrame->raise();
     m_bStarted = true;
-    if (!m_handedOverEarly.isEmpty()) {
+    if (!m_handedOverEarly.empty()) {
         OpenHandedOver(std::exchange(m_handedOverEarly, {}));
     }
     return true;
@@ -177,27 +176,31 @@ void CKorvel1App::WaitForMouseOrTimeout(int ms) {
     qApp->removeEventFilter(&watcher);
 }
 
-CKorvel1Doc* CKorvel1App::OpenDocumentFile(const QString& path) {
+CKorvel1Doc* CKorvel1App::OpenDocumentFile(const std::filesystem::path& path) {
     CKorvel1Doc* document = m_pTemplate->OpenDocumentFile(path);
     std::error_code error;
-    if (!document && !path.isEmpty() && !std::filesystem::exists(FileNameToPath(path), error)) {
-        m_pRecentFiles->Remove(QFileInfo(path).absoluteFilePath());
+    if (!document && !path.empty() && !std::filesystem::exists(path, error)) {
+        m_pRecentFiles->Remove(AbsoluteFileName(path));
     }
     return document;
 }
 
-void CKorvel1App::OnFilesHandedOver(const QStringList& paths) {
+void CKorvel1App::OnFilesHandedOver(const QStringList& names) {
+    std::vector<std::filesystem::path> paths;
+    for (const QString& name : names) {
+        paths.push_back(FileNameToPath(name));
+    }
     // Until the program is up (its own files opened, the splash's pause over) they wait, in the
     // order they came.
     if (!m_bStarted) {
-        m_handedOverEarly += paths;
+        m_handedOverEarly.insert(m_handedOverEarly.end(), paths.begin(), paths.end());
         return;
     }
     OpenHandedOver(paths);
 }
 
-void CKorvel1App::OpenHandedOver(const QStringList& paths) {
-    for (const QString& path : paths) {
+void CKorvel1App::OpenHandedOver(const std::vector<std::filesystem::path>& paths) {
+    for (const std::filesystem::path& path : paths) {
         OpenDocumentFile(path);
     }
     m_pMainFrame->show();
@@ -215,22 +218,22 @@ void CKorvel1App::OnAppAbout() {
 
 void CKorvel1App::OnFileOpen() {
     CMyDialog dialog(m_pMainFrame.get(), GestureFileType::Filter(), GestureFileType::Suffix());
-    if (UserPrompts::Current().RunDialog(dialog) == QDialog::Accepted && !dialog.GetPathName().isEmpty()) {
+    if (UserPrompts::Current().RunDialog(dialog) == QDialog::Accepted && !dialog.GetPathName().empty()) {
         OpenDocumentFile(dialog.GetPathName());
     }
 }
 
 bool CKorvel1App::OnCommand(int id) {
     if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
-        const QString path = m_pRecentFiles->Paths().value(id - ID_FILE_MRU_FILE1);
-        if (!path.isEmpty()) {
-            OpenDocumentFile(path);
+        const auto& paths = m_pRecentFiles->Paths();
+        if (const auto at = std::size_t(id - ID_FILE_MRU_FILE1); at < paths.size()) {
+            OpenDocumentFile(std::filesystem::path(paths[at])); // a copy: the open changes the list
         }
         return true;
     }
     switch (id) {
     case ID_FILE_NEW:
-        m_pTemplate->OpenDocumentFile(QString());
+        m_pTemplate->OpenDocumentFile({});
         return true;
     case ID_FILE_OPEN:
         OnFileOpen();
@@ -248,7 +251,7 @@ bool CKorvel1App::OnCommand(int id) {
 
 bool CKorvel1App::OnUpdateCommand(CCmdUI& ui) {
     if (ui.id >= ID_FILE_MRU_FILE1 && ui.id < ID_FILE_MRU_FILE1 + kRecentFileCount) {
-        ui.enabled = ui.id - ID_FILE_MRU_FILE1 < m_pRecentFiles->Paths().size();
+        ui.enabled = std::size_t(ui.id - ID_FILE_MRU_FILE1) < m_pRecentFiles->Paths().size();
         return true;
     }
     switch (ui.id) {

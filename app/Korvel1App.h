@@ -40,7 +40,7 @@ public:
 
     /// Opens the package at @p path (or brings its window forward); the menus' and the shell's
     /// way in. Nothing when it failed.
-    CKorvel1Doc* OpenDocumentFile(const QString& path);
+    CKorvel1Doc* OpenDocumentFile(const std::filesystem::path& path);
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CDocTemplate* DocTemplate() const { return m_pTemplate; }
@@ -56,7 +56,7 @@ private:
     void WaitForMouseOrTimeout(int ms);
     void AttachChannel();
     void OnFilesHandedOver(const QStringList& paths);
-    void OpenHandedOver(const QStringList& paths);
+    void OpenHandedOver(const std::vector<std::filesystem::path>& paths);
 
     std::unique_ptr<PackageReadAhead> m_pReadAhead; // outlives the documents that read from it
     std::unique_ptr<RecentFileList> m_pRecentFiles;
@@ -65,7 +65,8 @@ private:
     InstanceChannel* m_pChannel = nullptr;
     bool m_bChannelSettled = false; // UseChannel was called
     bool m_bStarted = false;        // InitInstance has shown the main window
-    QStringList m_handedOverEarly;  // files handed over while the program was still starting
+    std::vector<std::filesystem::path>
+        m_handedOverEarly; // files handed over while the program was still starting
 };
 
 } // namespace korvel

@@ -224,8 +224,8 @@ void CMainFrame::RebuildRecentFiles(QMenu* fileMenu) {
             fileMenu->removeAction(action);
         }
     }
-    const QStringList& paths = m_recentFiles.Paths();
-    if (paths.isEmpty()) {
+    const std::vector<std::filesystem::path>& paths = m_recentFiles.Paths();
+    if (paths.empty()) {
         placeholder->setText(tr("Recent File"));
         placeholder->setVisible(true);
         return;
@@ -236,7 +236,7 @@ void CMainFrame::RebuildRecentFiles(QMenu* fileMenu) {
     const QList<QAction*> actions = fileMenu->actions();
     const qsizetype at = actions.indexOf(placeholder);
     QAction* before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
-    for (int i = 1; i < paths.size() && i < kRecentFileCount; ++i) {
+    for (int i = 1; i < static_cast<int>(paths.size()) && i < kRecentFileCount; ++i) {
         QAction* entry = m_pRouter->Action(ID_FILE_MRU_FILE1 + i, m_recentFiles.MenuText(i));
         entry->setProperty(kDynamicEntry, true);
         fileMenu->insertAction(before, entry);
@@ -370,14 +370,14 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
     // Opened after the drop has finished, so that a message box does not run inside the drag.
-    QStringList paths;
+    std::vector<std::filesystem::path> paths;
     for (const QUrl& url : urls) {
         if (url.isLocalFile()) {
-            paths << FileNameFromUrl(url);
+            paths.push_back(PathFromUrl(url));
         }
     }
     QTimer::singleShot(0, this, [this, paths] {
-        for (const QString& path : paths) {
+        for (const std::filesystem::path& path : paths) {
             if (m_openFile) {
                 m_openFile(path);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     CKorvel1View* CurrentView() const;
 
     /// Opens dropped files through this.
-    void SetOpenFile(std::function<void(const QString&)> open) { m_openFile = std::move(open); }
+    void SetOpenFile(std::function<void(const std::filesystem::path&)> open) { m_openFile = std::move(open); }
     /// Asks every gesture's close prompt in turn; answers whether all may close.
     bool SaveAllModified();
     /// Shows the caption "Zandro Korvel - " and the active gesture's title, marked "*" while
@@ -89,7 +90,7 @@ private:
     QLabel* m_pIndicators[3] = {};
     QPointer<QMdiSubWindow> m_pActive;
     std::vector<QAction*> m_windowListActions;
-    std::function<void(const QString&)> m_openFile;
+    std::function<void(const std::filesystem::path&)> m_openFile;
 };
 
 } // namespace korvel

@@ -65,10 +65,10 @@ CMyDialog::CMyDialog(QWidget* parent, const QString& filter, const QString& defa
 
 CMyDialog::~CMyDialog() = default;
 
-QString CMyDialog::GetPathName() const {
+std::filesystem::path CMyDialog::GetPathName() const {
     // Qt spells a name that is not UTF-8 lossily: the file's own bytes are found again.
     const QStringList files = selectedFiles();
-    return files.isEmpty() ? QString() : FileNameFromQt(files.first());
+    return files.isEmpty() ? std::filesystem::path() : PathFromQt(files.first());
 }
 
 // Reads only the button image and the tag line, from regular files only, and never allocates
@@ -76,7 +76,7 @@ QString CMyDialog::GetPathName() const {
 // preview, and the dialog goes on.
 void CMyDialog::OnFileNameChange(const QString& path) {
     try {
-        ShowPreview(path);
+        ShowPreview(PathFromQt(path));
     } catch (const std::bad_alloc&) {
         // The strip stays as it was.
     }
@@ -88,9 +88,8 @@ void CMyDialog::ShowTagLine(const QString& text) {
     m_pTagLine->setCursorPosition(0);
 }
 
-void CMyDialog::ShowPreview(const QString& path) {
-    const PackageFileReadResult read =
-        PreviewGesturePackageFile(FileNameToPath(FileNameFromQt(path)), PackageLimitsFromSettings());
+void CMyDialog::ShowPreview(const std::filesystem::path& path) {
+    const PackageFileReadResult read = PreviewGesturePackageFile(path, PackageLimitsFromSettings());
     if (!read.file) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }

@@ -22,7 +22,7 @@ public:
     ~CMyDialog() override;
 
     /// The chosen package, once the dialog has been accepted.
-    QString GetPathName() const;
+    std::filesystem::path GetPathName() const;
     /// Updates the strip for the file now selected.
     void OnFileNameChange(const QString& path);
 
@@ -31,7 +31,7 @@ public:
     QWidget* Strip() const { return m_pStrip; }
 
 private:
-    void ShowPreview(const QString& path);
+    void ShowPreview(const std::filesystem::path& path);
     void ShowTagLine(const QString& text);
 
     QWidget* m_pStrip = nullptr;

@@ -1,5 +1,6 @@
 #include "app/RecentFileList.h"
 
+#include <algorithm>
 #include <string>
 
 #include <QDir>
@@ -17,20 +18,21 @@ const QString kGroup = QStringLiteral("Recent File List");
 
 // A path is kept as text, as it always was; a name that is not UTF-8 cannot be text in the
 // settings file, and is kept as its bytes instead.
-QVariant StoredPath(const QString& path) {
-    const std::string bytes = FileNameToPath(path).native();
-    if (QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) == path) {
-        return path;
+QVariant StoredPath(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (FileNameToPath(text) == path) {
+        return text;
     }
     return QByteArray::fromStdString(bytes);
 }
 
-QString PathFromStore(const QVariant& value) {
+std::filesystem::path PathFromStore(const QVariant& value) {
     if (value.typeId() == QMetaType::QByteArray) {
         const QByteArray bytes = value.toByteArray();
-        return FileNameFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        return std::filesystem::path(std::string(bytes.constData(), std::size_t(bytes.size())));
     }
-    return value.toString();
+    return FileNameToPath(value.toString());
 }
 
 } // namespace
@@ -42,9 +44,9 @@ RecentFileList::RecentFileList(int size) : m_nSize(size) {
     QSettings settings = ProgramSettings();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
-        const QString path = PathFromStore(settings.value(QStringLiteral("File%1").arg(i)));
-        if (!path.isEmpty() && !m_paths.contains(path)) {
-            m_paths << path;
+        std::filesystem::path path = PathFromStore(settings.value(QStringLiteral("File%1").arg(i)));
+        if (!path.empty() && std::find(m_paths.begin(), m_paths.end(), path) == m_paths.end()) {
+            m_paths.push_back(std::move(path));
         }
     }
 }
@@ -55,23 +57,24 @@ RecentFileList::~RecentFileList() {
     }
 }
 
-void RecentFileList::Add(const QString& path) {
-    m_paths.removeAll(path);
-    m_paths.prepend(path);
-    while (m_paths.size() > m_nSize) {
-        m_paths.removeLast();
+void RecentFileList::Add(const std::filesystem::path& path) {
+    std::erase(m_paths, path);
+    m_paths.insert(m_paths.begin(), path);
+    if (m_paths.size() > std::size_t(m_nSize)) {
+        m_paths.resize(std::size_t(m_nSize));
     }
     SaveSoon();
 }
 
-void RecentFileList::Remove(const QString& path) {
-    if (m_paths.removeAll(path) > 0) {
+void RecentFileList::Remove(const std::filesystem::path& path) {
+    if (std::erase(m_paths, path) > 0) {
         SaveSoon();
     }
 }
 
 QString RecentFileList::MenuText(int index) const {
-    QString path = QDir::toNativeSeparators(m_paths.value(index));
+    const auto at = std::size_t(index);
+    QString path = QDir::toNativeSeparators(at < m_paths.size() ? FileNameFromPath(m_paths[at]) : QString());
     const QString home = QDir::homePath();
     if (!home.isEmpty() && path.startsWith(home + QLatin1Char('/'))) {
         path = QLatin1Char('~') + path.mid(home.size());
@@ -89,8 +92,8 @@ void RecentFileList::Save() const {
     settings.beginGroup(kGroup);
     for (int i = 1; i <= m_nSize; ++i) {
         const QString key = QStringLiteral("File%1").arg(i);
-        if (i <= m_paths.size()) {
-            settings.setValue(key, StoredPath(m_paths[i - 1]));
+        if (std::size_t(i) <= m_paths.size()) {
+            settings.setValue(key, StoredPath(m_paths[std::size_t(i) - 1]));
         } else {
             settings.remove(key);
         }

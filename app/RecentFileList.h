@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QStringList>
+#include <filesystem>
+#include <vector>
+
+#include <QString>
 #include <QTimer>
 
 namespace korvel {
@@ -15,12 +18,12 @@ public:
     RecentFileList(const RecentFileList&) = delete;
     RecentFileList& operator=(const RecentFileList&) = delete;
 
-    const QStringList& Paths() const { return m_paths; }
+    const std::vector<std::filesystem::path>& Paths() const { return m_paths; }
     /// Puts @p path at the top (moving it when listed already) and saves the list, once the
     /// event loop runs: an open does not wait for the settings file.
-    void Add(const QString& path);
+    void Add(const std::filesystem::path& path);
     /// Takes @p path off the list (it could not be opened) and saves the list.
-    void Remove(const QString& path);
+    void Remove(const std::filesystem::path& path);
     /// The text of entry @p index (0 based) in the menu: its number as mnemonic and the path,
     /// the home folder shortened to "~".
     QString MenuText(int index) const;
@@ -30,7 +33,7 @@ private:
     void Save() const;
 
     int m_nSize;
-    QStringList m_paths;
+    std::vector<std::filesystem::path> m_paths;
     QTimer m_saveTimer; ///< single shot: the changes of one turn of the event loop, saved once
 };
 

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include "app/CommandLineInfo.h"
 #include "app/Korvel1App.h"
@@ -54,14 +53,10 @@ int main(int argc, char** argv) {
     // The packages on the command line are read while the program sets itself up and builds its
     // main window, which a large one would otherwise hold back for as long again; a large one
     // starts now, and is given up if this start hands its files over.
-    std::vector<std::filesystem::path> packages;
-    for (const QString& file : info.packages) {
-        packages.push_back(korvel::FileNameToPath(file));
-    }
     auto readAhead =
-        packages.empty()
+        info.packages.empty()
             ? nullptr
-            : std::make_unique<korvel::PackageReadAhead>(packages, korvel::PackageLimitsFromSettings());
+            : std::make_unique<korvel::PackageReadAhead>(info.packages, korvel::PackageLimitsFromSettings());
 
     // The menu bar is always Qt's own (CMainFrame draws its menus itself): without this Qt would
     // still look for a desktop's global menu over D-Bus while the first window is made.
@@ -71,8 +66,8 @@ int main(int argc, char** argv) {
     // A program already running takes the files, brings itself forward, and this start ends;
     // of starts that race, one becomes the program and the others hand their files to it.
     QStringList absolute;
-    for (const QString& file : info.files) {
-        absolute << QFileInfo(file).absoluteFilePath();
+    for (const std::filesystem::path& file : info.files) {
+        absolute << korvel::FileNameFromPath(korvel::AbsoluteFileName(file));
     }
     korvel::InstanceStart::Outcome start = korvel::InstanceStart::Settle(absolute);
     if (start.role == korvel::InstanceStart::Role::HandedOver) {

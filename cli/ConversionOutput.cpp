@@ -72,7 +72,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
 
 QJsonObject ConversionJson(const PartConversion& conversion) {
     QJsonObject object;
-    object["file"] = ToQString(conversion.file.path);
+    object["file"] = ToQString(conversion.file.path.native());
     object["converted"] = conversion.converted;
     object["bytes"] = static_cast<qint64>(conversion.file.bytes.size());
     object["changes"] = Changes(conversion);
@@ -125,7 +125,7 @@ void PrintConversion(const PartConversion& conversion, std::ostream& out, std::s
     if (!conversion.converted) {
         return;
     }
-    out << indent << "converted " << conversion.file.path << " to "
+    out << indent << "converted " << conversion.file.path.native() << " to "
         << (conversion.animation ? "a GIF" : "a WAV") << " of " << conversion.file.bytes.size() << " bytes\n";
     for (const std::string& change : conversion.Changes()) {
         out << indent << "  " << change << "\n";

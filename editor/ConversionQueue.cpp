@@ -1,6 +1,5 @@
 #include "editor/ConversionQueue.h"
 
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -36,7 +35,7 @@ void ConversionQueue::Clear() {
     m_conversion.reset();
 }
 
-void ConversionQueue::Add(GesturePart part, const QString& path) {
+void ConversionQueue::Add(GesturePart part, const std::filesystem::path& path) {
     if (m_conversion) {
         m_waiting.emplace_back(part, path);
         return;
@@ -44,12 +43,11 @@ void ConversionQueue::Add(GesturePart part, const QString& path) {
     Start(part, path);
 }
 
-void ConversionQueue::Start(GesturePart part, const QString& path) {
-    m_conversion =
-        std::make_unique<ConversionTask>(part, FileNameToPath(path).native(), ImportSettings::Load());
+void ConversionQueue::Start(GesturePart part, const std::filesystem::path& path) {
+    m_conversion = std::make_unique<ConversionTask>(part, path, ImportSettings::Load());
     connect(m_conversion.get(), &ConversionTask::Finished, this, &ConversionQueue::OnFinished);
-    m_pProgress = new QProgressDialog(tr("Converting %1...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0,
-                                      kProgressSteps, m_pOwner);
+    m_pProgress = new QProgressDialog(tr("Converting %1...").arg(FileNameFromPath(path.filename())),
+                                      tr("Cancel"), 0, kProgressSteps, m_pOwner);
     m_pProgress->setWindowTitle(GestureFileType::MessageTitle());
     m_pProgress->setWindowModality(Qt::WindowModal);
     m_pProgress->setMinimumDuration(kProgressShowAfterMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -32,7 +33,7 @@ public:
     ConversionQueue& operator=(const ConversionQueue&) = delete;
 
     /// Converts @p path for @p part now, or after the conversions before it.
-    void Add(GesturePart part, const QString& path);
+    void Add(GesturePart part, const std::filesystem::path& path);
     /// Drops the files waiting and cancels the conversion under way, waiting for its thread.
     void Clear();
     bool IsConverting() const { return m_conversion != nullptr; }
@@ -45,7 +46,7 @@ signals:
     void Converted(korvel::GesturePart part);
 
 private:
-    void Start(GesturePart part, const QString& path);
+    void Start(GesturePart part, const std::filesystem::path& path);
     void OnProgress();
     void OnFinished();
     /// Closes the conversion's dialog for good, before anything else is shown.
@@ -53,7 +54,7 @@ private:
 
     QWidget* m_pOwner;
     std::unique_ptr<ConversionTask> m_conversion; ///< the conversion under way
-    std::deque<std::pair<GesturePart, QString>> m_waiting;
+    std::deque<std::pair<GesturePart, std::filesystem::path>> m_waiting;
     QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the owner)
     QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
     PartConversion m_converted;

@@ -6,11 +6,11 @@
 
 namespace korvel {
 
-ConversionTask::ConversionTask(GesturePart part, std::string path, const ImportSettings& settings,
+ConversionTask::ConversionTask(GesturePart part, std::filesystem::path path, const ImportSettings& settings,
                                QObject* parent)
-    : QObject(parent), m_part(part), m_strPath(std::move(path)) {
+    : QObject(parent), m_part(part), m_path(std::move(path)) {
     m_thread = std::thread([this, settings] {
-        PartConversion result = PartConverter::Convert(m_part, m_strPath, settings, [this](double fraction) {
+        PartConversion result = PartConverter::Convert(m_part, m_path, settings, [this](double fraction) {
             m_fraction.store(fraction);
             return !m_bCancelled.load();
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,14 +21,14 @@ namespace korvel {
 class ConversionTask : public QObject {
     Q_OBJECT
 public:
-    ConversionTask(GesturePart part, std::string path, const ImportSettings& settings,
+    ConversionTask(GesturePart part, std::filesystem::path path, const ImportSettings& settings,
                    QObject* parent = nullptr);
     ~ConversionTask() override;
     ConversionTask(const ConversionTask&) = delete;
     ConversionTask& operator=(const ConversionTask&) = delete;
 
     GesturePart part() const { return m_part; }
-    const std::string& path() const { return m_strPath; }
+    const std::filesystem::path& path() const { return m_path; }
     /// How far the conversion is, 0 to 1.
     double Fraction() const { return m_fraction.load(); }
     void Cancel() { m_bCancelled.store(true); }
@@ -40,7 +41,7 @@ signals:
 
 private:
     GesturePart m_part;
-    std::string m_strPath;
+    std::filesystem::path m_path;
     std::atomic<double> m_fraction{0};
     std::atomic<bool> m_bCancelled{false};
     std::mutex m_resultLock;

@@ -78,7 +78,7 @@ QSize GestureAssembler::PreviewButtonSize() {
         .expandedTo(QSize(ButtonBitmap::kSize, ButtonBitmap::kSize));
 }
 
-PickedFile GestureAssembler::Take(GesturePart part, const std::string& path) {
+PickedFile GestureAssembler::Take(GesturePart part, const std::filesystem::path& path) {
     PickedFile file = PickedFile::Read(path);
     if (!file) {
         return file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ public:
     static QSize PreviewButtonSize();
 
     /// The file at @p path, read and made into @p part.
-    PickedFile Take(GesturePart part, const std::string& path);
+    PickedFile Take(GesturePart part, const std::filesystem::path& path);
     /// Makes @p file, read or converted, into the animation as MakePart does, holding it once:
     /// its bytes move into @p animation, the block the control loads from and keeps, for the
     /// caller to hand on (to the document) rather than copy. A refused file leaves @p animation

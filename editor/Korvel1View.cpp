@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
@@ -237,7 +236,7 @@ QString CKorvel1View::UnusableSoundText() {
     return tr("The sound of this gesture cannot be played.");
 }
 
-bool CKorvel1View::OpenPackage(const QString& path, const PackageOpen::Reader& reader) {
+bool CKorvel1View::OpenPackage(const std::filesystem::path& path, const PackageOpen::Reader& reader) {
     // A package whose animation cannot be shown is not a gesture the program can edit; the
     // animation is loaded into the control once, and the document keeps that same block.
     std::optional<OpenedPackage> opened = PackageOpen::Read(path, reader);
@@ -330,14 +329,14 @@ void CKorvel1View::Browse(GesturePart part) {
     const Picker picker = part == GesturePart::Button      ? Picker{ButtonFilter(), QStringLiteral("bmp")}
                           : part == GesturePart::Animation ? Picker{AnimationFilter(), QStringLiteral("gif")}
                                                            : Picker{SoundFilter(), QStringLiteral("wav")};
-    const QString path =
+    const std::filesystem::path path =
         UserPrompts::Current().GetOpenFileName(window(), picker.filter, picker.defaultSuffix);
-    if (!path.isEmpty()) {
+    if (!path.empty()) {
         Pick(part, path);
     }
 }
 
-bool CKorvel1View::Pick(GesturePart part, const QString& path) {
+bool CKorvel1View::Pick(GesturePart part, const std::filesystem::path& path) {
     switch (part) {
     case GesturePart::Button:
         return PickButtonFile(path);
@@ -349,14 +348,14 @@ bool CKorvel1View::Pick(GesturePart part, const QString& path) {
     return false;
 }
 
-bool CKorvel1View::PickButtonFile(const QString& path) {
+bool CKorvel1View::PickButtonFile(const std::filesystem::path& path) {
     const WaitCursor wait;
-    const PickedFile picked = m_assembler.Take(GesturePart::Button, FileNameToPath(path).native());
+    const PickedFile picked = m_assembler.Take(GesturePart::Button, path);
     if (!picked) {
         ShowProblem(*picked.problem);
         return false;
     }
-    m_strButtonFile = QFileInfo(path).fileName();
+    m_strButtonFile = FileNameFromPath(path.filename());
     m_pButtonFile->setToolTip(QString());
     UpdateData(false);
     m_captureTimer.start(); // a second pick within 500 ms replaces the first: one capture
@@ -369,35 +368,33 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
     return true;
 }
 
-bool CKorvel1View::QueueIfConverted(GesturePart part, const QString& path) {
-    if (!PartConverter::NeedsConversion(part, FileNameToPath(path).native())) {
+bool CKorvel1View::QueueIfConverted(GesturePart part, const std::filesystem::path& path) {
+    if (!PartConverter::NeedsConversion(part, path)) {
         return false;
     }
     m_conversions.Add(part, path);
     return true;
 }
 
-bool CKorvel1View::PickAnimationFile(const QString& path) {
+bool CKorvel1View::PickAnimationFile(const std::filesystem::path& path) {
     if (QueueIfConverted(GesturePart::Animation, path)) {
         return true;
     }
-    const std::string file = FileNameToPath(path).native();
     const WaitCursor wait;
     // Nothing was converted: the field has no tip.
-    return TakeAnimation(PickedFile::Read(file), QFileInfo(path).fileName(), QString());
+    return TakeAnimation(PickedFile::Read(path), FileNameFromPath(path.filename()), QString());
 }
 
-bool CKorvel1View::PickSoundFile(const QString& path) {
+bool CKorvel1View::PickSoundFile(const std::filesystem::path& path) {
     if (QueueIfConverted(GesturePart::Sound, path)) {
         return true;
     }
-    const std::string file = FileNameToPath(path).native();
     const WaitCursor wait;
-    PickedFile picked = m_assembler.Take(GesturePart::Sound, file);
+    PickedFile picked = m_assembler.Take(GesturePart::Sound, path);
     // A WAV is taken as it is; one the player does not play is marked as an opened package's
     // sound is, so that the form says so before it is saved.
     const bool plays = picked && SoundPlayer::Check(picked.bytes).ok();
-    return TakeSound(std::move(picked), plays ? QFileInfo(path).fileName() : tr("<Cannot Be Played>"),
+    return TakeSound(std::move(picked), plays ? FileNameFromPath(path.filename()) : tr("<Cannot Be Played>"),
                      plays ? QString() : UnusableSoundText()); // nothing was converted
 }
 
@@ -447,7 +444,7 @@ QProgressDialog* CKorvel1View::ConversionProgress() const {
 void CKorvel1View::OnPartConverted(GesturePart part) {
     StopPlayback();
     PartConversion conversion = m_conversions.TakeConverted();
-    const QString name = QFileInfo(QString::fromStdString(conversion.file.path)).fileName();
+    const QString name = FileNameFromPath(conversion.file.path.filename());
     QStringList changes;
     for (const std::string& change : conversion.Changes()) {
         changes << QString::fromStdString(change);
@@ -595,10 +592,10 @@ bool CKorvel1View::OnUpdateCommand(CCmdUI& ui) {
     }
 }
 
-CKorvel1View::DroppedKind CKorvel1View::KindOfDroppedName(const QString& path) {
+CKorvel1View::DroppedKind CKorvel1View::KindOfDroppedName(const std::filesystem::path& path) {
     // As the pickers offer them: a name only the button picker offers is a button picture, and
     // so is a PNG's, a picture first.
-    const MediaKind* kind = MediaKinds::OfName(FileNameToPath(path).native());
+    const MediaKind* kind = MediaKinds::OfName(path);
     if (kind != nullptr && kind->taking != MediaTaking::ByContent) {
         return kind->part == GesturePart::Animation ? DroppedKind::Animation : DroppedKind::Sound;
     }
@@ -608,13 +605,13 @@ CKorvel1View::DroppedKind CKorvel1View::KindOfDroppedName(const QString& path) {
     return DroppedKind::None;
 }
 
-CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const QString& path) {
+CKorvel1View::DroppedKind CKorvel1View::KindOfDropped(const std::filesystem::path& path) {
     const DroppedKind kind = KindOfDroppedName(path);
     // Both the button and the animation picker offer PNG files: an animated one is the
     // animation, a still one the button picture.
-    const MediaKind* media = MediaKinds::OfName(FileNameToPath(path).native());
+    const MediaKind* media = MediaKinds::OfName(path);
     if (kind == DroppedKind::Button && media != nullptr && media->taking == MediaTaking::ByContent &&
-        PartConverter::NeedsConversion(GesturePart::Animation, FileNameToPath(path).native())) {
+        PartConverter::NeedsConversion(GesturePart::Animation, path)) {
         return DroppedKind::Animation;
     }
     return kind;
@@ -629,7 +626,7 @@ void CKorvel1View::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile() || KindOfDroppedName(url.toLocalFile()) == DroppedKind::None) {
+        if (!url.isLocalFile() || KindOfDroppedName(PathFromUrl(url)) == DroppedKind::None) {
             event->ignore();
             return;
         }
@@ -638,13 +635,13 @@ void CKorvel1View::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CKorvel1View::dropEvent(QDropEvent* event) {
-    QStringList paths;
+    std::vector<std::filesystem::path> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        paths << FileNameFromUrl(url);
+        paths.push_back(PathFromUrl(url));
     }
     event->acceptProposedAction();
     QTimer::singleShot(0, this, [this, paths] {
-        for (const QString& path : paths) {
+        for (const std::filesystem::path& path : paths) {
             StopPlayback();
             switch (KindOfDropped(path)) {
             case DroppedKind::Button:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <utility>
@@ -45,7 +46,7 @@ public:
     /// Opens the package at @p path (read through @p reader, as PackageOpen::Read does) into
     /// this form and its document: the animation is loaded into the control, and only then does
     /// the document take the package. A failure has been shown, and leaves the document as it was.
-    bool OpenPackage(const QString& path, const PackageOpen::Reader& reader);
+    bool OpenPackage(const std::filesystem::path& path, const PackageOpen::Reader& reader);
 
     CKorvel1Doc* GetDocument() const { return m_pDocument; }
 
@@ -92,14 +93,14 @@ public:
     /// first picture, or nothing for a file that decodes as nothing, which the status bar says)
     /// and captures the button a moment later. Answers false (after a message) when the file
     /// cannot be read.
-    bool PickButtonFile(const QString& path);
+    bool PickButtonFile(const std::filesystem::path& path);
     /// Takes a picked animation into the document and the control, places the control and sizes
     /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it
     /// for a moment. A file the control cannot show at all is refused with a message and the
     /// previous animation stays.
-    bool PickAnimationFile(const QString& path);
+    bool PickAnimationFile(const std::filesystem::path& path);
     /// Takes a picked sound into the document.
-    bool PickSoundFile(const QString& path);
+    bool PickSoundFile(const std::filesystem::path& path);
     // A clip, an animated picture or a sound in another form picked as the animation or the
     // sound is converted off the window thread (Pick*File answers true once it is under way),
     // behind a progress dialog whose Cancel keeps the document's previous part. When it is done
@@ -121,7 +122,7 @@ public:
     /// What a file dropped on the form is taken as: by its name, as the pickers offer it; a PNG
     /// (offered by the button and the animation picker) by whether it is animated.
     enum class DroppedKind { Button, Animation, Sound, None };
-    static DroppedKind KindOfDropped(const QString& path);
+    static DroppedKind KindOfDropped(const std::filesystem::path& path);
 
     /// What the form says of an opened package's button image that does not decode, and of its
     /// sound that does not play: the field shows a short mark, its tip the sentence.
@@ -157,7 +158,7 @@ protected:
 
 private:
     /// KindOfDropped by the name alone (a PNG is a button picture), for a drag that enters.
-    static DroppedKind KindOfDroppedName(const QString& path);
+    static DroppedKind KindOfDroppedName(const std::filesystem::path& path);
     /// The document has read a package: show its parts and tag line.
     void OnDocumentLoaded();
     /// An opened package's animation, before its document takes the package: loads @p animation
@@ -168,7 +169,7 @@ private:
     /// A picker: asks for a file of @p part's kinds, then picks it.
     void Browse(GesturePart part);
     /// Picks @p path as @p part, as its picker does.
-    bool Pick(GesturePart part, const QString& path);
+    bool Pick(GesturePart part, const std::filesystem::path& path);
     /// The one end of every way an animation comes (picked, dropped, converted): @p file, read
     /// or converted, is loaded into the control and given to the document, its field shows
     /// @p name with @p tip, and the control is placed and plays briefly. A file the control
@@ -179,7 +180,7 @@ private:
     bool TakeSound(PickedFile file, const QString& shown, const QString& tip);
     /// Puts @p path in the conversion queue when it is converted for @p part, rather than taken
     /// as it is; answers whether it did.
-    bool QueueIfConverted(GesturePart part, const QString& path);
+    bool QueueIfConverted(GesturePart part, const std::filesystem::path& path);
     /// Takes a finished conversion, as a picked GIF or WAV is taken, and says what it changed.
     void OnPartConverted(GesturePart part);
     /// Loads the document's animation into the control again, after a refused one emptied it.

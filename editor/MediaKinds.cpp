@@ -52,8 +52,8 @@ std::span<const MediaKind> MediaKinds::All() {
     return kKinds;
 }
 
-const MediaKind* MediaKinds::OfName(const std::string& path) {
-    const std::string suffix = Suffix(path);
+const MediaKind* MediaKinds::OfName(const std::filesystem::path& path) {
+    const std::string suffix = Suffix(path.native());
     if (suffix.empty()) {
         return nullptr;
     }

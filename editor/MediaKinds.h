@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ public:
     /// Every kind, the animation's then the sound's, in the order the pickers list them.
     static std::span<const MediaKind> All();
     /// The kind @p path is named as (its suffix in any case), or null.
-    static const MediaKind* OfName(const std::string& path);
+    static const MediaKind* OfName(const std::filesystem::path& path);
     /// The suffixes of @p part's kinds, in the table's order.
     static std::vector<std::string_view> Suffixes(GesturePart part);
     /// The description of the filter entry that lists all of @p part's kinds.

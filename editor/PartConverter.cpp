@@ -15,7 +15,7 @@ namespace korvel {
 namespace {
 
 // Whether the file at @p path begins as a WAV file does, whatever its header says after that.
-bool IsRiffWave(const std::string& path) {
+bool IsRiffWave(const std::filesystem::path& path) {
     const OpenedFile file = OpenRegularFile(path);
     std::array<std::uint8_t, 12> head{};
     return file.status && file.size >= head.size() && ReadFileRange(file.fd.get(), 0, head) &&
@@ -24,7 +24,7 @@ bool IsRiffWave(const std::string& path) {
 }
 
 // A GIF, or a 16-bit PCM WAV, is the part as it is.
-PartConversion AsPicked(GesturePart part, const std::string& path, PartConverter::Keep keep) {
+PartConversion AsPicked(GesturePart part, const std::filesystem::path& path, PartConverter::Keep keep) {
     PartConversion conversion;
     if (keep == PartConverter::Keep::Read) {
         conversion.file = PartConverter::ReadAsIs(part, path);
@@ -37,7 +37,8 @@ PartConversion AsPicked(GesturePart part, const std::string& path, PartConverter
     return conversion;
 }
 
-PartConversion Failed(const std::string& path, const media::MediaFailure& failure, std::string_view what) {
+PartConversion Failed(const std::filesystem::path& path, const media::MediaFailure& failure,
+                      std::string_view what) {
     PartConversion conversion;
     conversion.file.path = path;
     conversion.cancelled = failure.error() == media::MediaError::Cancelled;
@@ -45,7 +46,7 @@ PartConversion Failed(const std::string& path, const media::MediaFailure& failur
                             failure.error() == media::MediaError::FileTooLarge;
     conversion.file.problem =
         PickProblem{unreadable ? PickProblem::Kind::Unreadable : PickProblem::Kind::Refused,
-                    "The file " + path + (unreadable ? " could not be read." : std::string(what)),
+                    "The file " + path.native() + (unreadable ? " could not be read." : std::string(what)),
                     unreadable && !failure.detail().empty() ? failure.detail() : failure.Text()};
     return conversion;
 }
@@ -62,14 +63,14 @@ std::vector<std::string> PartConversion::Changes() const {
     return {};
 }
 
-bool PartConverter::HasMediaName(const std::string& path) {
+bool PartConverter::HasMediaName(const std::filesystem::path& path) {
     // A file of no known content under one of these names is refused with the importer's
     // reason rather than taken as it is.
     const MediaKind* kind = MediaKinds::OfName(path);
     return kind != nullptr && kind->taking == MediaTaking::Converted;
 }
 
-bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
+bool PartConverter::NeedsConversion(GesturePart part, const std::filesystem::path& path,
                                     const ImportSettings& settings) {
     if (part == GesturePart::Button) {
         return false;
@@ -100,7 +101,7 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
     return false;
 }
 
-PickedFile PartConverter::ReadAsIs(GesturePart part, const std::string& path) {
+PickedFile PartConverter::ReadAsIs(GesturePart part, const std::filesystem::path& path) {
     if (part == GesturePart::Sound) {
         if (auto problem = UnplayableSound(path)) {
             return {path, {}, std::move(problem)};
@@ -109,7 +110,7 @@ PickedFile PartConverter::ReadAsIs(GesturePart part, const std::string& path) {
     return PickedFile::Read(path);
 }
 
-std::optional<PickProblem> PartConverter::UnplayableSound(const std::string& path) {
+std::optional<PickProblem> PartConverter::UnplayableSound(const std::filesystem::path& path) {
     const OpenedFile file = OpenRegularFile(path);
     if (!file.status) {
         return std::nullopt;
@@ -118,10 +119,11 @@ std::optional<PickProblem> PartConverter::UnplayableSound(const std::string& pat
     if (check.ok() || check.result == SoundResult::NoDevice) {
         return std::nullopt;
     }
-    return PickProblem{PickProblem::Kind::Refused, "The file " + path + " cannot be played.", check.Reason()};
+    return PickProblem{PickProblem::Kind::Refused, "The file " + path.native() + " cannot be played.",
+                       check.Reason()};
 }
 
-PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
+PartConversion PartConverter::Convert(GesturePart part, const std::filesystem::path& path,
                                       const ImportSettings& settings, const Progress& progress, Keep keep) {
     std::string why;
     const media::MediaModuleApi* importer = MediaLibrary::Get(why);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,23 +49,24 @@ public:
     /// A file that cannot be opened is not: reading it gives the usual message. A GIF goes to
     /// Convert only when @p settings give bounds it is held to; Convert then answers whether it
     /// is beyond them (converted) or within (taken as picked).
-    static bool NeedsConversion(GesturePart part, const std::string& path,
+    static bool NeedsConversion(GesturePart part, const std::filesystem::path& path,
                                 const ImportSettings& settings = {});
     /// Converts the file at @p path for @p part (Animation or Sound). A failure names the file
     /// and gives the importer's reason.
-    static PartConversion Convert(GesturePart part, const std::string& path, const ImportSettings& settings,
-                                  const Progress& progress = {}, Keep keep = Keep::Read);
+    static PartConversion Convert(GesturePart part, const std::filesystem::path& path,
+                                  const ImportSettings& settings, const Progress& progress = {},
+                                  Keep keep = Keep::Read);
     /// Reads the file at @p path to be @p part as it is, unconverted: for the sound only a WAV
     /// the program's player plays (UnplayableSound), so that what is stored plays.
-    static PickedFile ReadAsIs(GesturePart part, const std::string& path);
+    static PickedFile ReadAsIs(GesturePart part, const std::filesystem::path& path);
     /// Why the WAV at @p path cannot be stored as the sound as it is: the player's reason
     /// (SoundPlayer::CheckFile), without reading the whole file. Nothing when it plays, when
     /// there is no player to ask (SDL is missing), or when it cannot be opened (reading it says
     /// why).
-    static std::optional<PickProblem> UnplayableSound(const std::string& path);
+    static std::optional<PickProblem> UnplayableSound(const std::filesystem::path& path);
     /// Whether @p path's name is one of a clip, an animated picture or a sound the importer
     /// converts (MediaKinds).
-    static bool HasMediaName(const std::string& path);
+    static bool HasMediaName(const std::filesystem::path& path);
 };
 
 } // namespace korvel

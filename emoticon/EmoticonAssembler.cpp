@@ -11,7 +11,7 @@ namespace korvel {
 EmoticonAssembler::EmoticonAssembler(CPictureButton& button, ButtonCapture::Route capture)
     : m_button(button), m_capture(capture) {}
 
-PickedFile EmoticonAssembler::TakePicture(const std::string& path) {
+PickedFile EmoticonAssembler::TakePicture(const std::filesystem::path& path) {
     PickedFile file = PickedFile::Read(path);
     if (!file) {
         return file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ public:
 
     /// The picture at @p path, read and shown on the button, which from then on paints pictures
     /// only, at 16 x 16 where it stands.
-    PickedFile TakePicture(const std::string& path);
+    PickedFile TakePicture(const std::filesystem::path& path);
     /// Shows @p picture on the button (the captured image, so that it shows what is stored).
     void ShowOnButton(std::span<const std::uint8_t> picture);
     /// The button as it is drawn now, as the emoticon's image (1334 bytes); empty when it could

@@ -90,16 +90,16 @@ void CEmoticonDialog::UpdateData(bool saveAndValidate) {
 }
 
 void CEmoticonDialog::OnLoadImage() {
-    const QString path = UserPrompts::Current().GetOpenFileName(this, ImageFilter(), QString());
-    if (!path.isEmpty()) {
+    const std::filesystem::path path = UserPrompts::Current().GetOpenFileName(this, ImageFilter(), QString());
+    if (!path.empty()) {
         LoadImageFile(path);
     }
 }
 
-bool CEmoticonDialog::LoadImageFile(const QString& path) {
+bool CEmoticonDialog::LoadImageFile(const std::filesystem::path& path) {
     const WaitCursor wait;
     // From now on the button shows the picture, at the size of the captured image.
-    const PickedFile picked = m_assembler.TakePicture(FileNameToPath(path).native());
+    const PickedFile picked = m_assembler.TakePicture(path);
     if (!picked) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
                                            QString::fromStdString(picked.problem->message),
@@ -127,19 +127,20 @@ void CEmoticonDialog::OnCompile() {
         prompts.ShowMessage(UserPrompts::Icon::Warning, AppTitle(), TranslatedText(*message));
         return;
     }
-    const QString path = prompts.GetSaveFileName(this, QString(), EmoticonFilter(), QStringLiteral("zrk"));
-    if (path.isEmpty()) {
+    const std::filesystem::path path =
+        prompts.GetSaveFileName(this, QString(), EmoticonFilter(), QStringLiteral("zrk"));
+    if (path.empty()) {
         return;
     }
     // The box admits only what the package encoding holds, within 255 bytes.
     const auto text = PackageTextCodec().Encode(m_strEmoteText.toStdString());
     const IoStatus written =
-        text ? WriteEmoticonPackageFile(FileNameToPath(path), EmoticonPackage{*text, m_pImage}, {},
+        text ? WriteEmoticonPackageFile(path, EmoticonPackage{*text, m_pImage}, {},
                                         PackageLimitsFromSettings())
              : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
     if (!written) {
         prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),
-                            tr("The emoticon could not be saved to %1.").arg(path),
+                            tr("The emoticon could not be saved to %1.").arg(FileNameFromPath(path)),
                             QString::fromStdString(written.reason()));
         return;
     }

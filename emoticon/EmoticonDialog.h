@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include <QDialog>
@@ -32,7 +33,7 @@ public:
     void OnLoadImage();
     /// Takes @p path as the picture (the steps after the file dialog). False after a message when
     /// the file cannot be read.
-    bool LoadImageFile(const QString& path);
+    bool LoadImageFile(const std::filesystem::path& path);
     /// The capture timer has run out: the button is captured as the emoticon's image.
     void CaptureImage();
     bool IsCapturePending() const { return m_captureTimer.isActive(); }

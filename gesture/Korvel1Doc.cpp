@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include <QApplication>
-#include <QFileInfo>
 
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackageFile.h"
@@ -79,14 +78,14 @@ void CKorvel1Doc::SetModifiedFlag(bool modified) {
 }
 
 bool CKorvel1Doc::OnNewDocument() {
-    m_strPathName.clear();
+    m_pathName.clear();
     m_diskFile = {};
     SetModifiedFlag(false);
     m_bLoaded = false;
     return true;
 }
 
-bool CKorvel1Doc::OnOpenDocument(const QString& path) {
+bool CKorvel1Doc::OnOpenDocument(const std::filesystem::path& path) {
     // Nothing of the document changes until the package has been read and checked, so running
     // out of memory on the way leaves it, and every other open gesture, as it was.
     std::optional<OpenedPackage> opened = PackageOpen::Read(path, m_packageReader);
@@ -97,7 +96,7 @@ bool CKorvel1Doc::OnOpenDocument(const QString& path) {
     return true;
 }
 
-void CKorvel1Doc::TakePackage(const QString& path, OpenedPackage opened) {
+void CKorvel1Doc::TakePackage(const std::filesystem::path& path, OpenedPackage opened) {
     GesturePackage& package = opened.package;
     Store(m_pButton, m_nButtonLength, std::move(package.button));
     Store(m_pAnimation, m_nAnimationLength, std::move(opened.animation));
@@ -106,19 +105,19 @@ void CKorvel1Doc::TakePackage(const QString& path, OpenedPackage opened) {
         m_strTagLine = std::move(package.tagLine);
     }
     m_bLoaded = true;
-    m_strPathName = QFileInfo(path).absoluteFilePath();
-    m_diskFile = {m_strPathName, opened.identity};
-    SetTitle(QFileInfo(path).fileName());
+    m_pathName = AbsoluteFileName(path);
+    m_diskFile = {m_pathName, opened.identity};
+    SetTitle(FileNameFromPath(path.filename()));
     SetModifiedFlag(false);
     if (m_recentFileSink) {
-        m_recentFileSink(m_strPathName);
+        m_recentFileSink(m_pathName);
     }
     emit Loaded();
 }
 
-bool CKorvel1Doc::OnSaveDocument(const QString& path) {
+bool CKorvel1Doc::OnSaveDocument(const std::filesystem::path& path) {
     GesturePackage package{m_pButton, m_pAnimation, m_pSound, m_strTagLine};
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::filesystem::path absolute = AbsoluteFileName(path);
     // Only the file this document read or wrote is expected to be as it left it; another file the
     // user chose to replace in the save dialog.
     SaveIdentity identity;
@@ -127,23 +126,22 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     }
     // The reader's limits: a package holding more would not open again.
     const PackageLimits limits = PackageLimitsFromSettings();
-    IoStatus written =
-        WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity, {}, limits);
+    IoStatus written = WriteGesturePackageFile(path, package, NewPackageGuid(), identity, {}, limits);
     if (written.changedOnDisk()) {
         if (!UserPrompts::Current().AskYesNo(
                 GestureFileType::MessageTitle(),
                 tr("The file %1 has changed on disk since it was opened. Replace it with this gesture?")
-                    .arg(QFileInfo(path).fileName()))) {
+                    .arg(FileNameFromPath(path.filename())))) {
             return false; // the disk's file stays, and the gesture stays modified
         }
         identity.expected.reset();
-        written =
-            WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity, {}, limits);
+        written = WriteGesturePackageFile(path, package, NewPackageGuid(), identity, {}, limits);
     }
     if (!written) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           tr("The gesture could not be saved to %1.").arg(path),
-                                           QString::fromStdString(written.reason()));
+        UserPrompts::Current().ShowMessage(
+            UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+            tr("The gesture could not be saved to %1.").arg(FileNameFromPath(path)),
+            QString::fromStdString(written.reason()));
         return false;
     }
     m_diskFile = {absolute, identity.saved};
@@ -151,14 +149,14 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     return true;
 }
 
-bool CKorvel1Doc::DoSave(const QString& path) {
+bool CKorvel1Doc::DoSave(const std::filesystem::path& path) {
     if (!OnSaveDocument(path)) {
         return false;
     }
-    m_strPathName = QFileInfo(path).absoluteFilePath();
-    SetTitle(QFileInfo(path).fileName());
+    m_pathName = AbsoluteFileName(path);
+    SetTitle(FileNameFromPath(path.filename()));
     if (m_recentFileSink) {
-        m_recentFileSink(m_strPathName);
+        m_recentFileSink(m_pathName);
     }
     return true;
 }
@@ -182,10 +180,10 @@ bool CKorvel1Doc::OnFileSave() {
     if (!ValidateForSave()) {
         return false;
     }
-    if (m_strPathName.isEmpty()) {
+    if (m_pathName.empty()) {
         return AskAndSave(GestureFileType::FileNameFor(m_strTitle));
     }
-    return DoSave(m_strPathName);
+    return DoSave(m_pathName);
 }
 
 bool CKorvel1Doc::OnFileSaveAs() {
@@ -197,9 +195,9 @@ bool CKorvel1Doc::OnFileSaveAs() {
 }
 
 bool CKorvel1Doc::AskAndSave(const QString& defaultName) {
-    const QString path = UserPrompts::Current().GetSaveFileName(
+    const std::filesystem::path path = UserPrompts::Current().GetSaveFileName(
         QApplication::activeWindow(), defaultName, GestureFileType::Filter(), GestureFileType::Suffix());
-    return !path.isEmpty() && DoSave(path);
+    return !path.empty() && DoSave(path);
 }
 
 bool CKorvel1Doc::SaveModified() {
@@ -226,16 +224,17 @@ bool CKorvel1Doc::SaveModified() {
 
 void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString& filter,
                            const QString& suffix) {
-    const QString path =
+    const std::filesystem::path path =
         UserPrompts::Current().GetSaveFileName(QApplication::activeWindow(), QString(), filter, suffix);
-    if (path.isEmpty()) {
+    if (path.empty()) {
         return;
     }
     // Written atomically like packages: a failure leaves an existing file as it was, and says why.
-    if (const IoStatus written = WriteFileAtomically(FileNameToPath(path), block); !written) {
-        UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                           tr("The file %1 could not be written.").arg(path),
-                                           QString::fromStdString(written.reason()));
+    if (const IoStatus written = WriteFileAtomically(path, block); !written) {
+        UserPrompts::Current().ShowMessage(
+            UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
+            tr("The file %1 could not be written.").arg(FileNameFromPath(path)),
+            QString::fromStdString(written.reason()));
     }
 }
 
@@ -256,11 +255,11 @@ void CKorvel1Doc::OnFileDeleteGesture() {
         return;
     }
     std::error_code error;
-    if (!std::filesystem::remove(FileNameToPath(m_strPathName), error) || error) {
+    if (!std::filesystem::remove(m_pathName, error) || error) {
         // The window closes all the same; the user learns that the file is still there.
         UserPrompts::Current().ShowMessage(
             UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-            tr("The file %1 could not be deleted.").arg(m_strPathName),
+            tr("The file %1 could not be deleted.").arg(FileNameFromPath(m_pathName)),
             QString::fromStdString(error ? error.message() : std::string("No such file or directory")));
     }
     m_bClosingWithoutPrompt = true;

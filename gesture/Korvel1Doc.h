@@ -56,7 +56,7 @@ public:
     void SetSound(std::vector<std::uint8_t> sound);
     void SetTagLine(std::string tagLine);
 
-    const QString& GetPathName() const { return m_strPathName; }
+    const std::filesystem::path& GetPathName() const { return m_pathName; }
     const QString& GetTitle() const { return m_strTitle; }
     void SetTitle(const QString& title);
     bool IsModified() const { return m_bModified; }
@@ -68,17 +68,17 @@ public:
     /// reader set with SetPackageReader); a failure leaves the document as it was. Emits Loaded on
     /// success. The program's windows open through CDocTemplate, which also loads the animation
     /// into the form before the document takes the package.
-    bool OnOpenDocument(const QString& path);
+    bool OnOpenDocument(const std::filesystem::path& path);
     /// Takes a package read for @p path: its parts, tag line (when it has one), path and title;
     /// the gesture is unmodified. Emits Loaded.
-    void TakePackage(const QString& path, OpenedPackage opened);
+    void TakePackage(const std::filesystem::path& path, OpenedPackage opened);
     /// Writes the gesture as a package to @p path, atomically; a failure is shown with the file's
     /// name and the reason, and leaves the document modified. When @p path is the file this
     /// document last read or wrote and another program has changed it since, the user is asked
     /// first; No keeps the file on disk and the document modified.
-    bool OnSaveDocument(const QString& path);
+    bool OnSaveDocument(const std::filesystem::path& path);
     /// Saves to @p path and, when that worked, takes it as the path name and title.
-    bool DoSave(const QString& path);
+    bool DoSave(const std::filesystem::path& path);
     /// The close prompt; answers whether the close may go on (after Yes: whether it was saved).
     bool SaveModified();
     /// The save check; shows the message of the first missing part.
@@ -103,7 +103,9 @@ public:
     bool OnUpdateCommand(CCmdUI& ui) override;
 
     /// Called with the path of every package this document opened or saved (the recent files).
-    void SetRecentFileSink(std::function<void(const QString&)> sink) { m_recentFileSink = std::move(sink); }
+    void SetRecentFileSink(std::function<void(const std::filesystem::path&)> sink) {
+        m_recentFileSink = std::move(sink);
+    }
     /// Called for Close: the frame closes itself after the close prompt.
     void SetCloseRequest(std::function<void()> close) { m_closeRequest = std::move(close); }
     /// What reads the package files this document opens; without one, ReadGesturePackageFile.
@@ -140,17 +142,17 @@ private:
     std::uint32_t m_nSoundLength = 0;
     std::string m_strTagLine;
 
-    QString m_strPathName;
+    std::filesystem::path m_pathName; ///< absolute; empty for a gesture never opened or saved
     // The file this document last read or wrote, as it left it.
     struct DiskFile {
-        QString path;
+        std::filesystem::path path;
         std::optional<FileIdentity> identity;
     };
     DiskFile m_diskFile;
     QString m_strTitle;
     bool m_bModified = false;
     bool m_bClosingWithoutPrompt = false;
-    std::function<void(const QString&)> m_recentFileSink;
+    std::function<void(const std::filesystem::path&)> m_recentFileSink;
     std::function<void()> m_closeRequest;
     PackageReader m_packageReader;
     std::function<void()> m_emoticonCreator;

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include <QFileInfo>
-
 #include "gesture/GestureFileType.h"
 #include "package/PackageLimitSettings.h"
 #include "platform/FileName.h"
@@ -12,14 +10,13 @@
 
 namespace korvel {
 
-std::optional<OpenedPackage> PackageOpen::Read(const QString& path, const Reader& reader) {
-    const std::filesystem::path file = FileNameToPath(path);
-    if (!HasGestureExtension(file.native())) {
+std::optional<OpenedPackage> PackageOpen::Read(const std::filesystem::path& path, const Reader& reader) {
+    if (!HasGestureExtension(path.native())) {
         return std::nullopt;
     }
     try {
         const PackageLimits limits = PackageLimitsFromSettings();
-        PackageFileReadResult read = reader ? reader(file, limits) : ReadGesturePackageFile(file, limits);
+        PackageFileReadResult read = reader ? reader(path, limits) : ReadGesturePackageFile(path, limits);
         if (!read.ok()) {
             Refuse(path, QString::fromStdString(read.Reason()));
             return std::nullopt;
@@ -34,10 +31,10 @@ std::optional<OpenedPackage> PackageOpen::Read(const QString& path, const Reader
     }
 }
 
-bool PackageOpen::Refuse(const QString& path, const QString& reason) {
-    UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
-                                       TranslatedText(kPackageErrorMessage),
-                                       QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
+bool PackageOpen::Refuse(const std::filesystem::path& path, const QString& reason) {
+    UserPrompts::Current().ShowMessage(
+        UserPrompts::Icon::Error, GestureFileType::MessageTitle(), TranslatedText(kPackageErrorMessage),
+        QStringLiteral("%1: %2").arg(FileNameFromPath(path.filename()), reason));
     return false;
 }
 

@@ -34,9 +34,9 @@ public:
     /// Reads the package at @p path within the package limits of the settings, through @p reader
     /// (without one, ReadGesturePackageFile). A name that does not end in .zrb answers nothing
     /// silently; any other failure (running out of memory included) is shown, and answers nothing.
-    static std::optional<OpenedPackage> Read(const QString& path, const Reader& reader);
+    static std::optional<OpenedPackage> Read(const std::filesystem::path& path, const Reader& reader);
     /// Shows the package error message for the file at @p path, with @p reason; answers false.
-    static bool Refuse(const QString& path, const QString& reason);
+    static bool Refuse(const std::filesystem::path& path, const QString& reason);
     /// The reason a package whose animation cannot be shown is refused.
     static QString UnshownAnimation();
 };

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "platform/FileName.h"
+
 namespace korvel {
 
 const QStringList& PictureFormats::Suffixes() {
@@ -14,8 +16,8 @@ const QStringList& PictureFormats::Suffixes() {
     return suffixes;
 }
 
-bool PictureFormats::HasPictureName(const QString& path) {
-    return Suffixes().contains(QFileInfo(path).suffix().toLower());
+bool PictureFormats::HasPictureName(const std::filesystem::path& path) {
+    return Suffixes().contains(QFileInfo(FileNameFromPath(path.filename())).suffix().toLower());
 }
 
 } // namespace korvel

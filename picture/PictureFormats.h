@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +16,7 @@ public:
     /// and X11 formats). None that needs a plugin of another package.
     static const QStringList& Suffixes();
     /// Whether @p path is named as one of those pictures, in whatever case.
-    static bool HasPictureName(const QString& path);
+    static bool HasPictureName(const std::filesystem::path& path);
 };
 
 } // namespace korvel

@@ -67,7 +67,7 @@ void Prepare(QFileDialog& dialog) {
 
 // Runs a file dialog and answers the file chosen, or nothing. The trace gets a line when it is
 // shown (its file types) and one when it is answered (the file chosen, or nothing).
-QString ChosenFile(QFileDialog& dialog) {
+std::filesystem::path ChosenFile(QFileDialog& dialog) {
     Trace(dialog.windowTitle(),
           QStringLiteral("file types ") + dialog.nameFilters().join(QStringLiteral(";;")));
     std::optional<FileDialogTrace> listing;
@@ -75,10 +75,10 @@ QString ChosenFile(QFileDialog& dialog) {
         listing.emplace(dialog);
     }
     // Qt's dialog spells a name that is not UTF-8 lossily: the file's own bytes are found again.
-    QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                         ? FileNameFromQt(dialog.selectedFiles().first())
-                         : QString();
-    Trace(dialog.windowTitle(), QStringLiteral("chose ") + chosen);
+    std::filesystem::path chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                                       ? PathFromQt(dialog.selectedFiles().first())
+                                       : std::filesystem::path();
+    Trace(dialog.windowTitle(), QStringLiteral("chose ") + FileNameFromPath(chosen));
     return chosen;
 }
 
@@ -117,8 +117,8 @@ bool DesktopPrompts::AskYesNo(const QString& title, const QString& text) {
     return RunOnTop(box) == QMessageBox::Yes;
 }
 
-QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
-                                        const QString& defaultSuffix) {
+std::filesystem::path DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultName,
+                                                      const QString& filter, const QString& defaultSuffix) {
     QFileDialog dialog(owner, QString(), QString(), QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -128,7 +128,8 @@ QString DesktopPrompts::GetSaveFileName(QWidget* owner, const QString& defaultNa
     return ChosenFile(dialog);
 }
 
-QString DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) {
+std::filesystem::path DesktopPrompts::GetOpenFileName(QWidget* owner, const QString& filter,
+                                                      const QString& defaultSuffix) {
     QFileDialog dialog(owner, QString(), QString(), QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

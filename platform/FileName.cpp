@@ -152,4 +152,32 @@ QString FileNameFromUrl(const QUrl& url) {
     return FileNameFromBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
+QString FileNameFromPath(const std::filesystem::path& path) {
+    return FileNameFromBytes(path.native());
+}
+
+std::filesystem::path PathFromQt(const QString& qtName) {
+    return FileNameToPath(FileNameFromQt(qtName));
+}
+
+std::filesystem::path PathFromUrl(const QUrl& url) {
+    return FileNameToPath(FileNameFromUrl(url));
+}
+
+std::filesystem::path AbsoluteFileName(const std::filesystem::path& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        absolute = path; // no working folder: the name as given
+    }
+    absolute = absolute.lexically_normal();
+    if (absolute.has_relative_path() && absolute.filename().empty()) {
+        absolute = absolute.parent_path(); // "folder/" names the folder
+    }
+    return absolute;
+}
+
 } // namespace korvel

@@ -30,4 +30,18 @@ QString FileNameFromQt(const QString& qtName);
 /// percent-encoding carries: QUrl::toLocalFile decodes them as UTF-8 and loses any other name.
 QString FileNameFromUrl(const QUrl& url);
 
+/// The name of @p path as the program shows it and hands it to Qt: FileNameFromBytes of its bytes.
+QString FileNameFromPath(const std::filesystem::path& path);
+
+/// The path of the file a file dialog (or a Qt folder listing) spelt @p qtName, as FileNameFromQt
+/// finds it.
+std::filesystem::path PathFromQt(const QString& qtName);
+
+/// The path of the local file @p url stands for (a dropped file), as FileNameFromUrl reads it.
+std::filesystem::path PathFromUrl(const QUrl& url);
+
+/// @p path made absolute against the working folder, without "." and ".." parts, doubled slashes
+/// or a trailing slash; its bytes are kept as they are. An empty path stays empty.
+std::filesystem::path AbsoluteFileName(const std::filesystem::path& path);
+
 } // namespace korvel

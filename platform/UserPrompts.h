@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +29,11 @@ public:
     virtual bool AskYesNo(const QString& title, const QString& text) = 0;
     /// A save-file dialog asking before overwriting; an empty answer means cancelled.
     /// @p filter is in the program's notation: "Description (*.x)|*.x||".
-    virtual QString GetSaveFileName(QWidget* owner, const QString& defaultName, const QString& filter,
-                                    const QString& defaultSuffix) = 0;
+    virtual std::filesystem::path GetSaveFileName(QWidget* owner, const QString& defaultName,
+                                                  const QString& filter, const QString& defaultSuffix) = 0;
     /// An open-file dialog for an existing file; an empty answer means cancelled.
-    virtual QString GetOpenFileName(QWidget* owner, const QString& filter, const QString& defaultSuffix) = 0;
+    virtual std::filesystem::path GetOpenFileName(QWidget* owner, const QString& filter,
+                                                  const QString& defaultSuffix) = 0;
     /// Runs one of the program's own modal dialogs; answers its result.
     virtual int RunDialog(QDialog& dialog) = 0;
 

@@ -15,13 +15,13 @@ std::string PickProblem::Line() const {
     return std::string(sentence) + ": " + reason;
 }
 
-PickedFile PickedFile::Read(const std::string& path) {
+PickedFile PickedFile::Read(const std::filesystem::path& path) {
     PickedFile file;
     file.path = path;
     FileReadResult read = ReadRegularFile(path, kMaxPartFileSize);
     if (!read.status) {
-        file.problem = PickProblem{PickProblem::Kind::Unreadable, "The file " + path + " could not be read.",
-                                   read.status.reason()};
+        file.problem = PickProblem{PickProblem::Kind::Unreadable,
+                                   "The file " + path.native() + " could not be read.", read.status.reason()};
         return file;
     }
     file.bytes = std::move(read.bytes);
@@ -29,7 +29,8 @@ PickedFile PickedFile::Read(const std::string& path) {
 }
 
 void PickedFile::Refuse(std::string_view what) {
-    problem = PickProblem{PickProblem::Kind::Refused, "The file " + path + " " + std::string(what), {}};
+    problem =
+        PickProblem{PickProblem::Kind::Refused, "The file " + path.native() + " " + std::string(what), {}};
     bytes.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,14 +29,14 @@ struct PickProblem {
 /// A file the user picked (in a file dialog, by a drop, on the tool's command line), read whole
 /// the one way every picker reads: a regular file under 4 GiB (a part's length is 32-bit).
 struct PickedFile {
-    std::string path;
+    std::filesystem::path path;
     std::vector<std::uint8_t> bytes;
     std::optional<PickProblem> problem; ///< set when the file did not become the part
 
     explicit operator bool() const { return !problem; }
 
     /// Reads @p path; a file that cannot be read gives "The file PATH could not be read." and why.
-    static PickedFile Read(const std::string& path);
+    static PickedFile Read(const std::filesystem::path& path);
     /// Refuses this file after reading it: the problem becomes "The file PATH " followed by
     /// @p what, and the bytes are dropped.
     void Refuse(std::string_view what);

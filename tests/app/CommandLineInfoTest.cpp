@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLineInfo.h"
+#include "platform/FileName.h"
 #include "support/QtPrinters.h"
 
 namespace korvel {
@@ -10,7 +11,7 @@ TEST(CommandLineInfo, Parses) {
     const struct {
         QStringList args;
         bool splash, help;
-        QStringList files;
+        std::vector<std::filesystem::path> files;
         bool error;
     } cases[] = {
         {{}, true, false, {}, false},
@@ -35,10 +36,19 @@ TEST(CommandLineInfo, Parses) {
 TEST(CommandLineInfo, SortsPackagesFromOtherFiles) {
     const CommandLineInfo info =
         CommandLineInfo::Parse({"a.zrb", "clip.gif", "--", "-b.zrb", "noext", "c.ZRB", "d.zrb"});
-    EXPECT_EQ(info.files, (QStringList{"a.zrb", "clip.gif", "-b.zrb", "noext", "c.ZRB", "d.zrb"}));
-    EXPECT_EQ(info.packages, (QStringList{"a.zrb", "-b.zrb", "c.ZRB", "d.zrb"}));
-    EXPECT_EQ(info.notPackages, (QStringList{"clip.gif", "noext"}));
+    EXPECT_EQ(info.files,
+              (std::vector<std::filesystem::path>{"a.zrb", "clip.gif", "-b.zrb", "noext", "c.ZRB", "d.zrb"}));
+    EXPECT_EQ(info.packages, (std::vector<std::filesystem::path>{"a.zrb", "-b.zrb", "c.ZRB", "d.zrb"}));
+    EXPECT_EQ(info.notPackages, (std::vector<std::filesystem::path>{"clip.gif", "noext"}));
     EXPECT_EQ(info.packages.size() + info.notPackages.size(), info.files.size());
+}
+
+// A name that is not UTF-8 (as main reads it from its bytes) becomes the path of those very bytes.
+TEST(CommandLineInfo, KeepsTheBytesOfNamesThatAreNotUtf8) {
+    const CommandLineInfo info =
+        CommandLineInfo::Parse({FileNameFromBytes("caf\xE9.zrb"), FileNameFromBytes("bad\xFF.gif")});
+    EXPECT_EQ(info.packages, std::vector<std::filesystem::path>{"caf\xE9.zrb"});
+    EXPECT_EQ(info.notPackages, std::vector<std::filesystem::path>{"bad\xFF.gif"});
 }
 
 } // namespace

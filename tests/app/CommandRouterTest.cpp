@@ -158,7 +158,7 @@ TEST(MainFrame, DroppedPackagesOpenAndTheCaptionFollowsTheGesture) {
     ASSERT_EQ(h.app().DocTemplate()->Frames().size(), 2u);
     EXPECT_EQ(test::ShownTitle(*frame), "Zandro Korvel - dropped.zrb");
     CKorvel1Doc* doc = frame->CurrentFrame()->Document();
-    h.prompts.files = {QString::fromStdString((h.dir / "renamed.zrb").string())};
+    h.prompts.files = {(h.dir / "renamed.zrb")};
     doc->SetTagLine("x");
     EXPECT_EQ(test::ShownTitle(*frame), "Zandro Korvel - dropped.zrb*");
     doc->OnFileSaveAs();

@@ -24,7 +24,7 @@ TEST(AppDocumentCommands, EnablingRulesFollowTheParts) {
         EXPECT_FALSE(router.Update(id)) << id << " on a new gesture";
     }
     EXPECT_TRUE(router.Update(ID_TOOLS_EMOTICONCREATOR));
-    h.app().OpenDocumentFile(QString::fromStdString(h.MakePackage("g.zrb")));
+    h.app().OpenDocumentFile(h.MakePackage("g.zrb"));
     for (int id : {ID_FILE_SAVEBUTTON, ID_FILE_SAVEANIMATION, ID_FILE_SAVESOUND, ID_FILE_DELETEGESTURE}) {
         EXPECT_TRUE(router.Update(id)) << id << " on an opened package";
     }
@@ -55,7 +55,7 @@ TEST(AppDocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     const std::string path = h.MakePackage("doomed.zrb");
-    CKorvel1Doc* doc = h.app().OpenDocumentFile(QString::fromStdString(path));
+    CKorvel1Doc* doc = h.app().OpenDocumentFile(path);
     ASSERT_TRUE(doc);
     doc->SetModifiedFlag(true);
     CommandRouter& router = h.app().MainFrame()->Router();
@@ -70,14 +70,14 @@ TEST(AppDocumentCommands, DeleteGestureAsksDeletesAndClosesWithoutThePrompt) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 1u);
     EXPECT_TRUE(h.prompts.messages.empty());
-    EXPECT_FALSE(h.app().OpenDocumentFile(QString::fromStdString(path))) << "it is gone";
+    EXPECT_FALSE(h.app().OpenDocumentFile(path)) << "it is gone";
 }
 
 TEST(AppDocumentCommands, AFailedDeletionIsToldAndTheWindowStillCloses) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     const std::string path = h.MakePackage("vanishing.zrb");
-    ASSERT_TRUE(h.app().OpenDocumentFile(QString::fromStdString(path)));
+    ASSERT_TRUE(h.app().OpenDocumentFile(path));
     std::filesystem::remove(path);
     h.prompts.yesNo = {true};
     h.app().MainFrame()->Router().Execute(ID_FILE_DELETEGESTURE);

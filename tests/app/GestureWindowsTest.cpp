@@ -36,14 +36,15 @@ TEST(GestureWindows, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
     test::FillDocument(*doc, true, true, true, true);
     doc->OnFileSaveAs(); // cancelled
     EXPECT_EQ(h.prompts.dialogDefaults, QStringList{"Gest1"});
-    const QString path = QString::fromStdString((h.dir / "mine.zrb").string());
+    const std::filesystem::path path = h.dir / "mine.zrb";
     h.prompts.files = {path};
     doc->OnFileSave();
     EXPECT_EQ(h.prompts.dialogDefaults.last(), "Gest1.zrb");
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetTitle(), "mine.zrb");
-    EXPECT_EQ(h.app().RecentFiles().Paths().value(0), path);
-    const auto saved = ReadGesturePackageFile(path.toStdString());
+    ASSERT_FALSE(h.app().RecentFiles().Paths().empty());
+    EXPECT_EQ(h.app().RecentFiles().Paths()[0], path);
+    const auto saved = ReadGesturePackageFile(path);
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.parse.package->tagLine, "tag");
 
@@ -51,14 +52,14 @@ TEST(GestureWindows, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
     doc->SetModifiedFlag(true);
     doc->OnFileSave();
     EXPECT_EQ(h.prompts.dialogDefaults.size(), 2) << "a saved gesture writes back to its file";
-    EXPECT_EQ(ReadGesturePackageFile(path.toStdString()).parse.package->tagLine, "again");
+    EXPECT_EQ(ReadGesturePackageFile(path).parse.package->tagLine, "again");
 }
 
 TEST(GestureWindows, AnOpenedPackageFillsItsViewAndIsNotModified) {
     AppHarness h;
     // The tag line is 8-bit text: "Café ‰" in the package's Windows-1252.
     const std::string path = h.MakePackage("opened.zrb", "Caf\xE9 \x89", 120, 50);
-    ASSERT_TRUE(h.Start({QString::fromStdString(path)}));
+    ASSERT_TRUE(h.Start({path}));
     CChildFrame* frame = h.app().MainFrame()->CurrentFrame();
     ASSERT_TRUE(frame);
     CKorvel1Doc* doc = frame->Document();
@@ -95,7 +96,7 @@ TEST(GestureWindows, AWindowShowsItsWholeAnimationWithinTheScreen) {
         SCOPED_TRACE(c.what);
         AppHarness h;
         const std::string path = h.MakePackage("big.zrb", "tag", c.gif.width(), c.gif.height());
-        ASSERT_TRUE(h.Start({QString::fromStdString(path)}));
+        ASSERT_TRUE(h.Start({path}));
         CMainFrame* main = h.app().MainFrame();
         CChildFrame* frame = main->CurrentFrame();
         ASSERT_TRUE(frame);
@@ -121,7 +122,7 @@ TEST(GestureWindows, AWindowShowsItsWholeAnimationWithinTheScreen) {
         showsItWhole("opened with the program");
         const std::string gif = (h.dir / "picked.gif").string();
         test::WriteBytes(gif, test::SamplePackage("tag", c.gif.width(), c.gif.height()).animation);
-        ASSERT_TRUE(frame->View()->PickAnimationFile(QString::fromStdString(gif)));
+        ASSERT_TRUE(frame->View()->PickAnimationFile(gif));
         showsItWhole("picked");
     }
 }
@@ -150,7 +151,7 @@ TEST(GestureWindows, PackagesThatDoNotOpen) {
 
     const auto open = [&](const std::string& name) {
         h.prompts.messages.clear();
-        return h.app().OpenDocumentFile(QString::fromStdString((h.dir / name).string()));
+        return h.app().OpenDocumentFile((h.dir / name));
     };
     EXPECT_FALSE(open("cut.zrb"));
     ASSERT_EQ(h.prompts.messages.size(), 1u);
@@ -174,7 +175,7 @@ TEST(GestureWindows, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
     GesturePackage noGif{AppHarness::BmpBytes(), {'n', 'o', 'p', 'e'}, {'R'}, "t"};
     WriteGesturePackageFile(h.dir / "g.zrb", noGif, Guid{});
     const auto before = test::ReadBytes(h.dir / "g.zrb");
-    EXPECT_FALSE(h.app().OpenDocumentFile(QString::fromStdString((h.dir / "g.zrb").string())));
+    EXPECT_FALSE(h.app().OpenDocumentFile((h.dir / "g.zrb")));
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].title, "Korvel");
     EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
@@ -185,7 +186,7 @@ TEST(GestureWindows, APackageWhoseAnimationCannotBeShownDoesNotOpen) {
     EXPECT_TRUE(work->IsModified());
     EXPECT_EQ(work->TagLine(), "unsaved");
     EXPECT_EQ(test::ReadBytes(h.dir / "g.zrb"), before);
-    EXPECT_TRUE(h.app().RecentFiles().Paths().isEmpty());
+    EXPECT_TRUE(h.app().RecentFiles().Paths().empty());
 }
 
 // The limits of the settings hold for opening: a part above them is refused before it is read,
@@ -195,7 +196,7 @@ TEST(GestureWindows, APackageBeyondTheSetLimitsIsRefusedAndTheWorkOpenStays) {
     ASSERT_TRUE(h.Start());
     CKorvel1Doc* work = h.app().MainFrame()->CurrentFrame()->Document();
     work->SetTagLine("unsaved");
-    const QString path = QString::fromStdString(h.MakePackage("big.zrb"));
+    const std::filesystem::path path = h.MakePackage("big.zrb");
     const struct {
         QString key;
         const char* reason; // empty: the package opens
@@ -237,8 +238,8 @@ TEST(GestureWindows, RunningOutOfMemoryInAnOpenIsAMessageAndTheOpenWorkStays) {
     ASSERT_TRUE(h.Start());
     CKorvel1Doc* work = h.app().MainFrame()->CurrentFrame()->Document();
     work->SetTagLine("unsaved");
-    const QString path = QString::fromStdString(h.MakePackage("g.zrb"));
-    h.app().DocTemplate()->SetRecentFileSink([](const QString&) { throw std::bad_alloc(); });
+    const std::filesystem::path path = h.MakePackage("g.zrb");
+    h.app().DocTemplate()->SetRecentFileSink([](const std::filesystem::path&) { throw std::bad_alloc(); });
     EXPECT_FALSE(h.app().OpenDocumentFile(path));
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
@@ -254,12 +255,11 @@ TEST(GestureWindows, OpeningAnOpenPackageAgainBringsItsWindowForward) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
     const std::string path = h.MakePackage("twice.zrb");
-    CKorvel1Doc* first = h.app().OpenDocumentFile(QString::fromStdString(path));
+    CKorvel1Doc* first = h.app().OpenDocumentFile(path);
     ASSERT_TRUE(first);
-    h.app().OpenDocumentFile(QString());
+    h.app().OpenDocumentFile({});
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
-    CKorvel1Doc* again =
-        h.app().OpenDocumentFile(QString::fromStdString((h.dir / "." / "twice.zrb").string()));
+    CKorvel1Doc* again = h.app().OpenDocumentFile((h.dir / "." / "twice.zrb"));
     EXPECT_EQ(again, first);
     EXPECT_EQ(h.app().DocTemplate()->Frames().size(), 3u);
     EXPECT_EQ(h.app().MainFrame()->CurrentFrame()->Document(), first);
@@ -270,7 +270,7 @@ TEST(GestureWindows, OpeningAnOpenPackageAgainBringsItsWindowForward) {
 TEST(GestureWindows, ExitAsksEveryModifiedGestureAndCancelKeepsThemAll) {
     AppHarness h;
     ASSERT_TRUE(h.Start());
-    h.app().OpenDocumentFile(QString());
+    h.app().OpenDocumentFile({});
     for (CChildFrame* frame : h.app().DocTemplate()->Frames()) {
         test::FillDocument(*frame->Document(), true, true, true, true);
     }
@@ -299,7 +299,7 @@ TEST(GestureWindows, AChangedGestureIsMarkedInTheCaptions) {
 
     // Another gesture, a package whose name holds the placeholder itself, shows it as it reads.
     const std::string odd = h.MakePackage("odd[*].zrb");
-    CKorvel1Doc* opened = h.app().OpenDocumentFile(QString::fromStdString(odd));
+    CKorvel1Doc* opened = h.app().OpenDocumentFile(odd);
     ASSERT_TRUE(opened);
     EXPECT_EQ(test::ShownTitle(*main), "Zandro Korvel - odd[*].zrb");
     EXPECT_TRUE(first->isWindowModified()) << "the first keeps its mark";
@@ -333,32 +333,32 @@ TEST(RecentFileList, KeepsEightNewestFirstAcrossRuns) {
     {
         RecentFileList list(8);
         for (int i = 0; i < 10; ++i) {
-            list.Add(QStringLiteral("/g/%1.zrb").arg(i));
+            list.Add("/g/" + std::to_string(i) + ".zrb");
         }
-        list.Add(QStringLiteral("/g/5.zrb"));
-        EXPECT_EQ(list.Paths().size(), 8);
-        EXPECT_EQ(list.Paths().first(), "/g/5.zrb");
-        EXPECT_EQ(list.Paths().last(), "/g/2.zrb");
+        list.Add("/g/5.zrb");
+        EXPECT_EQ(list.Paths().size(), 8u);
+        EXPECT_EQ(list.Paths().front(), "/g/5.zrb");
+        EXPECT_EQ(list.Paths().back(), "/g/2.zrb");
     }
     RecentFileList reread(8);
-    EXPECT_EQ(reread.Paths().first(), "/g/5.zrb");
+    EXPECT_EQ(reread.Paths().front(), "/g/5.zrb");
     EXPECT_EQ(reread.MenuText(1), "&2 /g/9.zrb");
 }
 
 // A name that is not UTF-8 is listed across runs with its bytes intact, beside ordinary ones.
 TEST(RecentFileList, KeepsNamesThatAreNotUtf8) {
     AppHarness h;
-    const QString latin1 = FileNameFromBytes("/g/caf\xE9.zrb");
+    const std::filesystem::path latin1 = "/g/caf\xE9.zrb";
     const QString utf8 = QString::fromUtf8("/g/caf\u00E9.zrb");
     {
         RecentFileList list(8);
         list.Add(latin1);
-        list.Add(utf8);
+        list.Add(FileNameToPath(utf8));
     }
     RecentFileList reread(8);
-    ASSERT_EQ(reread.Paths().size(), 2);
-    EXPECT_EQ(reread.Paths()[0], utf8);
-    EXPECT_EQ(FileNameToPath(reread.Paths()[1]).native(), "/g/caf\xE9.zrb");
+    ASSERT_EQ(reread.Paths().size(), 2u);
+    EXPECT_EQ(reread.Paths()[0].native(), utf8.toStdString());
+    EXPECT_EQ(reread.Paths()[1].native(), "/g/caf\xE9.zrb");
     EXPECT_EQ(ProgramSettings().value(QStringLiteral("Recent File List/File1")).toString(), utf8)
         << "an ordinary name stays text";
 }

@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 
 using test::ServeInNestedLoop;
 
-QStringList OpenPaths(const CDocTemplate& templ) {
-    QStringList paths;
+std::vector<std::filesystem::path> OpenPaths(const CDocTemplate& templ) {
+    std::vector<std::filesystem::path> paths;
     for (const CChildFrame* frame : templ.Frames()) {
-        paths << frame->Document()->GetPathName();
+        paths.push_back(frame->Document()->GetPathName());
     }
     return paths;
 }
@@ -36,24 +36,24 @@ QStringList OpenPaths(const CDocTemplate& templ) {
 // ended counting on it.
 TEST(Korvel1AppStart, FilesHandedOverWhileStartingWaitForTheMainWindow) {
     test::AppHarness harness;
-    const QString good = QString::fromStdString(harness.MakePackage("good.zrb"));
+    const std::filesystem::path good = harness.MakePackage("good.zrb");
     const auto broken = harness.dir / "broken.zrb";
     test::WriteBytes(broken, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c', 'k', 'a', 'g', 'e'});
 
     bool handedOver = false;
-    QStringList openWhileStarting{QStringLiteral("not looked at")};
+    std::vector<std::filesystem::path> openWhileStarting{"not looked at"};
     bool shownWhileStarting = true;
     harness.prompts.onMessage = [&](const test::FakePrompts::Message&) {
-        handedOver = ServeInNestedLoop(
-            std::async(std::launch::async, [&] { return InstanceChannel::HandOver({good}, 5000); }));
+        handedOver = ServeInNestedLoop(std::async(
+            std::launch::async, [&] { return InstanceChannel::HandOver({FileNameFromPath(good)}, 5000); }));
         openWhileStarting = OpenPaths(*harness.app().DocTemplate());
         shownWhileStarting = harness.app().MainFrame()->isVisible();
     };
-    EXPECT_TRUE(harness.Start({QString::fromStdString(broken.string())}));
+    EXPECT_TRUE(harness.Start({broken}));
     EXPECT_TRUE(handedOver);
-    EXPECT_EQ(openWhileStarting, QStringList{});
+    EXPECT_EQ(openWhileStarting, std::vector<std::filesystem::path>{});
     EXPECT_FALSE(shownWhileStarting);
-    EXPECT_EQ(OpenPaths(*harness.app().DocTemplate()), QStringList{good});
+    EXPECT_EQ(OpenPaths(*harness.app().DocTemplate()), std::vector<std::filesystem::path>{good});
     EXPECT_TRUE(harness.app().MainFrame()->isVisible());
     EXPECT_EQ(harness.prompts.messages.size(), 1u);
 }
@@ -64,7 +64,7 @@ TEST(Korvel1AppStart, AStartThatEndsLetsTheChannelGo) {
     test::AppHarness harness;
     const auto broken = harness.dir / "broken.zrb";
     test::WriteBytes(broken, {'x'});
-    EXPECT_FALSE(harness.Start({QString::fromStdString(broken.string())}));
+    EXPECT_FALSE(harness.Start({broken}));
     InstanceChannel next;
     EXPECT_TRUE(next.Listen());
 }
@@ -73,17 +73,17 @@ TEST(Korvel1AppStart, AStartThatEndsLetsTheChannelGo) {
 // such packages by their bytes, and opening one again finds its window.
 TEST(Korvel1AppStart, PackagesWithLatin1NamesOpenByTheirBytes) {
     test::AppHarness harness;
-    const QString first = FileNameFromBytes(harness.MakePackage("caf\xE9.zrb"));
-    const QString second = FileNameFromBytes(harness.MakePackage("bad\xFF\xFEname.zrb"));
+    const std::filesystem::path first = harness.MakePackage("caf\xE9.zrb");
+    const std::filesystem::path second = harness.MakePackage("bad\xFF\xFEname.zrb");
     ASSERT_TRUE(harness.Start({first}));
     EXPECT_TRUE(harness.prompts.messages.empty()) << harness.prompts.Texts().join('\n').toStdString();
-    EXPECT_TRUE(ServeInNestedLoop(
-        std::async(std::launch::async, [&] { return InstanceChannel::HandOver({second}, 5000); })));
+    EXPECT_TRUE(ServeInNestedLoop(std::async(
+        std::launch::async, [&] { return InstanceChannel::HandOver({FileNameFromPath(second)}, 5000); })));
     CDocTemplate& templ = *harness.app().DocTemplate();
     for (int i = 0; i < 500 && templ.Frames().size() < 2; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    EXPECT_EQ(OpenPaths(templ), (QStringList{first, second}));
+    EXPECT_EQ(OpenPaths(templ), (std::vector<std::filesystem::path>{first, second}));
     EXPECT_TRUE(harness.prompts.messages.empty());
     CKorvel1Doc* again = harness.app().OpenDocumentFile(second);
     ASSERT_TRUE(again);

@@ -204,7 +204,7 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
 // The main window with a gesture open in it: its menus, toolbar, status bar and the gesture form.
 TEST_P(WindowTexts, TheMainWindowAndAGestureShowTheirWholeTexts) {
     test::AppHarness h;
-    ASSERT_TRUE(h.Start({QString::fromStdString(h.MakePackage("g.zrb"))}));
+    ASSERT_TRUE(h.Start({h.MakePackage("g.zrb")}));
     CMainFrame* frame = h.app().MainFrame();
     QApplication::processEvents();
     ASSERT_NE(frame->CurrentFrame(), nullptr);
@@ -217,7 +217,7 @@ TEST_P(WindowTexts, TheMainWindowAndAGestureShowTheirWholeTexts) {
 // shortcut are drawn apart, and within the item.
 TEST_P(WindowTexts, EveryMenuShowsItsLabelsApartFromTheirShortcuts) {
     test::AppHarness h;
-    ASSERT_TRUE(h.Start({QString::fromStdString(h.MakePackage("g.zrb"))}));
+    ASSERT_TRUE(h.Start({h.MakePackage("g.zrb")}));
     CMainFrame* frame = h.app().MainFrame();
     QApplication::processEvents();
     for (const std::vector<QMenu*>* menus : {&frame->MainMenus(), &frame->GestureMenus()}) {

@@ -39,9 +39,9 @@ using test::AppHarness;
 using test::Editor;
 
 // Drops @p path on @p target as a file manager would; false when the target refuses it.
-bool Drop(QWidget* target, const QString& path) {
+bool Drop(QWidget* target, const std::filesystem::path& path) {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.native()))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted()) {
@@ -95,9 +95,9 @@ TEST(Editor, APickedButtonPictureIsCapturedOnceAfterHalfASecond) {
     // The stored image is the second picture as the button drew it: the same bytes as the tool's.
     std::ostringstream out, err;
     const std::string package = (e.h.dir / "tool.zrb").string();
-    ASSERT_EQ(RunPackCommand({"--button", e.Fixture("pictures/bmp-24bit.bmp").toStdString(), "--animation",
-                              e.Fixture("animations/offsets.gif").toStdString(), "--sound",
-                              e.Fixture("sounds/pcm16-mono-22050.wav").toStdString(), "--tag", "t", package},
+    ASSERT_EQ(RunPackCommand({"--button", e.Fixture("pictures/bmp-24bit.bmp").native(), "--animation",
+                              e.Fixture("animations/offsets.gif").native(), "--sound",
+                              e.Fixture("sounds/pcm16-mono-22050.wav").native(), "--tag", "t", package},
                              out, err),
               0)
         << err.str();
@@ -111,13 +111,12 @@ TEST(Editor, AClipAsTheButtonPictureIsItsFirstPictureAndTheStatusBarSaysSo) {
     Editor e;
     test::WriteBytes(e.h.dir / "x.dat", {'n', 'o', 'p', 'e'});
     const struct {
-        QString path;
+        std::filesystem::path path;
         QString message;
         bool blank;
     } cases[] = {
         {e.Fixture("media/rotated.mp4"), "rotated.mp4: the button image is its first picture", false},
-        {QString::fromStdString((e.h.dir / "x.dat").string()), "x.dat: not a picture the button can show",
-         true},
+        {e.h.dir / "x.dat", "x.dat: not a picture the button can show", true},
     };
     // The face of a preview button given bytes that are no picture.
     CPictureButton blank;
@@ -126,7 +125,7 @@ TEST(Editor, AClipAsTheButtonPictureIsItsFirstPictureAndTheStatusBarSaysSo) {
     blank.SetPicture(MakeMemoryStream(notPicture, sizeof notPicture));
     const std::vector<std::uint8_t> nothing = ButtonCapture::CaptureToBmp(&blank);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
+        SCOPED_TRACE(c.path.native());
         ASSERT_TRUE(e.view->PickButtonFile(c.path));
         EXPECT_EQ(e.h.app().MainFrame()->statusBar()->currentMessage(), c.message);
         EXPECT_TRUE(e.h.prompts.messages.empty())
@@ -139,12 +138,11 @@ TEST(Editor, AClipAsTheButtonPictureIsItsFirstPictureAndTheStatusBarSaysSo) {
         }
         std::ostringstream out, err;
         const std::string package = (e.h.dir / "tool.zrb").string();
-        ASSERT_EQ(
-            RunPackCommand({"--button", c.path.toStdString(), "--animation",
-                            e.Fixture("animations/offsets.gif").toStdString(), "--sound",
-                            e.Fixture("sounds/pcm16-mono-22050.wav").toStdString(), "--tag", "t", package},
-                           out, err),
-            0)
+        ASSERT_EQ(RunPackCommand({"--button", c.path.native(), "--animation",
+                                  e.Fixture("animations/offsets.gif").native(), "--sound",
+                                  e.Fixture("sounds/pcm16-mono-22050.wav").native(), "--tag", "t", package},
+                                 out, err),
+                  0)
             << err.str();
         EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->Button());
     }
@@ -160,11 +158,11 @@ TEST(Editor, SavingRunsAPendingCaptureFirst) {
     ASSERT_TRUE(e.view->PickSoundFile(e.Fixture("sounds/pcm16-mono-22050.wav")));
     e.doc->SetTagLine("t");
     ASSERT_TRUE(e.view->PickButtonFile(e.Fixture("pictures/bmp-24bit.bmp")));
-    const QString path = QString::fromStdString((e.h.dir / "quick.zrb").string());
+    const std::filesystem::path path = e.h.dir / "quick.zrb";
     e.h.prompts.files = {path};
     e.doc->OnFileSave(); // within the 500 ms
     EXPECT_TRUE(e.h.prompts.Texts().isEmpty()) << e.h.prompts.Texts().join(", ").toStdString();
-    const auto saved = ReadGesturePackageFile(path.toStdString());
+    const auto saved = ReadGesturePackageFile(path);
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.parse.package->button.size(), 1334u);
     EXPECT_EQ(saved.parse.package->animation, test::Fixture("animations/offsets.gif"));
@@ -205,13 +203,13 @@ TEST(Editor, FilesThatCannotBeTakenLeaveThePreviousPart) {
         QString message;
         QString details;
     } cases[] = {
-        {[&] { return e.view->PickSoundFile(QString::fromStdString((e.h.dir / "pipe.wav").string())); },
+        {[&] { return e.view->PickSoundFile((e.h.dir / "pipe.wav")); },
          "The file " + QString::fromStdString((e.h.dir / "pipe.wav").string()) + " could not be read.",
          "not a regular file"},
-        {[&] { return e.view->PickSoundFile(QString::fromStdString((e.h.dir / "gone.wav").string())); },
+        {[&] { return e.view->PickSoundFile((e.h.dir / "gone.wav")); },
          "The file " + QString::fromStdString((e.h.dir / "gone.wav").string()) + " could not be read.",
          "No such file or directory"},
-        {[&] { return e.view->PickAnimationFile(QString::fromStdString((e.h.dir / "text.gif").string())); },
+        {[&] { return e.view->PickAnimationFile((e.h.dir / "text.gif")); },
          "The file " + QString::fromStdString((e.h.dir / "text.gif").string()) +
              " is not an animation or picture that can be shown.",
          ""},
@@ -335,7 +333,7 @@ namespace {
 
 TEST(Editor, DroppedMediaArePickedAndPackagesLeftToTheMainWindow) {
     Editor e;
-    const auto drop = [&](const QString& path) { return Drop(e.view, path); };
+    const auto drop = [&](const std::filesystem::path& path) { return Drop(e.view, path); };
     EXPECT_TRUE(drop(e.Fixture("animations/offsets.gif")));
     EXPECT_EQ(e.doc->Animation(), test::Fixture("animations/offsets.gif"));
     EXPECT_TRUE(drop(e.Fixture("sounds/pcm8-mono-8000.wav")));
@@ -364,7 +362,7 @@ TEST(Editor, EveryStopOfTheAnimationSilencesThePreviewsSound) {
          [](Editor& e) { EXPECT_TRUE(Drop(e.view, e.Fixture("pictures/bmp-24bit.bmp"))); }},
         {"another gesture window becoming the active one",
          [](Editor& e) {
-             e.h.app().OpenDocumentFile(QString());
+             e.h.app().OpenDocumentFile({});
              QApplication::processEvents();
          }},
         {"a preview of a gesture without a sound",

@@ -16,6 +16,7 @@
 #include "editor/Korvel1View.h"
 #include "emoticon/EmoticonAssembler.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
 #include "support/AppHarness.h"
@@ -70,7 +71,7 @@ TEST(Korvel1View, AsksItsFrameForTheSizeOfWhatItShows) {
     EXPECT_EQ(sized.count(), 0);
     // A picked animation: 391 wide, its height plus 160 high, whatever came before.
     for (const char* gif : {"animations/transparent.gif", "animations/offsets.gif"}) {
-        ASSERT_TRUE(view.PickAnimationFile(QString::fromStdString(test::FixturePath(gif).string())));
+        ASSERT_TRUE(view.PickAnimationFile(test::FixturePath(gif)));
         const QSize shown = view.AnimationControl().GetDisplaySize();
         EXPECT_EQ(sized.last()[0].toSize(), QSize(391, shown.height() + 160)) << gif;
         EXPECT_EQ(view.AnimationControl().geometry(), QRect(QPoint(30, 120), shown));
@@ -113,7 +114,7 @@ TEST(Korvel1View, AWideOrTallAnimationIsShownWhole) {
         CKorvel1View view(&doc);
         view.SetFrameRoom([] { return CKorvel1View::FrameRoom{QSize(1000, 800), QMargins(4, 24, 4, 4)}; });
         QSignalSpy sized(&view, &CKorvel1View::FrameSizeWanted);
-        ASSERT_TRUE(view.PickAnimationFile(QString::fromStdString(path)));
+        ASSERT_TRUE(view.PickAnimationFile(path));
         ASSERT_EQ(sized.count(), 1);
         EXPECT_EQ(sized[0][0].toSize(), c.frame);
         const CAnimatedPicture& control = view.AnimationControl();
@@ -142,7 +143,7 @@ TEST(Korvel1View, AnOpenedPackageIsShownWhenTheDocumentSaysLoaded) {
     CKorvel1Doc doc;
     CKorvel1View view(&doc);
     QSignalSpy sized(&view, &CKorvel1View::FrameSizeWanted);
-    ASSERT_TRUE(view.OpenPackage(path, {}));
+    ASSERT_TRUE(view.OpenPackage(FileNameToPath(path), {}));
     // Filled before the first update, which then places the animation and sizes the frame.
     EXPECT_EQ(view.FileNameEdit(IDC_BUTTON_FILE)->text(), "<Internal Button File>");
     EXPECT_EQ(view.FileNameEdit(IDC_ANIMATION_FILE)->text(), "<Internal Animation File>");
@@ -200,7 +201,7 @@ TEST(Korvel1View, AButtonPicturesCaptureIsAllPicture) {
 
         CKorvel1Doc doc;
         CKorvel1View view(&doc);
-        ASSERT_TRUE(view.PickButtonFile(QString::fromStdString(path)));
+        ASSERT_TRUE(view.PickButtonFile(path));
         view.CaptureButton();
         const std::vector<std::uint8_t> form = doc.Button();
         ASSERT_EQ(form.size(), 1334u);
@@ -272,7 +273,7 @@ TEST(Korvel1View, AnOpenedPackageSaysWhichOfItsPartsCannotBeUsed) {
         WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
         CKorvel1Doc doc;
         CKorvel1View view(&doc);
-        ASSERT_TRUE(view.OpenPackage(QString::fromStdString((dir / "g.zrb").string()), {}));
+        ASSERT_TRUE(view.OpenPackage((dir / "g.zrb"), {}));
         view.OnInitialUpdate();
         QCoreApplication::processEvents(); // the sound is checked once the event loop runs
         EXPECT_TRUE(prompts.messages.empty());
@@ -287,9 +288,8 @@ TEST(Korvel1View, AnOpenedPackageSaysWhichOfItsPartsCannotBeUsed) {
         EXPECT_FALSE(doc.IsModified());
 
         // A picked file replaces the part, and the mark goes with it.
-        ASSERT_TRUE(view.PickButtonFile(QString::fromStdString(test::FixturePath("pictures/bmp-24bit.bmp"))));
-        ASSERT_TRUE(
-            view.PickSoundFile(QString::fromStdString(test::FixturePath("sounds/pcm8-mono-8000.wav"))));
+        ASSERT_TRUE(view.PickButtonFile(test::FixturePath("pictures/bmp-24bit.bmp")));
+        ASSERT_TRUE(view.PickSoundFile(test::FixturePath("sounds/pcm8-mono-8000.wav")));
         EXPECT_EQ(button->text(), "bmp-24bit.bmp");
         EXPECT_EQ(button->toolTip(), QString());
         EXPECT_EQ(sound->text(), "pcm8-mono-8000.wav");
@@ -306,9 +306,9 @@ TEST(Korvel1View, ASoundPickedBeforeTheOpenedOneIsCheckedKeepsItsName) {
     WriteGesturePackageFile(dir / "g.zrb", package, Guid{});
     CKorvel1Doc doc;
     CKorvel1View view(&doc);
-    ASSERT_TRUE(view.OpenPackage(QString::fromStdString((dir / "g.zrb").string()), {}));
+    ASSERT_TRUE(view.OpenPackage((dir / "g.zrb"), {}));
     view.OnInitialUpdate();
-    ASSERT_TRUE(view.PickSoundFile(QString::fromStdString(test::FixturePath("sounds/pcm8-mono-8000.wav"))));
+    ASSERT_TRUE(view.PickSoundFile(test::FixturePath("sounds/pcm8-mono-8000.wav")));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->text(), "pcm8-mono-8000.wav");
     EXPECT_EQ(view.FileNameEdit(IDC_SOUND_FILE)->toolTip(), QString());
@@ -326,13 +326,13 @@ TEST(Korvel1View, APickedSoundThatDoesNotPlayIsMarkedAtOnce) {
     for (const auto& wav : test::LyingWavs()) {
         SCOPED_TRACE(wav.name);
         test::WriteBytes(dir / "lying.wav", wav.bytes);
-        ASSERT_TRUE(view.PickSoundFile(QString::fromStdString((dir / "lying.wav").string())));
+        ASSERT_TRUE(view.PickSoundFile((dir / "lying.wav")));
         EXPECT_EQ(sound->text(), "<Cannot Be Played>");
         EXPECT_EQ(sound->toolTip(), "The sound of this gesture cannot be played.");
         EXPECT_EQ(doc.Sound().size(), wav.bytes.size());
 
         test::WriteBytes(dir / "good.wav", test::GoodWav());
-        ASSERT_TRUE(view.PickSoundFile(QString::fromStdString((dir / "good.wav").string())));
+        ASSERT_TRUE(view.PickSoundFile((dir / "good.wav")));
         EXPECT_EQ(sound->text(), "good.wav");
         EXPECT_EQ(sound->toolTip(), QString());
     }
@@ -353,7 +353,7 @@ TEST(Korvel1View, AFieldTooNarrowForItsTextShowsItsStart) {
     QFont large = view.font();
     large.setPixelSize(30);
     view.setFont(large);
-    ASSERT_TRUE(view.OpenPackage(QString::fromStdString((dir / "g.zrb").string()), {}));
+    ASSERT_TRUE(view.OpenPackage((dir / "g.zrb"), {}));
     view.OnInitialUpdate();
     QCoreApplication::processEvents(); // the sound is checked once the event loop runs
     QLineEdit* const fields[] = {view.FileNameEdit(IDC_BUTTON_FILE), view.FileNameEdit(IDC_ANIMATION_FILE),
@@ -363,7 +363,7 @@ TEST(Korvel1View, AFieldTooNarrowForItsTextShowsItsStart) {
         ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width());
         EXPECT_TRUE(test::ShowsTextFromStart(*field)) << field->text().toStdString();
     }
-    ASSERT_TRUE(view.PickButtonFile(QString::fromStdString(test::FixturePath("pictures/bmp-24bit.bmp"))));
+    ASSERT_TRUE(view.PickButtonFile(test::FixturePath("pictures/bmp-24bit.bmp")));
     EXPECT_EQ(fields[0]->text(), "bmp-24bit.bmp");
     EXPECT_TRUE(test::ShowsTextFromStart(*fields[0]));
 }

@@ -24,6 +24,7 @@
 #include "editor/PartConverter.h"
 #include "gesture/Korvel1Doc.h"
 #include "picture/PictureFormats.h"
+#include "platform/FileName.h"
 #include "resources/DialogTemplates.h"
 #include "support/AppHarness.h"
 #include "support/Editor.h"
@@ -39,7 +40,8 @@ constexpr int kConversionTimeoutMs = 20000;
 // The form, with the import settings put back to their defaults when the test ends.
 struct Editor : test::Editor {
     ~Editor() { ImportSettings{}.Save(); }
-    static QString Media(const std::string& name) { return Fixture("media/" + name); }
+    static std::filesystem::path MediaPath(const std::string& name) { return Fixture("media/" + name); }
+    static QString Media(const std::string& name) { return QString::fromStdString(MediaPath(name).native()); }
     // Waits for the conversions under way and queued to end; false when they do not.
     bool WaitForConversions() {
         return QTest::qWaitFor([this] { return !view->IsConverting(); }, kConversionTimeoutMs);
@@ -52,7 +54,7 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::string_view head) {
 
 TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     Editor e;
-    ASSERT_TRUE(e.view->PickAnimationFile(Editor::Media("vfr-3s.mp4")));
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::MediaPath("vfr-3s.mp4")));
     EXPECT_TRUE(e.view->IsConverting()) << "the pick returns while the conversion runs";
     EXPECT_TRUE(e.doc->Animation().empty());
     ASSERT_TRUE(e.WaitForConversions());
@@ -94,7 +96,7 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     EXPECT_TRUE(e.doc->IsModified());
     EXPECT_EQ(e.view->ConversionProgress(), nullptr) << "the dialog is gone";
 
-    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("with-sound.mp4")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::MediaPath("with-sound.mp4")));
     ASSERT_TRUE(e.WaitForConversions());
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "with-sound.mp4");
@@ -103,20 +105,20 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     EXPECT_TRUE(e.h.prompts.messages.empty());
 
     // A WAV of 16-bit samples is taken byte for byte, at once.
-    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("tone-s16.wav")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::MediaPath("tone-s16.wav")));
     EXPECT_FALSE(e.view->IsConverting());
     EXPECT_EQ(e.doc->Sound(), test::ReadBytes(Editor::Media("tone-s16.wav").toStdString()));
 }
 
 TEST(EditorMedia, CancellingKeepsThePreviousPart) {
     Editor e;
-    ASSERT_TRUE(
-        e.view->PickAnimationFile(QString::fromStdString(test::FixturePath("animations/offsets.gif"))));
-    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("tone-s16.wav")));
+    ASSERT_TRUE(e.view->PickAnimationFile(test::FixturePath("animations/offsets.gif")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::MediaPath("tone-s16.wav")));
     const auto animation = e.doc->Animation();
     const auto sound = e.doc->Sound();
-    for (const auto& [pick, path] : {std::pair{&CKorvel1View::PickAnimationFile, Editor::Media("vfr-3s.mp4")},
-                                     std::pair{&CKorvel1View::PickSoundFile, Editor::Media("tone.flac")}}) {
+    for (const auto& [pick, path] :
+         {std::pair{&CKorvel1View::PickAnimationFile, Editor::MediaPath("vfr-3s.mp4")},
+          std::pair{&CKorvel1View::PickSoundFile, Editor::MediaPath("tone.flac")}}) {
         ASSERT_TRUE((e.view->*pick)(path));
         ASSERT_NE(e.view->ConversionProgress(), nullptr);
         // The dialog's Cancel button, as the user clicks it.
@@ -135,9 +137,8 @@ TEST(EditorMedia, CancellingKeepsThePreviousPart) {
 
 TEST(EditorMedia, AFileThatCannotBeConvertedIsNamedWithTheReason) {
     Editor e;
-    ASSERT_TRUE(
-        e.view->PickAnimationFile(QString::fromStdString(test::FixturePath("animations/offsets.gif"))));
-    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("tone-s16.wav")));
+    ASSERT_TRUE(e.view->PickAnimationFile(test::FixturePath("animations/offsets.gif")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::MediaPath("tone-s16.wav")));
     const auto animation = e.doc->Animation();
     const auto sound = e.doc->Sound();
     const QString text = Editor::Media("text.mp4");
@@ -150,7 +151,7 @@ TEST(EditorMedia, AFileThatCannotBeConvertedIsNamedWithTheReason) {
     const QString cut = QString::fromStdString((dir / "cut.mp4").string());
     const QString empty = QString::fromStdString((dir / "empty.mp4").string());
     const struct {
-        bool (CKorvel1View::*pick)(const QString&);
+        bool (CKorvel1View::*pick)(const std::filesystem::path&);
         QString path;
         QString message;
         QString details;
@@ -172,7 +173,7 @@ TEST(EditorMedia, AFileThatCannotBeConvertedIsNamedWithTheReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         e.h.prompts.messages.clear();
-        ASSERT_TRUE((e.view->*c.pick)(c.path));
+        ASSERT_TRUE((e.view->*c.pick)(FileNameToPath(c.path)));
         ASSERT_TRUE(e.WaitForConversions());
         ASSERT_EQ(e.h.prompts.messages.size(), 1u);
         EXPECT_EQ(e.h.prompts.messages[0].text, c.message);
@@ -230,8 +231,8 @@ TEST(EditorMedia, TheProgressIsClosedBeforeAMessage) {
             shownWithMessage << message.text;
         }
     };
-    ASSERT_TRUE(e.view->PickAnimationFile(Editor::Media("text.mp4")));
-    ASSERT_TRUE(e.view->PickSoundFile(Editor::Media("text.mp4"))); // queued behind the first
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::MediaPath("text.mp4")));
+    ASSERT_TRUE(e.view->PickSoundFile(Editor::MediaPath("text.mp4"))); // queued behind the first
     ASSERT_TRUE(e.WaitForConversions());
     EXPECT_EQ(e.h.prompts.messages.size(), 2u);
     EXPECT_TRUE(shownWithMessage.isEmpty()) << shownWithMessage.join('\n').toStdString();
@@ -274,7 +275,7 @@ TEST(EditorMedia, ADroppedFileGoesWhereItsPickerWouldTakeIt) {
         {"/m/missing.png", Kind::Button},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CKorvel1View::KindOfDropped(c.path), c.kind) << c.path.toStdString();
+        EXPECT_EQ(CKorvel1View::KindOfDropped(FileNameToPath(c.path)), c.kind) << c.path.toStdString();
     }
     // Every name a picker offers: the animation's and the sound's go to them (a GIF, which the
     // button picker offers too, is an animation), the others the button picker offers to it.
@@ -286,14 +287,16 @@ TEST(EditorMedia, ADroppedFileGoesWhereItsPickerWouldTakeIt) {
     EXPECT_EQ(Suffixes(CKorvel1View::ButtonFilter(), 0), PictureFormats::Suffixes());
     for (const QString& suffix : animations) {
         const QString path = suffix == "png" ? moving : "/m/x." + suffix.toUpper();
-        EXPECT_EQ(CKorvel1View::KindOfDropped(path), Kind::Animation) << suffix.toStdString();
+        EXPECT_EQ(CKorvel1View::KindOfDropped(FileNameToPath(path)), Kind::Animation) << suffix.toStdString();
     }
     for (const QString& suffix : sounds) {
-        EXPECT_EQ(CKorvel1View::KindOfDropped("/m/x." + suffix), Kind::Sound) << suffix.toStdString();
+        EXPECT_EQ(CKorvel1View::KindOfDropped(FileNameToPath("/m/x." + suffix)), Kind::Sound)
+            << suffix.toStdString();
     }
     for (const QString& suffix : PictureFormats::Suffixes()) {
         if (!animations.contains(suffix)) {
-            EXPECT_EQ(CKorvel1View::KindOfDropped("/m/x." + suffix), Kind::Button) << suffix.toStdString();
+            EXPECT_EQ(CKorvel1View::KindOfDropped(FileNameToPath("/m/x." + suffix)), Kind::Button)
+                << suffix.toStdString();
         }
     }
 }
@@ -327,7 +330,7 @@ TEST(EditorMedia, TheSettingsBoundTheAnimation) {
     EXPECT_EQ(loaded.maxSide, 20);
     EXPECT_EQ(loaded.maxSeconds, 1);
     EXPECT_FALSE(loaded.maxAnimationBytes);
-    ASSERT_TRUE(e.view->PickAnimationFile(Editor::Media("vfr-3s.mp4")));
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::MediaPath("vfr-3s.mp4")));
     ASSERT_TRUE(e.WaitForConversions());
     EXPECT_TRUE(e.view->ConversionReport().contains(" to 20 x ")) << e.view->ConversionReport().toStdString();
     EXPECT_TRUE(e.view->ConversionReport().contains("cut at 1 s"))
@@ -340,7 +343,7 @@ TEST(EditorMedia, TheSettingsBoundTheAnimation) {
     chosen.Save();
     EXPECT_FALSE(ImportSettings::Load().AnimationOptions().gif.Any());
     const std::filesystem::path gif = test::FixturePath("animations/transparent.gif"); // 64 x 48
-    ASSERT_TRUE(e.view->PickAnimationFile(QString::fromStdString(gif.string())));
+    ASSERT_TRUE(e.view->PickAnimationFile(gif));
     EXPECT_FALSE(e.view->IsConverting());
     EXPECT_EQ(e.doc->Animation(), test::ReadBytes(gif));
     EXPECT_TRUE(e.h.prompts.messages.empty());

@@ -9,13 +9,14 @@
 #include "cli/EmoticonCommand.h"
 #include "emoticon/EmoticonDialog.h"
 #include "emoticon/EmoticonPackage.h"
+#include "platform/FileName.h"
 #include "support/AppHarness.h"
 
 namespace korvel {
 namespace {
 
-QString Fixture(const std::string& name) {
-    return QString::fromStdString(test::FixturePath(name).string());
+std::filesystem::path Fixture(const std::string& name) {
+    return test::FixturePath(name);
 }
 
 TEST(EmoticonCreator, ChecksTheTextThenTheImage) {
@@ -56,13 +57,13 @@ TEST(EmoticonCreator, CompilesTheCapturedImageAndTheText) {
     EXPECT_EQ(creator.TextEdit()->text(), "A");
     // A write that fails says so, and the Creator stays open.
     const QString bad = QString::fromStdString((h.dir / "missing" / "e.zrk").string());
-    h.prompts.files = {bad};
+    h.prompts.files = {FileNameToPath(bad)};
     creator.OnCompile();
     EXPECT_EQ(h.prompts.messages.back().text, "The emoticon could not be saved to " + bad + ".");
     EXPECT_EQ(creator.result(), 0);
 
     const QString path = QString::fromStdString((h.dir / "smile.zrk").string());
-    h.prompts.files = {path};
+    h.prompts.files = {FileNameToPath(path)};
     creator.OnCompile();
     EXPECT_EQ(creator.result(), QDialog::Accepted);
     const auto bytes = test::ReadBytes(path.toStdString());
@@ -75,10 +76,9 @@ TEST(EmoticonCreator, CompilesTheCapturedImageAndTheText) {
     // korvel emoticon gives the same image for the same picture.
     std::ostringstream out, err;
     const std::string toolPath = (h.dir / "tool.zrk").string();
-    ASSERT_EQ(
-        RunEmoticonCommand(
-            {"--image", Fixture("pictures/bmp-24bit.bmp").toStdString(), "--text", "A", toolPath}, out, err),
-        0)
+    ASSERT_EQ(RunEmoticonCommand(
+                  {"--image", Fixture("pictures/bmp-24bit.bmp").native(), "--text", "A", toolPath}, out, err),
+              0)
         << err.str();
     EXPECT_EQ(test::ReadBytes(toolPath), bytes);
 }

@@ -4,6 +4,7 @@
 
 #include "gesture/GesturePackageFile.h"
 #include "gesture/Korvel1Doc.h"
+#include "platform/FileName.h"
 #include "resources/CommandIds.h"
 #include "support/DocumentFixtures.h"
 
@@ -15,7 +16,7 @@ using test::LoneDocument;
 TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {
     LoneDocument h;
     const std::string path = test::WriteSamplePackage(h.dir / "parts.zrb");
-    ASSERT_TRUE(h.doc.OnOpenDocument(QString::fromStdString(path)));
+    ASSERT_TRUE(h.doc.OnOpenDocument(path));
     const auto stored = *ReadGesturePackageFile(path).parse.package;
     test::WriteBytes(h.dir / "a.gif", std::vector<std::uint8_t>(100000, 7)); // replaced completely
     h.prompts.files = {h.Path("b.bmp"), h.Path("a.gif"), h.Path("s.wav")};
@@ -27,8 +28,8 @@ TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {
     EXPECT_EQ(test::ReadBytes(h.dir / "s.wav"), stored.sound);
     EXPECT_FALSE(h.doc.IsModified());
     // A part that cannot be written is named in a message.
-    const QString bad = h.Path("missing/s.wav");
-    h.prompts.files = {bad};
+    const QString bad = FileNameFromPath(h.Path("missing/s.wav"));
+    h.prompts.files = {FileNameToPath(bad)};
     h.doc.OnCommand(ID_FILE_SAVESOUND);
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "The file " + bad + " could not be written.");
@@ -38,7 +39,7 @@ TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {
 TEST(DocumentCommands, DeleteGestureAsksThenClosesThroughTheCloseRequestWithoutThePrompt) {
     LoneDocument h;
     const std::string path = test::WriteSamplePackage(h.dir / "doomed.zrb");
-    ASSERT_TRUE(h.doc.OnOpenDocument(QString::fromStdString(path)));
+    ASSERT_TRUE(h.doc.OnOpenDocument(path));
     h.doc.SetModifiedFlag(true);
     h.prompts.yesNo = {false};
     h.doc.OnCommand(ID_FILE_DELETEGESTURE);

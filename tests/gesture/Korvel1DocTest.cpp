@@ -49,7 +49,7 @@ TEST(Korvel1Doc, AFailedSaveSaysWhyKeepsTheGestureModifiedAndStopsTheClose) {
     CKorvel1Doc* doc = &h.doc;
     test::FillDocument(*doc, true, true, true, true);
     const QString path = QString::fromStdString((h.dir / "no-such-folder" / "g.zrb").string());
-    h.prompts.files = {path};
+    h.prompts.files = {FileNameToPath(path)};
     doc->OnFileSave();
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "The gesture could not be saved to " + path + ".");
@@ -59,7 +59,7 @@ TEST(Korvel1Doc, AFailedSaveSaysWhyKeepsTheGestureModifiedAndStopsTheClose) {
 
     // Closing with Yes and the same failing target: the window stays.
     h.prompts.answers = {Answer::Yes};
-    h.prompts.files = {path};
+    h.prompts.files = {FileNameToPath(path)};
     EXPECT_FALSE(doc->SaveModified());
 }
 
@@ -90,7 +90,7 @@ TEST(Korvel1Doc, ClosePromptAnswers) {
         test::FillDocument(*doc, true, true, c.sound, true);
         h.prompts.answers = c.answers;
         for (const QString& file : c.files) {
-            h.prompts.files.push_back(QString::fromStdString((h.dir / file.toStdString()).string()));
+            h.prompts.files.push_back((h.dir / file.toStdString()));
         }
         EXPECT_EQ(doc->SaveModified(), c.closes);
         EXPECT_EQ(h.prompts.questions, QStringList{"Save changes to Gest1?"});
@@ -120,7 +120,7 @@ TEST(Korvel1Doc, OpeningReadsThePackageAndThenSaysLoaded) {
     EXPECT_EQ(h.doc.Sound(), stored.sound);
     EXPECT_EQ(h.doc.TagLine(), "Caf\xE9");
     EXPECT_EQ(h.doc.GetPathName(), h.Path("opened.zrb"));
-    EXPECT_EQ(h.recentFiles, QStringList{h.Path("opened.zrb")});
+    EXPECT_EQ(h.recentFiles, std::vector<std::filesystem::path>{h.Path("opened.zrb")});
     EXPECT_TRUE(h.prompts.messages.empty());
 
     // A package without a tag line opens with an empty one.
@@ -316,8 +316,8 @@ TEST(Korvel1Doc, APackageWithALatin1NameOpensAndSavesUnderThatName) {
     const std::string bytes = (h.dir / "caf\xE9 \xFF.zrb").native();
     test::WriteSamplePackage(bytes, "before");
     const QString name = FileNameFromBytes(bytes);
-    ASSERT_TRUE(h.doc.OnOpenDocument(name)) << h.prompts.Texts().join('\n').toStdString();
-    EXPECT_EQ(FileNameToPath(h.doc.GetPathName()).native(), bytes);
+    ASSERT_TRUE(h.doc.OnOpenDocument(FileNameToPath(name))) << h.prompts.Texts().join('\n').toStdString();
+    EXPECT_EQ(h.doc.GetPathName().native(), bytes);
     EXPECT_EQ(h.doc.GetTitle(), FileNameFromBytes("caf\xE9 \xFF.zrb"));
     h.doc.SetTagLine("after");
     EXPECT_TRUE(h.doc.OnFileSave());
@@ -337,7 +337,7 @@ TEST(Korvel1Doc, RunningOutOfMemoryWhileOpeningIsAMessageAndCostsNothing) {
     h.doc.SetPackageReader([](const std::filesystem::path&, const PackageLimits&) -> PackageFileReadResult {
         throw std::bad_alloc();
     });
-    EXPECT_FALSE(h.doc.OnOpenDocument(path));
+    EXPECT_FALSE(h.doc.OnOpenDocument(FileNameToPath(path)));
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text, "Error opening file: Incorrect format, or invalid Gesture.");
     EXPECT_EQ(h.prompts.messages[0].details, "g.zrb: there is not enough memory to open it");

@@ -100,9 +100,9 @@ TEST_F(MainFrameMenus, ItemsShowThePictureOfTheirToolbarButton) {
 TEST_F(MainFrameMenus, TheFileMenusMnemonicsRunTheFirstItemThatCarriesThem) {
     test::AppHarness h;
     const std::string path = h.MakePackage("noisy.zrb");
-    ASSERT_TRUE(h.Start({QString::fromStdString(path)}));
+    ASSERT_TRUE(h.Start({path}));
     CMainFrame* frame = h.app().MainFrame();
-    h.app().RecentFiles().Remove(QString::fromStdString(path));
+    h.app().RecentFiles().Remove(path);
     QMenu* file = MenuTitled(frame->GestureMenus(), "&File");
     Open(file);
     ASSERT_EQ(file->actions().value(11)->text(), "Recent File");
@@ -129,14 +129,14 @@ TEST_F(MainFrameMenus, RecentFilesAreTakenOverAsTheyAreListed) {
     test::AppHarness h;
     ASSERT_TRUE(h.Start());
     RecentFileList& recent = h.app().RecentFiles();
-    recent.Add(QString::fromStdString((h.dir / "one.zrb").string()));
-    recent.Add(QString::fromStdString((h.dir / "two.zrb").string()));
+    recent.Add(h.dir / "one.zrb");
+    recent.Add(h.dir / "two.zrb");
     QMenu* file = MenuTitled(h.app().MainFrame()->GestureMenus(), "&File");
     Open(file);
     EXPECT_EQ(FlatMenuTextMap().value(ID_FILE_MRU_FILE1), recent.MenuText(0));
     EXPECT_EQ(FlatMenuTextMap().value(ID_FILE_MRU_FILE1 + 1), recent.MenuText(1));
     file->hide();
-    recent.Add(QString::fromStdString((h.dir / "three.zrb").string()));
+    recent.Add(h.dir / "three.zrb");
     Open(file);
     EXPECT_EQ(FlatMenuTextMap().value(ID_FILE_MRU_FILE1), recent.MenuText(0));
     EXPECT_EQ(FlatMenuTextMap().value(ID_FILE_MRU_FILE1 + 2), recent.MenuText(2));

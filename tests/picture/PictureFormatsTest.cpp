@@ -62,7 +62,7 @@ TEST(PictureFormats, NamesAreTakenInAnyCase) {
         {"/tmp/dir.png/x", false}, {"a.png.txt", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PictureFormats::HasPictureName(QString::fromUtf8(c.path)), c.picture) << c.path;
+        EXPECT_EQ(PictureFormats::HasPictureName(c.path), c.picture) << c.path;
     }
 }
 

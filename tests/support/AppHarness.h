@@ -37,10 +37,10 @@ public:
     }
 
     /// Starts the program with @p files on its command line.
-    bool Start(const QStringList& files = {}) {
+    bool Start(const std::vector<std::filesystem::path>& files = {}) {
         CommandLineInfo info;
         info.showSplash = false;
-        for (const QString& file : files) {
+        for (const std::filesystem::path& file : files) {
             info.AddFile(file);
         }
         return m_app->InitInstance(info, false);

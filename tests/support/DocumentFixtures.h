@@ -30,15 +30,15 @@ struct LoneDocument {
     FakePrompts prompts;
     TempDir dir;
     CKorvel1Doc doc;
-    QStringList recentFiles;
+    std::vector<std::filesystem::path> recentFiles;
     int closeRequests = 0;
     LoneDocument() {
         doc.OnNewDocument();
         doc.SetTitle(QStringLiteral("Gest1"));
-        doc.SetRecentFileSink([this](const QString& path) { recentFiles << path; });
+        doc.SetRecentFileSink([this](const std::filesystem::path& path) { recentFiles.push_back(path); });
         doc.SetCloseRequest([this] { ++closeRequests; });
     }
-    QString Path(const std::string& name) const { return QString::fromStdString((dir / name).string()); }
+    std::filesystem::path Path(const std::string& name) const { return dir / name; }
 };
 
 } // namespace korvel::test

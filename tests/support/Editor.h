@@ -28,9 +28,7 @@ struct Editor {
         doc = frame->Document();
     }
     /// The path of the test fixture @p name, as the form's pickers take it.
-    static QString Fixture(const std::string& name) {
-        return QString::fromStdString(FixturePath(name).string());
-    }
+    static std::filesystem::path Fixture(const std::string& name) { return FixturePath(name); }
 };
 
 } // namespace korvel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 
 #include <QString>
@@ -28,11 +29,11 @@ public:
     FakePrompts& operator=(const FakePrompts&) = delete;
 
     std::vector<Message> messages;
-    QStringList questions;      ///< the texts of the questions asked
-    QStringList dialogDefaults; ///< the default names the save dialogs proposed
-    std::deque<Answer> answers; ///< for AskYesNoCancel; Cancel when empty
-    std::deque<bool> yesNo;     ///< for AskYesNo; No when empty
-    std::deque<QString> files;  ///< for the file dialogs; cancelled when empty
+    QStringList questions;                   ///< the texts of the questions asked
+    QStringList dialogDefaults;              ///< the default names the save dialogs proposed
+    std::deque<Answer> answers;              ///< for AskYesNoCancel; Cancel when empty
+    std::deque<bool> yesNo;                  ///< for AskYesNo; No when empty
+    std::deque<std::filesystem::path> files; ///< for the file dialogs; cancelled when empty
 
     void ShowMessage(Icon icon, const QString& title, const QString& text, const QString& details) override {
         messages.push_back({icon, title, text, details});
@@ -50,12 +51,13 @@ public:
         questions << text;
         return Pop(yesNo, false);
     }
-    QString GetSaveFileName(QWidget*, const QString& defaultName, const QString&, const QString&) override {
+    std::filesystem::path GetSaveFileName(QWidget*, const QString& defaultName, const QString&,
+                                          const QString&) override {
         dialogDefaults << defaultName;
-        return Pop(files, QString());
+        return Pop(files, std::filesystem::path());
     }
-    QString GetOpenFileName(QWidget*, const QString&, const QString&) override {
-        return Pop(files, QString());
+    std::filesystem::path GetOpenFileName(QWidget*, const QString&, const QString&) override {
+        return Pop(files, std::filesystem::path());
     }
     /// Shows nothing; a test looks at the dialog through onDialog.
     int RunDialog(QDialog& dialog) override {
