@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -84,6 +85,24 @@ TEST(FileName, ADroppedFileIsNamedByTheBytesOfItsUrl) {
     }
     const QUrl typed = QUrl::fromLocalFile(QStringLiteral("/tmp/typed \u00E9.zrb"));
     EXPECT_EQ(FileNameFromUrl(typed), typed.toLocalFile());
+}
+
+// A name is made absolute by its bytes: one that is not UTF-8 keeps them, relative or not.
+TEST(FileName, AbsoluteNamesKeepTheirBytes) {
+    const std::string cwd = std::filesystem::current_path().native();
+    const struct {
+        std::string given, absolute;
+    } cases[] = {
+        {"", ""},
+        {"/g/caf\xE9.zrb", "/g/caf\xE9.zrb"},
+        {"caf\xE9 \xFF.zrb", cwd + "/caf\xE9 \xFF.zrb"},
+        {"./a/../b\xFE.zrb", cwd + "/b\xFE.zrb"},
+        {"/g//h/./i.zrb", "/g/h/i.zrb"},
+        {"/g/h/", "/g/h"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AbsoluteFileName(c.given).native(), c.absolute) << c.given;
+    }
 }
 
 } // namespace
