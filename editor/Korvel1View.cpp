@@ -353,7 +353,7 @@ bool CKorvel1View::PickButtonFile(const QString& path) {
     const WaitCursor wait;
     const PickedFile picked = m_assembler.Take(GesturePart::Button, FileNameToPath(path).native());
     if (!picked) {
-        ShowProblem(*picked.problem);
+        ShowProblem(picked.status.failure());
         return false;
     }
     m_strButtonFile = QFileInfo(path).fileName();
@@ -406,10 +406,10 @@ bool CKorvel1View::TakeAnimation(PickedFile file, const QString& name, const QSt
     file = m_assembler.MakeAnimation(std::move(file), animation);
     if (!file) {
         // A refused file was loaded and emptied the control: show the previous animation again.
-        if (file.problem->kind == PickProblem::Kind::Refused) {
+        if (file.status.failure().kind == PickProblem::Kind::Refused) {
             ShowDocumentAnimation();
         }
-        ShowProblem(*file.problem);
+        ShowProblem(file.status.failure());
         return false;
     }
     m_strAnimationFile = name;
@@ -427,7 +427,7 @@ bool CKorvel1View::TakeAnimation(PickedFile file, const QString& name, const QSt
 
 bool CKorvel1View::TakeSound(PickedFile file, const QString& shown, const QString& tip) {
     if (!file) {
-        ShowProblem(*file.problem);
+        ShowProblem(file.status.failure());
         return false;
     }
     m_strSoundFile = shown;

@@ -16,9 +16,9 @@ namespace {
 
 // Whether the file at @p path begins as a WAV file does, whatever its header says after that.
 bool IsRiffWave(const std::string& path) {
-    const OpenedFile file = OpenRegularFile(path);
+    const auto file = OpenRegularFile(path);
     std::array<std::uint8_t, 12> head{};
-    return file.status && file.size >= head.size() && ReadFileRange(file.fd.get(), 0, head) &&
+    return file && file->size >= head.size() && ReadFileRange(file->fd.get(), 0, head) &&
            std::equal(head.begin(), head.begin() + 4, "RIFF") &&
            std::equal(head.begin() + 8, head.end(), "WAVE");
 }
@@ -31,9 +31,10 @@ PartConversion AsPicked(GesturePart part, const std::string& path, PartConverter
         return conversion;
     }
     conversion.file.path = path;
-    conversion.file.problem =
-        part == GesturePart::Sound ? PartConverter::UnplayableSound(path) : std::nullopt;
-    conversion.byName = !conversion.file.problem;
+    if (part == GesturePart::Sound) {
+        conversion.file.status = PartConverter::CheckPlayable(path);
+    }
+    conversion.byName = conversion.file.status.ok();
     return conversion;
 }
 
@@ -43,7 +44,7 @@ PartConversion Failed(const std::string& path, const media::MediaFailure& failur
     conversion.cancelled = failure.error() == media::MediaError::Cancelled;
     const bool unreadable = failure.error() == media::MediaError::Unreadable ||
                             failure.error() == media::MediaError::FileTooLarge;
-    conversion.file.problem =
+    conversion.file.status =
         PickProblem{unreadable ? PickProblem::Kind::Unreadable : PickProblem::Kind::Refused,
                     "The file " + path + (unreadable ? " could not be read." : std::string(what)),
                     unreadable && !failure.detail().empty() ? failure.detail() : failure.Text()};
@@ -74,11 +75,11 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
     if (part == GesturePart::Button) {
         return false;
     }
-    std::string why;
-    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
-    if (importer == nullptr) {
+    const auto library = MediaLibrary::Get();
+    if (!library) {
         return HasMediaName(path); // Convert then says the importer is missing
     }
+    const media::MediaModuleApi* importer = *library;
     const std::optional<media::MediaKind> kind = importer->probeKind(path);
     if (!kind) {
         return false;
@@ -102,34 +103,34 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
 
 PickedFile PartConverter::ReadAsIs(GesturePart part, const std::string& path) {
     if (part == GesturePart::Sound) {
-        if (auto problem = UnplayableSound(path)) {
-            return {path, {}, std::move(problem)};
+        if (auto playable = CheckPlayable(path); !playable) {
+            return {path, {}, std::move(playable)};
         }
     }
     return PickedFile::Read(path);
 }
 
-std::optional<PickProblem> PartConverter::UnplayableSound(const std::string& path) {
-    const OpenedFile file = OpenRegularFile(path);
-    if (!file.status) {
-        return std::nullopt;
+Status<PickProblem> PartConverter::CheckPlayable(const std::string& path) {
+    const auto file = OpenRegularFile(path);
+    if (!file) {
+        return {};
     }
-    const SoundStart check = SoundPlayer::CheckFile(file);
+    const SoundStart check = SoundPlayer::CheckFile(*file);
     if (check.ok() || check.result == SoundResult::NoDevice) {
-        return std::nullopt;
+        return {};
     }
     return PickProblem{PickProblem::Kind::Refused, "The file " + path + " cannot be played.", check.Reason()};
 }
 
 PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
                                       const ImportSettings& settings, const Progress& progress, Keep keep) {
-    std::string why;
-    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
-    if (importer == nullptr) {
-        return Failed(path, media::MediaFailure(media::MediaError::Internal, why),
+    const auto library = MediaLibrary::Get();
+    if (!library) {
+        return Failed(path, media::MediaFailure(media::MediaError::Internal, library.failure()),
                       part == GesturePart::Animation ? " could not be made into an animation."
                                                      : " could not be made into a sound.");
     }
+    const media::MediaModuleApi* importer = *library;
     if (part == GesturePart::Animation) {
         auto imported = importer->importAnimation(path, settings.AnimationOptions(), progress);
         if (!imported) {
@@ -153,9 +154,9 @@ PartConversion PartConverter::Convert(GesturePart part, const std::string& path,
         // A WAV that cannot be converted either is one whose header the player refuses too; the
         // player's reason says what is wrong with it.
         if (imported.failure().error() != media::MediaError::Cancelled && IsRiffWave(path)) {
-            if (auto problem = UnplayableSound(path)) {
+            if (auto playable = CheckPlayable(path); !playable) {
                 PartConversion conversion;
-                conversion.file = {path, {}, std::move(problem)};
+                conversion.file = {path, {}, std::move(playable)};
                 return conversion;
             }
         }

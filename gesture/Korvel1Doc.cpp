@@ -129,7 +129,7 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     const PackageLimits limits = PackageLimitsFromSettings();
     IoStatus written =
         WriteGesturePackageFile(FileNameToPath(path), package, NewPackageGuid(), identity, {}, limits);
-    if (written.changedOnDisk()) {
+    if (!written && written.failure().changedOnDisk()) {
         if (!UserPrompts::Current().AskYesNo(
                 GestureFileType::MessageTitle(),
                 tr("The file %1 has changed on disk since it was opened. Replace it with this gesture?")
@@ -143,7 +143,7 @@ bool CKorvel1Doc::OnSaveDocument(const QString& path) {
     if (!written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                            tr("The gesture could not be saved to %1.").arg(path),
-                                           QString::fromStdString(written.reason()));
+                                           QString::fromStdString(written.failure().reason()));
         return false;
     }
     m_diskFile = {absolute, identity.saved};
@@ -235,7 +235,7 @@ void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString
     if (const IoStatus written = WriteFileAtomically(FileNameToPath(path), block); !written) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
                                            tr("The file %1 could not be written.").arg(path),
-                                           QString::fromStdString(written.reason()));
+                                           QString::fromStdString(written.failure().reason()));
     }
 }
 

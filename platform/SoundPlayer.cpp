@@ -210,7 +210,7 @@ SoundStart SoundPlayer::CheckFile(const OpenedFile& file) {
     }
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.size, kWholeCheckBytes));
     if (const IoStatus read = ReadFileRange(file.fd.get(), 0, head); !read) {
-        check.detail = read.reason();
+        check.detail = read.failure().reason();
         return check;
     }
     if (file.size <= kWholeCheckBytes) {

@@ -45,13 +45,13 @@ TEST(GestureWindows, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
     EXPECT_EQ(h.app().RecentFiles().Paths().value(0), path);
     const auto saved = ReadGesturePackageFile(path.toStdString());
     ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(saved.parse.package->tagLine, "tag");
+    EXPECT_EQ(saved->package.tagLine, "tag");
 
     doc->SetTagLine("again");
     doc->SetModifiedFlag(true);
     doc->OnFileSave();
     EXPECT_EQ(h.prompts.dialogDefaults.size(), 2) << "a saved gesture writes back to its file";
-    EXPECT_EQ(ReadGesturePackageFile(path.toStdString()).parse.package->tagLine, "again");
+    EXPECT_EQ(ReadGesturePackageFile(path.toStdString())->package.tagLine, "again");
 }
 
 TEST(GestureWindows, AnOpenedPackageFillsItsViewAndIsNotModified) {
