@@ -90,14 +90,14 @@ void CMyDialog::ShowTagLine(const QString& text) {
 
 void CMyDialog::ShowPreview(const std::filesystem::path& path) {
     const PackageFileReadResult read = PreviewGesturePackageFile(path, PackageLimitsFromSettings());
-    if (!read.file) {
+    if (!read && read.failure().unreadable()) {
         return; // nothing selected, a folder, a file that cannot be read: the strip stays
     }
-    if (!read.parse.package) {
+    if (!read) {
         ShowTagLine(tr("<Invalid Gesture>"));
         return;
     }
-    const GesturePackage& package = *read.parse.package;
+    const GesturePackage& package = read->package;
     const std::string text = PackageTextCodec().Decode(package.tagLine);
     ShowTagLine(QString::fromUtf8(text.data(), qsizetype(text.size())));
     m_pPreview->SetPicture(

@@ -201,7 +201,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
             state.SkipWithError("the package did not read");
             break;
         }
-        const korvel::SharedBytes animation(std::move(read.parse.package->animation));
+        const korvel::SharedBytes animation(std::move(read->package.animation));
         const auto readDone = Clock::now();
         if (!control.LoadFromMemory(animation.Shared(), static_cast<std::uint32_t>(animation.size()))) {
             state.SkipWithError("load failed");

@@ -54,7 +54,7 @@ void BM_ReadThenWritePackage(benchmark::State& state) {
     const fs::path target = BenchFolder() / "written.zrb";
     for (auto _ : state) {
         const auto read = korvel::ReadGesturePackageFile(source);
-        if (!read.ok() || !korvel::WriteGesturePackageFile(target, *read.parse.package, korvel::Guid{})) {
+        if (!read.ok() || !korvel::WriteGesturePackageFile(target, read->package, korvel::Guid{})) {
             state.SkipWithError("package round trip failed");
             break;
         }

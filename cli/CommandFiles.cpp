@@ -23,7 +23,7 @@ IoStatus WriteCommandOutput(const std::string& path, std::span<const std::uint8_
     }
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.flush();
-    return out ? IoStatus::Ok() : IoStatus::Failed("standard output could not be written");
+    return out ? IoStatus() : IoFailure("standard output could not be written");
 }
 
 std::string InputName(const std::string& path) {
@@ -34,8 +34,7 @@ std::string NamedFileNeeded(std::string_view what) {
     return std::string(what) + " must be a named file, not '-'";
 }
 
-std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err,
-                                                 PackageRead what) {
+std::optional<GesturePackageFile> OpenPackage(const std::string& path, std::ostream& err, PackageRead what) {
     if (!HasGestureExtension(path)) {
         err << path << ": not a gesture package (the name must end in .zrb)\n";
         return std::nullopt;
@@ -44,10 +43,10 @@ std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::o
                                      ? SummarizeGesturePackageFile(path)
                                      : ReadGesturePackageFile(path, PackageLimitsFromSettings());
     if (!read.ok()) {
-        err << kPackageErrorMessage << "\n" << path << ": " << read.Reason() << "\n";
+        err << kPackageErrorMessage << "\n" << path << ": " << read.failure().Describe() << "\n";
         return std::nullopt;
     }
-    return read;
+    return std::move(*read);
 }
 
 void PrintJson(const QJsonObject& object, std::ostream& out) {

@@ -37,8 +37,8 @@ enum class PackageRead { Whole, Summary };
 
 /// Reads a gesture package (a name ending in .zrb) for a command. On failure prints the
 /// program's own message and the reason to @p err and answers nothing.
-std::optional<PackageFileReadResult> OpenPackage(const std::string& path, std::ostream& err,
-                                                 PackageRead what = PackageRead::Whole);
+std::optional<GesturePackageFile> OpenPackage(const std::string& path, std::ostream& err,
+                                              PackageRead what = PackageRead::Whole);
 
 /// Prints @p object as one line of compact JSON.
 void PrintJson(const QJsonObject& object, std::ostream& out);

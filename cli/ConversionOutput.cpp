@@ -42,7 +42,7 @@ QJsonArray Changes(const PartConversion& conversion) {
 
 } // namespace
 
-std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, ImportSettings& settings) {
+Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportSettings& settings) {
     if (const auto side = arguments.Value("--max-side")) {
         const auto value = WholeNumber(*side, 16384);
         if (!value) {
@@ -67,7 +67,7 @@ std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, 
         settings.maxAnimationBytes = static_cast<std::size_t>(*value);
         settings.given.maxAnimationBytes = true;
     }
-    return std::nullopt;
+    return {};
 }
 
 QJsonObject ConversionJson(const PartConversion& conversion) {

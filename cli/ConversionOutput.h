@@ -11,6 +11,7 @@
 #include "cli/CommandArguments.h"
 #include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
+#include "platform/Result.h"
 
 namespace korvel {
 
@@ -19,7 +20,7 @@ namespace korvel {
 
 /// The settings the options on @p arguments choose, the defaults for those not given; or what is
 /// wrong with a value ("--max-side must be a whole number above 0").
-std::optional<std::string> ReadImportOptions(const CommandArguments& arguments, ImportSettings& settings);
+Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportSettings& settings);
 
 /// A conversion as JSON: the file, whether it was converted, the bytes made, the changes and the
 /// report's figures.

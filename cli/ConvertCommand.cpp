@@ -56,8 +56,8 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         return UsageError(err, "convert: " + NamedFileNeeded("OUTPUT"));
     }
     ImportSettings settings;
-    if (const auto problem = ReadImportOptions(arguments, settings)) {
-        return UsageError(err, "convert: " + *problem);
+    if (const auto read = ReadImportOptions(arguments, settings); !read) {
+        return UsageError(err, "convert: " + read.failure());
     }
     const std::optional<GesturePart> part = PartOf(output);
     if (!part) {
@@ -73,24 +73,26 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         PartConverter::Keep::ByName);
     progress.Finish();
     if (!conversion.file) {
-        err << conversion.file.problem->Line() << "\n";
+        err << conversion.file.status.failure().Line() << "\n";
         return kExitBadFile;
     }
     std::uint64_t bytes = conversion.file.bytes.size();
     if (conversion.byName) {
-        IoStatus opened = IoStatus::Ok();
-        const std::unique_ptr<FileByteSource> source = FileByteSource::Open(input, opened);
-        if (!source) {
-            err << "The file " << input << " could not be read: " << opened.reason() << "\n";
+        const auto opened = FileByteSource::Open(input);
+        if (!opened) {
+            err << "The file " << input << " could not be read: " << opened.failure().reason() << "\n";
             return kExitBadFile;
         }
-        bytes = source->left();
-        if (const IoStatus written = WriteFileAtomically(output, *source); !written) {
-            err << "The converted file could not be saved to " << output << ": " << written.reason() << "\n";
+        FileByteSource& source = **opened;
+        bytes = source.left();
+        if (const IoStatus written = WriteFileAtomically(output, source); !written) {
+            err << "The converted file could not be saved to " << output << ": " << written.failure().reason()
+                << "\n";
             return kExitBadFile;
         }
     } else if (const IoStatus written = WriteFileAtomically(output, conversion.file.bytes); !written) {
-        err << "The converted file could not be saved to " << output << ": " << written.reason() << "\n";
+        err << "The converted file could not be saved to " << output << ": " << written.failure().reason()
+            << "\n";
         return kExitBadFile;
     }
     if (arguments.Has("--json")) {

@@ -58,7 +58,7 @@ int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, 
     CPictureButton button;
     EmoticonAssembler assembler(button, ButtonCapture::Route::InMemory);
     if (const PickedFile picked = assembler.TakePicture(*image); !picked) {
-        err << picked.problem->Line() << "\n";
+        err << picked.status.failure().Line() << "\n";
         return kExitBadFile;
     }
     std::vector<std::uint8_t> bmp = assembler.CaptureImage();
@@ -69,7 +69,7 @@ int RunEmoticonCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (const IoStatus written = WriteEmoticonPackageFile(*output, EmoticonPackage{*encoded, std::move(bmp)},
                                                           {}, PackageLimitsFromSettings());
         !written) {
-        err << "The emoticon could not be saved to " << *output << ": " << written.reason() << "\n";
+        err << "The emoticon could not be saved to " << *output << ": " << written.failure().reason() << "\n";
         return kExitBadFile;
     }
     out << "wrote " << *output << "\n";

@@ -51,7 +51,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     // With a part on standard output, the report goes with the messages.
     std::ostream& report = streamed > 0 ? err : out;
-    const GesturePackage& content = *read->parse.package;
+    const GesturePackage& content = read->package;
     const std::vector<std::uint8_t>* blocks[] = {&content.button, &content.animation, &content.sound};
     int status = kExitOk;
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -66,7 +66,7 @@ int RunExtractCommand(const std::vector<std::string>& args, std::ostream& out, s
         }
         if (const IoStatus written = WriteCommandOutput(path, *blocks[i], out); !written) {
             err << "Could not write " << (toStream(targets[i]) ? "standard output" : path) << ": "
-                << written.reason() << "\n";
+                << written.failure().reason() << "\n";
             status = kExitBadFile;
             continue;
         }

@@ -22,7 +22,7 @@ IoStatus WritePng(const std::filesystem::path& path, const QImage& image) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        return IoStatus::Failed("the picture could not be encoded as PNG");
+        return IoFailure("the picture could not be encoded as PNG");
     }
     return WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
                                                static_cast<std::size_t>(png.size())));
@@ -57,15 +57,14 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     const bool json = arguments.Has("--json");
     const FileReadResult read = ReadCommandInput(*input, kMaxPartFileSize);
-    if (!read.status) {
-        err << InputName(*input) << ": " << read.status.reason() << "\n";
+    if (!read) {
+        err << InputName(*input) << ": " << read.failure().reason() << "\n";
         return kExitBadFile;
     }
     CAnimatedPicture control;
     control.SetDecodeAheadBytes(CAnimatedPicture::kMaxFrameBytes); // writes them all: keep them all
-    const MemoryBlock block =
-        MakeMemoryBlock(read.bytes.data(), static_cast<std::uint32_t>(read.bytes.size()));
-    if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(read.bytes.size()))) {
+    const MemoryBlock block = MakeMemoryBlock(read->data(), static_cast<std::uint32_t>(read->size()));
+    if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(read->size()))) {
         err << InputName(*input) << ": not an animation or picture that can be shown"
             << (control.LoadedAsGif() ? " (no frame of this GIF decodes)" : "") << "\n";
         return kExitBadFile;
@@ -82,7 +81,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
             err << "Could not create " << outdir->string() << ": " << ec.message() << "\n";
             return kExitBadFile;
         }
-        IoStatus failure = IoStatus::Ok();
+        IoStatus failure;
         std::filesystem::path failed;
         control.ComposeFirstPass([&](int index, const QImage& canvas) {
             const auto path = *outdir / FrameFileName(index);
@@ -91,7 +90,7 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
             }
         });
         if (!failure) {
-            err << "Could not write " << failed.string() << ": " << failure.reason() << "\n";
+            err << "Could not write " << failed.string() << ": " << failure.failure().reason() << "\n";
             return kExitBadFile;
         }
     }

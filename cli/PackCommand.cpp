@@ -71,22 +71,22 @@ PartConversion ConvertPart(GesturePart part, const std::string& path, const Impo
     return conversion;
 }
 
-// Why the file at @p path, stored as it is as @p part, would make a package the reader refuses;
-// nothing when it fits (or cannot be opened: reading it says why). The button picture is not
-// stored but captured.
-std::optional<PickProblem> StoredPartTooLarge(GesturePart part, const std::string& path,
-                                              const PackageLimits& limits) {
-    const OpenedFile file = OpenRegularFile(path);
-    if (part == GesturePart::Button || !file.status) {
-        return std::nullopt;
+// Whether the file at @p path, stored as it is as @p part, makes a package the reader opens;
+// when not, why. A success too when it cannot be opened (reading it says why). The button
+// picture is not stored but captured.
+Status<PickProblem> CheckStoredPartFits(GesturePart part, const std::string& path,
+                                        const PackageLimits& limits) {
+    const auto file = OpenRegularFile(path);
+    if (part == GesturePart::Button || !file) {
+        return {};
     }
-    auto refusal = limits.Refusal(
-        part == GesturePart::Animation ? PackageField::Animation : PackageField::Sound, file.size);
-    if (!refusal) {
-        return std::nullopt;
+    const auto fits = limits.Check(
+        part == GesturePart::Animation ? PackageField::Animation : PackageField::Sound, file->size);
+    if (fits) {
+        return {};
     }
     return PickProblem{PickProblem::Kind::Refused, "The file " + path + " is too large for a package.",
-                       std::move(*refusal)};
+                       fits.failure()};
 }
 
 // A picked picture made into the button image, or why it cannot be; what it became (a clip's
@@ -107,8 +107,8 @@ PackJob ReadPackJob(const std::vector<std::string>& args) {
         job.usageError = arguments.error();
         return job;
     }
-    if (const auto problem = ReadImportOptions(arguments, job.settings)) {
-        job.usageError = *problem;
+    if (const auto read = ReadImportOptions(arguments, job.settings); !read) {
+        job.usageError = read.failure();
         return job;
     }
     job.json = arguments.Has("--json");
@@ -147,7 +147,7 @@ public:
     MadeButton Make(PickedFile picture) {
         const PickedFile taken = m_assembler.MakePart(GesturePart::Button, std::move(picture));
         if (!taken) {
-            return {{}, taken.problem->Line()};
+            return {{}, taken.status.failure().Line()};
         }
         return {m_assembler.CaptureButtonImage(), std::nullopt,
                 GestureAssembler::ButtonPictureRemark(m_assembler.LastButtonPicture())};
@@ -200,13 +200,13 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
                 conversion.file.bytes = files[i].bytes;
                 conversions.push_back(std::move(conversion));
             }
-        } else if (auto tooLarge = StoredPartTooLarge(kParts[i], *options[i], limits)) {
-            files[i] = {*options[i], {}, std::move(tooLarge)};
+        } else if (auto fits = CheckStoredPartFits(kParts[i], *options[i], limits); !fits) {
+            files[i] = {*options[i], {}, std::move(fits)};
         } else {
             files[i] = PartConverter::ReadAsIs(kParts[i], *options[i]);
         }
         if (!files[i]) {
-            err << files[i].problem->Line() << "\n";
+            err << files[i].status.failure().Line() << "\n";
             return kExitBadFile;
         }
     }
@@ -225,7 +225,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     // its frames decoded on the shared pool.
     if (!files[1].bytes.empty() && !AnimationLoads(files[1].bytes, resolution)) {
         files[1].Refuse("is not an animation or picture that can be shown.");
-        err << files[1].problem->Line() << "\n";
+        err << files[1].status.failure().Line() << "\n";
         return kExitBadFile;
     }
     std::string tagLine;
@@ -252,7 +252,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     }
     if (const IoStatus written = WriteGesturePackageFile(output, package, NewPackageGuid(), {}, limits);
         !written) {
-        err << "The gesture could not be saved to " << output << ": " << written.reason() << "\n";
+        err << "The gesture could not be saved to " << output << ": " << written.failure().reason() << "\n";
         return kExitBadFile;
     }
     if (job.json) {
@@ -394,8 +394,9 @@ private:
 
 int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) {
     const FileReadResult read = ReadCommandInput(path, kMaxBatchFileSize);
-    if (!read.status) {
-        err << "The batch file " << InputName(path) << " could not be read: " << read.status.reason() << "\n";
+    if (!read) {
+        err << "The batch file " << InputName(path) << " could not be read: " << read.failure().reason()
+            << "\n";
         return kExitBadFile;
     }
     // The jobs, one per line that has words; a line is named by its number in the file.
@@ -404,7 +405,7 @@ int RunPackBatch(const std::string& path, std::ostream& out, std::ostream& err) 
         PackJob job;
     };
     std::vector<Line> lines;
-    const std::string text(read.bytes.begin(), read.bytes.end());
+    const std::string text(read->begin(), read->end());
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);

@@ -12,26 +12,25 @@ namespace korvel {
 namespace {
 
 int InspectEmoticon(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
-    const EmoticonFileReadResult read = SummarizeEmoticonPackageFile(path);
-    if (!read.file) {
-        err << path << ": " << read.file.reason() << "\n";
+    const EmoticonFileReadResult parsed = SummarizeEmoticonPackageFile(path);
+    if (!parsed) {
+        if (parsed.failure().unreadable()) {
+            err << path << ": " << parsed.failure().Describe() << "\n";
+        } else {
+            err << path << ": not an emoticon package: " << parsed.failure().Describe() << "\n";
+        }
         return kExitBadFile;
     }
-    const EmoticonParseResult& parsed = read.parse;
-    if (!parsed.package) {
-        err << path << ": not an emoticon package: " << parsed.error.Describe() << "\n";
-        return kExitBadFile;
-    }
-    const std::string text = PackageTextCodec().Decode(parsed.package->text);
+    const std::string text = PackageTextCodec().Decode(parsed->package.text);
     if (json) {
         QJsonObject object;
         object.insert("text", ToQString(text));
-        object.insert("image", qint64(parsed.imageSize));
+        object.insert("image", qint64(parsed->imageSize));
         PrintJson(object, out);
         return kExitOk;
     }
     out << "text:       " << text << "\n"
-        << "image:      " << parsed.imageSize << " bytes\n";
+        << "image:      " << parsed->imageSize << " bytes\n";
     return kExitOk;
 }
 
@@ -42,10 +41,10 @@ int InspectGesture(const std::string& path, bool json, std::ostream& out, std::o
     if (!read) {
         return kExitBadFile;
     }
-    const GesturePackage& package = *read->parse.package;
-    const PackageBlockSizes& sizes = read->parse.sizes;
+    const GesturePackage& package = read->package;
+    const PackageBlockSizes& sizes = read->sizes;
     const TextCodec codec = PackageTextCodec();
-    const std::string identifier = codec.Decode(read->parse.identifier);
+    const std::string identifier = codec.Decode(read->identifier);
     const std::string tagLine = codec.Decode(package.tagLine);
     if (json) {
         QJsonObject object;

@@ -18,22 +18,22 @@ namespace {
 std::optional<std::vector<std::uint8_t>> ReadSound(const std::string& path, bool isPackage,
                                                    std::ostream& err) {
     if (isPackage) {
-        std::optional<PackageFileReadResult> read = OpenPackage(path, err);
+        std::optional<GesturePackageFile> read = OpenPackage(path, err);
         if (!read) {
             return std::nullopt;
         }
-        if (read->parse.package->sound.empty()) {
+        if (read->package.sound.empty()) {
             err << path << ": the package holds no sound\n";
             return std::nullopt;
         }
-        return std::move(read->parse.package->sound);
+        return std::move(read->package.sound);
     }
     FileReadResult read = ReadCommandInput(path, kMaxPartFileSize);
-    if (!read.status) {
-        err << "Could not read " << InputName(path) << ": " << read.status.reason() << "\n";
+    if (!read) {
+        err << "Could not read " << InputName(path) << ": " << read.failure().reason() << "\n";
         return std::nullopt;
     }
-    return std::move(read.bytes);
+    return std::move(*read);
 }
 
 } // namespace

@@ -29,31 +29,30 @@ std::optional<std::vector<std::uint8_t>> ReadDrawnImage(const std::string& path,
         // its button image and tag line.
         PackageFileReadResult read = PreviewGesturePackageFile(path, PackageLimitsFromSettings());
         if (!read.ok()) {
-            err << kPackageErrorMessage << "\n" << path << ": " << read.Reason() << "\n";
+            err << kPackageErrorMessage << "\n" << path << ": " << read.failure().Describe() << "\n";
             return std::nullopt;
         }
-        if (read.parse.package->button.empty()) {
+        if (read->package.button.empty()) {
             err << path << ": the package holds no button image\n";
             return std::nullopt;
         }
-        return std::move(read.parse.package->button);
+        return std::move(read->package.button);
     }
     if (HasEmoticonExtension(path)) {
-        EmoticonFileReadResult read = ReadEmoticonPackageFile(path, PackageLimitsFromSettings());
-        if (!read.file) {
-            err << path << ": " << read.file.reason() << "\n";
+        EmoticonFileReadResult parsed = ReadEmoticonPackageFile(path, PackageLimitsFromSettings());
+        if (!parsed) {
+            if (parsed.failure().unreadable()) {
+                err << path << ": " << parsed.failure().Describe() << "\n";
+            } else {
+                err << path << ": not an emoticon package: " << parsed.failure().Describe() << "\n";
+            }
             return std::nullopt;
         }
-        EmoticonParseResult& parsed = read.parse;
-        if (!parsed.package) {
-            err << path << ": not an emoticon package: " << parsed.error.Describe() << "\n";
-            return std::nullopt;
-        }
-        if (parsed.package->image.empty()) {
+        if (parsed->package.image.empty()) {
             err << path << ": the emoticon holds no image\n";
             return std::nullopt;
         }
-        return std::move(parsed.package->image);
+        return std::move(parsed->package.image);
     }
     err << path << ": not a gesture or emoticon package (the name must end in .zrb or .zrk)\n";
     return std::nullopt;
@@ -142,7 +141,7 @@ int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& out,
     if (const IoStatus written = WriteFileAtomically(
             output, std::span<const std::uint8_t>(data, static_cast<std::size_t>(png.size())));
         !written) {
-        err << "Could not write " << output << ": " << written.reason() << "\n";
+        err << "Could not write " << output << ": " << written.failure().reason() << "\n";
         return kExitBadFile;
     }
     out << "wrote " << output << " (" << thumbnail.width() << " x " << thumbnail.height() << ")\n";

@@ -151,12 +151,11 @@ GestureAssembler::ButtonPicture GestureAssembler::ShowButtonPicture(std::span<co
     }
     // A clip, or an animated picture no picture reader decodes: its first picture from the
     // media module, which decodes only that one, shown as a picked picture is.
-    std::string why;
-    const media::MediaModuleApi* media = MediaLibrary::Get(why);
-    if (media == nullptr) {
+    const auto media = MediaLibrary::Get();
+    if (!media) {
         return ButtonPicture::Nothing;
     }
-    auto first = media->firstPicture(picture, kMaxFirstPictureSide);
+    auto first = (*media)->firstPicture(picture, kMaxFirstPictureSide);
     if (!first) {
         return ButtonPicture::Nothing;
     }

@@ -352,7 +352,7 @@ bool CKorvel1View::PickButtonFile(const std::filesystem::path& path) {
     const WaitCursor wait;
     const PickedFile picked = m_assembler.Take(GesturePart::Button, path);
     if (!picked) {
-        ShowProblem(*picked.problem);
+        ShowProblem(picked.status.failure());
         return false;
     }
     m_strButtonFile = FileNameFromPath(path.filename());
@@ -403,10 +403,10 @@ bool CKorvel1View::TakeAnimation(PickedFile file, const QString& name, const QSt
     file = m_assembler.MakeAnimation(std::move(file), animation);
     if (!file) {
         // A refused file was loaded and emptied the control: show the previous animation again.
-        if (file.problem->kind == PickProblem::Kind::Refused) {
+        if (file.status.failure().kind == PickProblem::Kind::Refused) {
             ShowDocumentAnimation();
         }
-        ShowProblem(*file.problem);
+        ShowProblem(file.status.failure());
         return false;
     }
     m_strAnimationFile = name;
@@ -424,7 +424,7 @@ bool CKorvel1View::TakeAnimation(PickedFile file, const QString& name, const QSt
 
 bool CKorvel1View::TakeSound(PickedFile file, const QString& shown, const QString& tip) {
     if (!file) {
-        ShowProblem(*file.problem);
+        ShowProblem(file.status.failure());
         return false;
     }
     m_strSoundFile = shown;

@@ -69,9 +69,11 @@ Loaded Load() {
 
 } // namespace
 
-const media::MediaModuleApi* MediaLibrary::Get(std::string& why) {
+Result<const media::MediaModuleApi*, std::string> MediaLibrary::Get() {
     static const Loaded loaded = Load(); // once, whichever thread asks first
-    why = loaded.why;
+    if (loaded.api == nullptr) {
+        return loaded.why;
+    }
     return loaded.api;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "media/MediaModule.h"
+#include "platform/Result.h"
 
 namespace korvel {
 
@@ -13,8 +14,8 @@ namespace korvel {
 /// build.
 class MediaLibrary {
 public:
-    /// The module's functions; nothing when it cannot be loaded, with the reason in @p why.
-    static const media::MediaModuleApi* Get(std::string& why);
+    /// The module's functions, or why it cannot be loaded.
+    static Result<const media::MediaModuleApi*, std::string> Get();
 };
 
 } // namespace korvel

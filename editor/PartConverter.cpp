@@ -16,9 +16,9 @@ namespace {
 
 // Whether the file at @p path begins as a WAV file does, whatever its header says after that.
 bool IsRiffWave(const std::filesystem::path& path) {
-    const OpenedFile file = OpenRegularFile(path);
+    const auto file = OpenRegularFile(path);
     std::array<std::uint8_t, 12> head{};
-    return file.status && file.size >= head.size() && ReadFileRange(file.fd.get(), 0, head) &&
+    return file && file->size >= head.size() && ReadFileRange(file->fd.get(), 0, head) &&
            std::equal(head.begin(), head.begin() + 4, "RIFF") &&
            std::equal(head.begin() + 8, head.end(), "WAVE");
 }
@@ -31,9 +31,10 @@ PartConversion AsPicked(GesturePart part, const std::filesystem::path& path, Par
         return conversion;
     }
     conversion.file.path = path;
-    conversion.file.problem =
-        part == GesturePart::Sound ? PartConverter::UnplayableSound(path) : std::nullopt;
-    conversion.byName = !conversion.file.problem;
+    if (part == GesturePart::Sound) {
+        conversion.file.status = PartConverter::CheckPlayable(path);
+    }
+    conversion.byName = conversion.file.status.ok();
     return conversion;
 }
 
@@ -44,7 +45,7 @@ PartConversion Failed(const std::filesystem::path& path, const media::MediaFailu
     conversion.cancelled = failure.error() == media::MediaError::Cancelled;
     const bool unreadable = failure.error() == media::MediaError::Unreadable ||
                             failure.error() == media::MediaError::FileTooLarge;
-    conversion.file.problem =
+    conversion.file.status =
         PickProblem{unreadable ? PickProblem::Kind::Unreadable : PickProblem::Kind::Refused,
                     "The file " + path.native() + (unreadable ? " could not be read." : std::string(what)),
                     unreadable && !failure.detail().empty() ? failure.detail() : failure.Text()};
@@ -75,11 +76,11 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::filesystem::pat
     if (part == GesturePart::Button) {
         return false;
     }
-    std::string why;
-    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
-    if (importer == nullptr) {
+    const auto library = MediaLibrary::Get();
+    if (!library) {
         return HasMediaName(path); // Convert then says the importer is missing
     }
+    const media::MediaModuleApi* importer = *library;
     const std::optional<media::MediaKind> kind = importer->probeKind(path);
     if (!kind) {
         return false;
@@ -103,21 +104,21 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::filesystem::pat
 
 PickedFile PartConverter::ReadAsIs(GesturePart part, const std::filesystem::path& path) {
     if (part == GesturePart::Sound) {
-        if (auto problem = UnplayableSound(path)) {
-            return {path, {}, std::move(problem)};
+        if (auto playable = CheckPlayable(path); !playable) {
+            return {path, {}, std::move(playable)};
         }
     }
     return PickedFile::Read(path);
 }
 
-std::optional<PickProblem> PartConverter::UnplayableSound(const std::filesystem::path& path) {
-    const OpenedFile file = OpenRegularFile(path);
-    if (!file.status) {
-        return std::nullopt;
+Status<PickProblem> PartConverter::CheckPlayable(const std::filesystem::path& path) {
+    const auto file = OpenRegularFile(path);
+    if (!file) {
+        return {};
     }
-    const SoundStart check = SoundPlayer::CheckFile(file);
+    const SoundStart check = SoundPlayer::CheckFile(*file);
     if (check.ok() || check.result == SoundResult::NoDevice) {
-        return std::nullopt;
+        return {};
     }
     return PickProblem{PickProblem::Kind::Refused, "The file " + path.native() + " cannot be played.",
                        check.Reason()};
@@ -125,13 +126,13 @@ std::optional<PickProblem> PartConverter::UnplayableSound(const std::filesystem:
 
 PartConversion PartConverter::Convert(GesturePart part, const std::filesystem::path& path,
                                       const ImportSettings& settings, const Progress& progress, Keep keep) {
-    std::string why;
-    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
-    if (importer == nullptr) {
-        return Failed(path, media::MediaFailure(media::MediaError::Internal, why),
+    const auto library = MediaLibrary::Get();
+    if (!library) {
+        return Failed(path, media::MediaFailure(media::MediaError::Internal, library.failure()),
                       part == GesturePart::Animation ? " could not be made into an animation."
                                                      : " could not be made into a sound.");
     }
+    const media::MediaModuleApi* importer = *library;
     if (part == GesturePart::Animation) {
         auto imported = importer->importAnimation(path, settings.AnimationOptions(), progress);
         if (!imported) {
@@ -155,9 +156,9 @@ PartConversion PartConverter::Convert(GesturePart part, const std::filesystem::p
         // A WAV that cannot be converted either is one whose header the player refuses too; the
         // player's reason says what is wrong with it.
         if (imported.failure().error() != media::MediaError::Cancelled && IsRiffWave(path)) {
-            if (auto problem = UnplayableSound(path)) {
+            if (auto playable = CheckPlayable(path); !playable) {
                 PartConversion conversion;
-                conversion.file = {path, {}, std::move(problem)};
+                conversion.file = {path, {}, std::move(playable)};
                 return conversion;
             }
         }

@@ -57,13 +57,13 @@ public:
                                   const ImportSettings& settings, const Progress& progress = {},
                                   Keep keep = Keep::Read);
     /// Reads the file at @p path to be @p part as it is, unconverted: for the sound only a WAV
-    /// the program's player plays (UnplayableSound), so that what is stored plays.
+    /// the program's player plays (CheckPlayable), so that what is stored plays.
     static PickedFile ReadAsIs(GesturePart part, const std::filesystem::path& path);
-    /// Why the WAV at @p path cannot be stored as the sound as it is: the player's reason
-    /// (SoundPlayer::CheckFile), without reading the whole file. Nothing when it plays, when
-    /// there is no player to ask (SDL is missing), or when it cannot be opened (reading it says
-    /// why).
-    static std::optional<PickProblem> UnplayableSound(const std::filesystem::path& path);
+    /// Whether the WAV at @p path can be stored as the sound as it is; when not, why: the
+    /// player's reason (SoundPlayer::CheckFile), without reading the whole file. A success also
+    /// when there is no player to ask (SDL is missing), or when it cannot be opened (reading it
+    /// says why).
+    static Status<PickProblem> CheckPlayable(const std::filesystem::path& path);
     /// Whether @p path's name is one of a clip, an animated picture or a sound the importer
     /// converts (MediaKinds).
     static bool HasMediaName(const std::filesystem::path& path);

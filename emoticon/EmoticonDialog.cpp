@@ -102,8 +102,8 @@ bool CEmoticonDialog::LoadImageFile(const std::filesystem::path& path) {
     const PickedFile picked = m_assembler.TakePicture(path);
     if (!picked) {
         UserPrompts::Current().ShowMessage(UserPrompts::Icon::Warning, AppTitle(),
-                                           QString::fromStdString(picked.problem->message),
-                                           QString::fromStdString(picked.problem->reason));
+                                           QString::fromStdString(picked.status.failure().message),
+                                           QString::fromStdString(picked.status.failure().reason));
         return false;
     }
     m_captureTimer.start();
@@ -137,11 +137,11 @@ void CEmoticonDialog::OnCompile() {
     const IoStatus written =
         text ? WriteEmoticonPackageFile(path, EmoticonPackage{*text, m_pImage}, {},
                                         PackageLimitsFromSettings())
-             : IoStatus::Failed("the emote text has characters the package text encoding cannot hold");
+             : IoFailure("the emote text has characters the package text encoding cannot hold");
     if (!written) {
         prompts.ShowMessage(UserPrompts::Icon::Error, AppTitle(),
                             tr("The emoticon could not be saved to %1.").arg(FileNameFromPath(path)),
-                            QString::fromStdString(written.reason()));
+                            QString::fromStdString(written.failure().reason()));
         return;
     }
     accept();

@@ -10,7 +10,7 @@
 
 namespace korvel {
 
-std::optional<std::string> EmoticonLayoutProblem(std::size_t textBytes, std::size_t imageBytes) {
+Status<std::string> CheckEmoticonLayout(std::size_t textBytes, std::size_t imageBytes) {
     if (textBytes == 0) {
         return "the emote text is empty";
     }
@@ -20,12 +20,12 @@ std::optional<std::string> EmoticonLayoutProblem(std::size_t textBytes, std::siz
     if (imageBytes > std::numeric_limits<std::uint32_t>::max()) {
         return "the image is 4 GiB or larger";
     }
-    return std::nullopt;
+    return {};
 }
 
 namespace {
 
-// The bytes of a package that EmoticonLayoutProblem has passed.
+// The bytes of a package that CheckEmoticonLayout has passed.
 std::vector<std::uint8_t> LayOut(const EmoticonPackage& package) {
     std::vector<std::uint8_t> out;
     out.reserve(5 + package.text.size() + package.image.size());
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> LayOut(const EmoticonPackage& package) {
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package) {
-    if (EmoticonLayoutProblem(package.text.size(), package.image.size())) {
+    if (!CheckEmoticonLayout(package.text.size(), package.image.size())) {
         return std::nullopt;
     }
     return LayOut(package);
@@ -53,36 +53,43 @@ std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const Emoticon
 namespace {
 
 EmoticonParseResult Parse(ByteSource& source, bool readImage, const PackageLimits& limits) {
-    EmoticonParseResult result;
     if (source.left() == 0) {
-        result.error = {PackageFault::EmptyFile, PackageField::EmoteTextLength, 0, 1, 0, {}};
-        return result;
+        return PackageReadError{PackageFault::EmptyFile, PackageField::EmoteTextLength, 0, 1, 0, {}};
     }
-    PackageCursor cursor(source, result.error);
-    std::uint32_t length = 0;
-    std::vector<std::uint8_t> text;
-    EmoticonPackage package;
-    if (!cursor.ReadBigEndian(1, PackageField::EmoteTextLength, length) ||
-        !cursor.ReadBlock(PackageField::EmoteText, length, length, text) ||
-        !cursor.ReadBigEndian(4, PackageField::ImageLength, length) ||
-        !(readImage
-              ? cursor.ReadBlock(PackageField::Image, length, limits.Of(PackageField::Image), package.image)
-              : cursor.SkipBlock(PackageField::Image, length))) {
-        return result;
+    PackageCursor cursor(source);
+    const auto text = cursor.ReadText(1, PackageField::EmoteTextLength, PackageField::EmoteText);
+    if (!text) {
+        return text.failure();
     }
-    package.text.assign(text.begin(), text.end());
-    result.imageSize = length;
-    result.package = std::move(package);
-    return result;
+    const auto imageLength = cursor.ReadBigEndian(4, PackageField::ImageLength);
+    if (!imageLength) {
+        return imageLength.failure();
+    }
+    ParsedEmoticonPackage parsed;
+    if (readImage) {
+        auto image = cursor.ReadBlock(PackageField::Image, *imageLength, limits.Of(PackageField::Image));
+        if (!image) {
+            return image.failure();
+        }
+        parsed.package.image = std::move(*image);
+    } else if (const auto skipped = cursor.SkipBlock(PackageField::Image, *imageLength); !skipped) {
+        return skipped.failure();
+    }
+    parsed.package.text.assign(text->begin(), text->end());
+    parsed.imageSize = *imageLength;
+    return parsed;
 }
 
 template <typename Walk> EmoticonFileReadResult ReadFile(const std::filesystem::path& path, Walk walk) {
-    EmoticonFileReadResult result;
-    const auto source = FileByteSource::Open(path, result.file);
-    if (source) {
-        result.parse = walk(*source);
+    const auto source = FileByteSource::Open(path);
+    if (!source) {
+        return source.failure();
     }
-    return result;
+    EmoticonParseResult parsed = walk(**source);
+    if (!parsed) {
+        return parsed.failure();
+    }
+    return std::move(*parsed);
 }
 
 } // namespace
@@ -111,11 +118,11 @@ EmoticonFileReadResult SummarizeEmoticonPackageFile(const std::filesystem::path&
 
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,
                                   const FileWriteOps& ops, const PackageLimits& limits) {
-    if (const auto problem = EmoticonLayoutProblem(package.text.size(), package.image.size())) {
-        return IoStatus::Failed(*problem);
+    if (const auto layout = CheckEmoticonLayout(package.text.size(), package.image.size()); !layout) {
+        return IoFailure(layout.failure());
     }
-    if (auto refusal = limits.Refusal(PackageField::Image, package.image.size())) {
-        return IoStatus::Failed(std::move(*refusal));
+    if (const auto fits = limits.Check(PackageField::Image, package.image.size()); !fits) {
+        return IoFailure(fits.failure());
     }
     const std::vector<std::uint8_t> bytes = LayOut(package);
     return WriteFileAtomically(path, std::span<const std::uint8_t>(bytes), ops);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "package/PackageFileError.h"
 #include "package/PackageLimits.h"
 #include "package/PackageReadError.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/ByteSource.h"
 #include "platform/IoStatus.h"
+#include "platform/Result.h"
 
 namespace korvel {
 
@@ -24,29 +26,25 @@ struct EmoticonPackage {
     static constexpr std::size_t kMaxTextBytes = 255;
 };
 
-struct EmoticonParseResult {
-    std::optional<EmoticonPackage> package;
-    std::uint64_t imageSize = 0; ///< the length the image claims, read or passed over; set on success
-    PackageReadError error;      ///< why the bytes are no emoticon package; meaningful without a package
+/// What a reader found in an emoticon package's bytes.
+struct ParsedEmoticonPackage {
+    EmoticonPackage package;
+    std::uint64_t imageSize = 0; ///< the length the image claims, read or passed over
 };
 
-/// An emoticon package file read from disk: whether the file could be read, and what it holds.
-struct EmoticonFileReadResult {
-    IoStatus file = IoStatus::Ok();
-    EmoticonParseResult parse;
+/// An emoticon package read from bytes, or why the bytes are no emoticon package.
+using EmoticonParseResult = Result<ParsedEmoticonPackage, PackageReadError>;
 
-    bool ok() const { return file.ok() && parse.package.has_value(); }
-    /// Why the file is not an emoticon package: the file error or the layout error.
-    std::string Reason() const { return file.ok() ? parse.error.Describe() : file.reason(); }
-};
+/// An emoticon package file read from disk, or why the file could not be read or is no package.
+using EmoticonFileReadResult = Result<ParsedEmoticonPackage, PackageFileError>;
 
-/// Why a package with a text of @p textBytes and an image of @p imageBytes cannot be laid out,
-/// in words for the user ("the emote text is empty"); nothing when it can. The text holds 1 to
+/// Whether a package with a text of @p textBytes and an image of @p imageBytes can be laid out;
+/// when it cannot, why, in words for the user ("the emote text is empty"). The text holds 1 to
 /// 255 bytes, the image less than 4 GiB (its length field has 32 bits).
-std::optional<std::string> EmoticonLayoutProblem(std::size_t textBytes, std::size_t imageBytes);
+Status<std::string> CheckEmoticonLayout(std::size_t textBytes, std::size_t imageBytes);
 
 /// Layout: text length N (1 byte), the text (N bytes), image length L (4 bytes, big-endian), the
-/// image (L bytes). Nothing when EmoticonLayoutProblem names a problem.
+/// image (L bytes). Nothing when CheckEmoticonLayout fails.
 std::optional<std::vector<std::uint8_t>> SerializeEmoticonPackage(const EmoticonPackage& package);
 
 /// Reads an emoticon package; every length is checked against the bytes left and the image
@@ -64,7 +62,7 @@ EmoticonFileReadResult ReadEmoticonPackageFile(const std::filesystem::path& path
 EmoticonFileReadResult SummarizeEmoticonPackageFile(const std::filesystem::path& path);
 
 /// Writes @p package to @p path atomically; an old file stays byte-identical on failure. A
-/// package that cannot be laid out fails with EmoticonLayoutProblem's reason, and one whose image
+/// package that cannot be laid out fails with CheckEmoticonLayout's reason, and one whose image
 /// is larger than @p limits allow (the reader would refuse it) with theirs, writing nothing.
 IoStatus WriteEmoticonPackageFile(const std::filesystem::path& path, const EmoticonPackage& package,
                                   const FileWriteOps& ops = {}, const PackageLimits& limits = {});

@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parsed = korvel::ParseEmoticonPackage(std::span(data, size));
-    if (!parsed.package || parsed.package->text.empty()) {
+    if (!parsed || parsed->package.text.empty()) {
         return 0;
     }
-    const auto again = korvel::SerializeEmoticonPackage(*parsed.package);
+    const auto again = korvel::SerializeEmoticonPackage(parsed->package);
     if (!again || again->size() > size || !std::equal(again->begin(), again->end(), data)) {
         std::abort();
     }

@@ -12,22 +12,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvel::SpanByteSource source(std::span(data, size));
     const auto preview = korvel::PreviewGesturePackage(source);
     const auto parsed = korvel::ParseGesturePackage(std::span(data, size));
-    if (preview.package.has_value() != parsed.package.has_value()) {
+    if (preview.ok() != parsed.ok()) {
         std::abort();
     }
-    if (!parsed.package) {
-        (void)parsed.error.Describe();
+    if (!parsed) {
+        (void)parsed.failure().Describe();
         return 0;
     }
-    const auto again = korvel::SerializeGesturePackage(*parsed.package, korvel::Guid{});
+    const auto again = korvel::SerializeGesturePackage(parsed->package, korvel::Guid{});
     if (!again) {
         std::abort();
     }
     const auto reread = korvel::ParseGesturePackage(*again);
-    if (!reread.package || reread.package->button != parsed.package->button ||
-        reread.package->animation != parsed.package->animation ||
-        reread.package->sound != parsed.package->sound ||
-        reread.package->tagLine != parsed.package->tagLine) {
+    if (!reread || reread->package.button != parsed->package.button ||
+        reread->package.animation != parsed->package.animation ||
+        reread->package.sound != parsed->package.sound ||
+        reread->package.tagLine != parsed->package.tagLine) {
         std::abort();
     }
     return 0;

@@ -48,19 +48,17 @@ namespace {
 enum class Reading { Everything, ButtonOnly, Nothing };
 
 PackageParseResult Parse(ByteSource& source, Reading reading, const PackageLimits& limits) {
-    PackageParseResult result;
-    PackageCursor cursor(source, result.error);
-    std::uint32_t length = 0;
+    PackageCursor cursor(source);
+    ParsedGesturePackage parsed;
 
-    std::vector<std::uint8_t> identifier;
-    if (!cursor.ReadBigEndian(1, PackageField::IdentifierLength, length) ||
-        !cursor.ReadBlock(PackageField::Identifier, length, length, identifier)) {
-        return result;
+    const auto identifier = cursor.ReadText(1, PackageField::IdentifierLength, PackageField::Identifier);
+    if (!identifier) {
+        return identifier.failure();
     }
-    const auto idEnd = std::find(identifier.begin(), identifier.end(), std::uint8_t{0});
-    result.identifier.assign(identifier.begin(), idEnd);
+    const auto idEnd = std::find(identifier->begin(), identifier->end(), std::uint8_t{0});
+    parsed.identifier.assign(identifier->begin(), idEnd);
 
-    GesturePackage package;
+    GesturePackage& package = parsed.package;
     const struct {
         PackageField lengthField;
         PackageField blockField;
@@ -69,35 +67,39 @@ PackageParseResult Parse(ByteSource& source, Reading reading, const PackageLimit
         std::uint64_t limit;
         bool read;
     } blocks[] = {
-        {PackageField::ButtonLength, PackageField::Button, package.button, result.sizes.button,
+        {PackageField::ButtonLength, PackageField::Button, package.button, parsed.sizes.button,
          limits.Of(PackageField::Button), reading != Reading::Nothing},
-        {PackageField::AnimationLength, PackageField::Animation, package.animation, result.sizes.animation,
+        {PackageField::AnimationLength, PackageField::Animation, package.animation, parsed.sizes.animation,
          limits.Of(PackageField::Animation), reading == Reading::Everything},
-        {PackageField::SoundLength, PackageField::Sound, package.sound, result.sizes.sound,
+        {PackageField::SoundLength, PackageField::Sound, package.sound, parsed.sizes.sound,
          limits.Of(PackageField::Sound), reading == Reading::Everything},
     };
     for (const auto& b : blocks) {
-        if (!cursor.ReadBigEndian(4, b.lengthField, length)) {
-            return result;
+        const auto length = cursor.ReadBigEndian(4, b.lengthField);
+        if (!length) {
+            return length.failure();
         }
-        b.size = length;
-        if (!(b.read ? cursor.ReadBlock(b.blockField, length, b.limit, b.block)
-                     : cursor.SkipBlock(b.blockField, length))) {
-            return result;
+        b.size = *length;
+        if (b.read) {
+            auto block = cursor.ReadBlock(b.blockField, *length, b.limit);
+            if (!block) {
+                return block.failure();
+            }
+            b.block = std::move(*block);
+        } else if (const auto skipped = cursor.SkipBlock(b.blockField, *length); !skipped) {
+            return skipped.failure();
         }
     }
 
     if (!cursor.AtEnd()) {
-        std::vector<std::uint8_t> tag;
-        if (!cursor.ReadBigEndian(2, PackageField::TagLineLength, length) ||
-            !cursor.ReadBlock(PackageField::TagLine, length, length, tag)) {
-            return result;
+        const auto tag = cursor.ReadText(2, PackageField::TagLineLength, PackageField::TagLine);
+        if (!tag) {
+            return tag.failure();
         }
-        const auto end = std::find(tag.begin(), tag.end(), std::uint8_t{0});
-        package.tagLine.assign(tag.begin(), end);
+        const auto end = std::find(tag->begin(), tag->end(), std::uint8_t{0});
+        package.tagLine.assign(tag->begin(), end);
     }
-    result.package = std::move(package);
-    return result;
+    return parsed;
 }
 
 } // namespace
@@ -119,18 +121,17 @@ PackageParseResult ParseGesturePackage(std::span<const std::uint8_t> data, const
     return ParseGesturePackage(source, limits);
 }
 
-std::optional<std::string> GesturePackageLimitProblem(const GesturePackage& package,
-                                                      const PackageLimits& limits) {
+Status<std::string> CheckGesturePackageLimits(const GesturePackage& package, const PackageLimits& limits) {
     const std::pair<PackageField, std::size_t> blocks[] = {
         {PackageField::Button, package.button.size()},
         {PackageField::Animation, package.animation.size()},
         {PackageField::Sound, package.sound.size()}};
     for (const auto& [field, size] : blocks) {
-        if (auto refusal = limits.Refusal(field, size)) {
-            return refusal;
+        if (auto fits = limits.Check(field, size); !fits) {
+            return fits;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid) {

@@ -11,6 +11,7 @@
 #include "package/PackageLimits.h"
 #include "package/PackageReadError.h"
 #include "platform/ByteSource.h"
+#include "platform/Result.h"
 #include "platform/ShownText.h"
 
 namespace korvel {
@@ -35,12 +36,15 @@ struct PackageBlockSizes {
     std::uint64_t sound = 0;
 };
 
-struct PackageParseResult {
-    std::optional<GesturePackage> package; ///< set on success
-    std::string identifier;                ///< the identifier field up to its first zero byte
-    PackageBlockSizes sizes;               ///< the blocks' lengths, set on success
-    PackageReadError error;                ///< meaningful when package is empty
+/// What a reader found in a package's bytes.
+struct ParsedGesturePackage {
+    GesturePackage package;
+    std::string identifier;  ///< the identifier field up to its first zero byte
+    PackageBlockSizes sizes; ///< the blocks' lengths
 };
+
+/// A package read from bytes, or the field that kept the bytes from being one.
+using PackageParseResult = Result<ParsedGesturePackage, PackageReadError>;
 
 /// Whether @p path names a gesture package: its last three characters are z, r, b in any case.
 bool HasGestureExtension(std::string_view path);
@@ -85,10 +89,9 @@ struct PackageLayout {
 /// bytes): writing it would give a package that reads back wrong.
 std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package, const Guid& guid);
 
-/// Why @p package cannot be written under @p limits (the readers' limits: a package holding a
-/// larger block would not open), naming the first block too large; nothing when it can.
-std::optional<std::string> GesturePackageLimitProblem(const GesturePackage& package,
-                                                      const PackageLimits& limits);
+/// Whether @p package can be written under @p limits (the readers' limits: a package holding a
+/// larger block would not open); when it cannot, why, naming the first block too large.
+Status<std::string> CheckGesturePackageLimits(const GesturePackage& package, const PackageLimits& limits);
 
 /// The same layout as one block of bytes.
 std::optional<std::vector<std::uint8_t>> SerializeGesturePackage(const GesturePackage& package,

@@ -9,17 +9,20 @@ namespace {
 template <typename Walk>
 PackageFileReadResult ReadFile(const std::filesystem::path& path, Walk walk,
                                const std::atomic<bool>* stop = nullptr) {
-    PackageFileReadResult result;
     // Each block is read straight into the buffer that keeps it: no copy of the whole file.
-    const auto source = FileByteSource::Open(path, result.file);
-    if (source) {
-        if (stop) {
-            source->SetStop(*stop);
-        }
-        result.identity = source->Identity();
-        result.parse = walk(*source);
+    const auto source = FileByteSource::Open(path);
+    if (!source) {
+        return source.failure();
     }
-    return result;
+    FileByteSource& file = **source;
+    if (stop) {
+        file.SetStop(*stop);
+    }
+    PackageParseResult parsed = walk(file);
+    if (!parsed) {
+        return parsed.failure();
+    }
+    return GesturePackageFile{std::move(*parsed), file.Identity()};
 }
 
 } // namespace
@@ -48,14 +51,13 @@ namespace {
 template <typename Write>
 IoStatus WritePackage(const GesturePackage& package, const Guid& guid, const PackageLimits& limits,
                       Write write) {
-    if (auto problem = GesturePackageLimitProblem(package, limits)) {
-        return IoStatus::Failed(std::move(*problem));
+    if (const auto fits = CheckGesturePackageLimits(package, limits); !fits) {
+        return IoFailure(fits.failure());
     }
     const auto layout = LayOutGesturePackage(package, guid);
     if (!layout) {
-        return IoStatus::Failed(package.tagLine.size() > kMaxTagLineBytes
-                                    ? "the tag line is longer than 65535 bytes"
-                                    : "a part is 4 GiB or larger");
+        return IoFailure(package.tagLine.size() > kMaxTagLineBytes ? "the tag line is longer than 65535 bytes"
+                                                                   : "a part is 4 GiB or larger");
     }
     return write(layout->pieces);
 }

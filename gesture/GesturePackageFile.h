@@ -5,23 +5,22 @@
 #include <optional>
 
 #include "gesture/GesturePackage.h"
+#include "package/PackageFileError.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileIdentity.h"
 #include "platform/IoStatus.h"
 
 namespace korvel {
 
-struct PackageFileReadResult {
-    IoStatus file = IoStatus::Ok(); ///< whether the file could be read at all
-    PackageParseResult parse;       ///< what its bytes hold, when it could
+/// A gesture package read from a file: what its bytes hold, and which file they came from.
+struct GesturePackageFile : ParsedGesturePackage {
     /// The file that was read as it was when it was opened, for a later save to tell whether
     /// another program has changed it since.
     std::optional<FileIdentity> identity;
-
-    bool ok() const { return file.ok() && parse.package.has_value(); }
-    /// Why the file is not a package: the file error or the layout error, in one sentence.
-    std::string Reason() const { return file.ok() ? parse.error.Describe() : file.reason(); }
 };
+
+/// A package file read, or why the file is not one.
+using PackageFileReadResult = Result<GesturePackageFile, PackageFileError>;
 
 /// Reads the gesture package at @p path (a regular file only). The extension is not checked here.
 /// A block above its limit is refused before anything is allocated for it.
@@ -49,7 +48,7 @@ IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const Gestur
                                  const Guid& guid, const FileWriteOps& ops = {},
                                  const PackageLimits& limits = {});
 
-/// The same, refusing with IoStatus::ChangedOnDisk() to replace a file that is no longer
+/// The same, refusing with IoFailure::ChangedOnDisk() to replace a file that is no longer
 /// @p identity's expected one, and recording the saved file's identity there on success.
 IoStatus WriteGesturePackageFile(const std::filesystem::path& path, const GesturePackage& package,
                                  const Guid& guid, SaveIdentity& identity, const FileWriteOps& ops = {},

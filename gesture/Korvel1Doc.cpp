@@ -127,7 +127,7 @@ bool CKorvel1Doc::OnSaveDocument(const std::filesystem::path& path) {
     // The reader's limits: a package holding more would not open again.
     const PackageLimits limits = PackageLimitsFromSettings();
     IoStatus written = WriteGesturePackageFile(path, package, NewPackageGuid(), identity, {}, limits);
-    if (written.changedOnDisk()) {
+    if (!written && written.failure().changedOnDisk()) {
         if (!UserPrompts::Current().AskYesNo(
                 GestureFileType::MessageTitle(),
                 tr("The file %1 has changed on disk since it was opened. Replace it with this gesture?")
@@ -141,7 +141,7 @@ bool CKorvel1Doc::OnSaveDocument(const std::filesystem::path& path) {
         UserPrompts::Current().ShowMessage(
             UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
             tr("The gesture could not be saved to %1.").arg(FileNameFromPath(path)),
-            QString::fromStdString(written.reason()));
+            QString::fromStdString(written.failure().reason()));
         return false;
     }
     m_diskFile = {absolute, identity.saved};
@@ -234,7 +234,7 @@ void CKorvel1Doc::SavePart(const std::vector<std::uint8_t>& block, const QString
         UserPrompts::Current().ShowMessage(
             UserPrompts::Icon::Error, GestureFileType::MessageTitle(),
             tr("The file %1 could not be written.").arg(FileNameFromPath(path)),
-            QString::fromStdString(written.reason()));
+            QString::fromStdString(written.failure().reason()));
     }
 }
 

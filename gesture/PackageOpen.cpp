@@ -18,11 +18,11 @@ std::optional<OpenedPackage> PackageOpen::Read(const std::filesystem::path& path
         const PackageLimits limits = PackageLimitsFromSettings();
         PackageFileReadResult read = reader ? reader(path, limits) : ReadGesturePackageFile(path, limits);
         if (!read.ok()) {
-            Refuse(path, QString::fromStdString(read.Reason()));
+            Refuse(path, QString::fromStdString(read.failure().Describe()));
             return std::nullopt;
         }
         // The animation becomes the block the form's control decodes from, without a copy.
-        OpenedPackage opened{std::move(*read.parse.package), {}, read.identity};
+        OpenedPackage opened{std::move(read->package), {}, read->identity};
         opened.animation = std::move(opened.package.animation);
         return opened;
     } catch (const std::bad_alloc&) {

@@ -9,10 +9,11 @@
 namespace korvel::media {
 
 MediaResult<MediaSource> MediaSource::OpenFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    OpenedFile file = OpenRegularFile(path);
-    if (!file.status) {
-        return MediaFailure(MediaError::Unreadable, file.status.reason());
+    auto opened = OpenRegularFile(path);
+    if (!opened) {
+        return MediaFailure(MediaError::Unreadable, opened.failure().reason());
     }
+    OpenedFile& file = *opened;
     if (file.size > maxBytes) {
         if (maxBytes == kMaxPartFileSize) {
             return MediaFailure(MediaError::FileTooLarge);

@@ -6,24 +6,23 @@
 
 namespace korvel {
 
-std::unique_ptr<FileByteSource> FileByteSource::Open(const std::filesystem::path& path, IoStatus& status) {
-    OpenedFile file = OpenRegularFile(path);
-    status = file.status;
-    if (!file.status) {
-        return nullptr;
+Result<std::unique_ptr<FileByteSource>, IoFailure> FileByteSource::Open(const std::filesystem::path& path) {
+    auto file = OpenRegularFile(path);
+    if (!file) {
+        return file.failure();
     }
-    return std::make_unique<FileByteSource>(std::move(file.fd), file.size);
+    return std::make_unique<FileByteSource>(std::move(file->fd), file->size);
 }
 
 IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
     if (out.size() > left()) {
-        return IoStatus::Failed("read past the end of the file");
+        return IoFailure("read past the end of the file");
     }
     // Without a stop to look at, the whole request is one read.
     const std::size_t part = m_pStop ? kStopCheckBytes : out.size();
     for (std::size_t done = 0; done < out.size(); done += part) {
         if (Stopped()) {
-            return IoStatus::Failed(kGivenUpText);
+            return IoFailure(kGivenUpText);
         }
         const std::size_t count = std::min(part, out.size() - done);
         IoStatus status = ReadFileRange(m_fd.get(), m_nOffset + done, out.subspan(done, count));
@@ -32,15 +31,15 @@ IoStatus FileByteSource::Read(std::span<std::uint8_t> out) {
         }
     }
     m_nOffset += out.size();
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 IoStatus FileByteSource::Skip(std::uint64_t count) {
     if (count > left()) {
-        return IoStatus::Failed("read past the end of the file");
+        return IoFailure("read past the end of the file");
     }
     m_nOffset += count;
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 } // namespace korvel

@@ -17,7 +17,7 @@ namespace korvel {
 class FileByteSource final : public ByteSource {
 public:
     /// Opens @p path for reading; only regular files are opened (see OpenRegularFile).
-    static std::unique_ptr<FileByteSource> Open(const std::filesystem::path& path, IoStatus& status);
+    static Result<std::unique_ptr<FileByteSource>, IoFailure> Open(const std::filesystem::path& path);
 
     FileByteSource(UniqueFd fd, std::uint64_t size)
         : m_fd(std::move(fd)), m_nSize(size), m_identity(FileIdentity::OfOpenFile(m_fd.get())) {}

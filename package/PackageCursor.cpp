@@ -7,57 +7,72 @@
 
 namespace korvel {
 
-PackageCursor::PackageCursor(ByteSource& source, PackageReadError& error)
-    : m_source(source), m_error(error), m_nTotal(source.left()) {}
+PackageCursor::PackageCursor(ByteSource& source) : m_source(source), m_nTotal(source.left()) {}
 
-bool PackageCursor::Fits(std::uint64_t count, PackageField field) {
+Status<PackageReadError> PackageCursor::Fits(std::uint64_t count, PackageField field) const {
     if (count > m_source.left()) {
-        m_error = {PackageFault::TooShort, field, offset(), count, m_source.left(), {}};
-        return false;
+        return PackageReadError{PackageFault::TooShort, field, offset(), count, m_source.left(), {}};
     }
-    return true;
+    return {};
 }
 
-bool PackageCursor::Check(const IoStatus& status, std::uint64_t count, PackageField field) {
+Status<PackageReadError> PackageCursor::Check(const IoStatus& status, std::uint64_t count,
+                                              PackageField field) const {
     if (!status) {
-        m_error = {PackageFault::Unreadable, field, offset(), count, m_source.left(), status.reason()};
-        return false;
+        return PackageReadError{PackageFault::Unreadable, field, offset(), count, m_source.left(),
+                                status.failure().reason()};
     }
-    return true;
+    return {};
 }
 
-bool PackageCursor::ReadBigEndian(std::size_t width, PackageField field, std::uint32_t& value) {
+Result<std::uint32_t, PackageReadError> PackageCursor::ReadBigEndian(std::size_t width, PackageField field) {
     std::array<std::uint8_t, 4> bytes{};
     const auto out = std::span(bytes).first(width);
-    if (!Fits(width, field) || !Check(m_source.Read(out), width, field)) {
-        return false;
+    if (auto fits = Fits(width, field); !fits) {
+        return fits.failure();
     }
-    value = width == 1 ? bytes[0] : width == 2 ? ReadBe16(bytes) : ReadBe32(bytes);
-    return true;
+    if (auto read = Check(m_source.Read(out), width, field); !read) {
+        return read.failure();
+    }
+    return width == 1 ? std::uint32_t{bytes[0]} : width == 2 ? ReadBe16(bytes) : ReadBe32(bytes);
 }
 
-bool PackageCursor::ReadBlock(PackageField field, std::uint64_t length, std::uint64_t limit,
-                              std::vector<std::uint8_t>& block) {
-    if (!Fits(length, field)) {
-        return false;
+Result<std::vector<std::uint8_t>, PackageReadError>
+PackageCursor::ReadBlock(PackageField field, std::uint64_t length, std::uint64_t limit) {
+    if (auto fits = Fits(length, field); !fits) {
+        return fits.failure();
     }
     if (length > limit) {
-        m_error = {PackageFault::TooLarge, field, offset(), length, m_source.left(), {}};
-        m_error.limit = limit;
-        return false;
+        PackageReadError error{PackageFault::TooLarge, field, offset(), length, m_source.left(), {}};
+        error.limit = limit;
+        return error;
     }
+    std::vector<std::uint8_t> block;
     try {
         block.resize(static_cast<std::size_t>(length));
     } catch (const std::bad_alloc&) {
-        block = {};
-        m_error = {PackageFault::OutOfMemory, field, offset(), length, m_source.left(), {}};
-        return false;
+        return PackageReadError{PackageFault::OutOfMemory, field, offset(), length, m_source.left(), {}};
     }
-    return Check(m_source.Read(block), length, field);
+    if (auto read = Check(m_source.Read(block), length, field); !read) {
+        return read.failure();
+    }
+    return block;
 }
 
-bool PackageCursor::SkipBlock(PackageField field, std::uint64_t length) {
-    return Fits(length, field) && Check(m_source.Skip(length), length, field);
+Result<std::vector<std::uint8_t>, PackageReadError>
+PackageCursor::ReadText(std::size_t width, PackageField lengthField, PackageField textField) {
+    const auto length = ReadBigEndian(width, lengthField);
+    if (!length) {
+        return length.failure();
+    }
+    return ReadBlock(textField, *length, *length);
+}
+
+Status<PackageReadError> PackageCursor::SkipBlock(PackageField field, std::uint64_t length) {
+    if (auto fits = Fits(length, field); !fits) {
+        return fits;
+    }
+    return Check(m_source.Skip(length), length, field);
 }
 
 } // namespace korvel

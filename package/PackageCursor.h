@@ -6,35 +6,39 @@
 
 #include "package/PackageReadError.h"
 #include "platform/ByteSource.h"
+#include "platform/Result.h"
 
 namespace korvel {
 
 /// Reads a package's fields in file order from a ByteSource, for both package readers. Every
 /// field is checked against the bytes left before anything is read or allocated for it, a block
-/// is checked against its limit too, and a failed allocation is an error like the others. Each
-/// call answers whether it succeeded; on failure @p error says which field failed and why.
+/// is checked against its limit too, and a failed allocation is an error like the others. A call
+/// that fails says which field failed and why.
 class PackageCursor {
 public:
-    PackageCursor(ByteSource& source, PackageReadError& error);
+    explicit PackageCursor(ByteSource& source);
 
     /// Reads an unsigned big-endian number of @p width bytes (1, 2 or 4).
-    bool ReadBigEndian(std::size_t width, PackageField field, std::uint32_t& value);
-    /// Reads a block of @p length bytes into @p block, refusing one larger than @p limit.
-    bool ReadBlock(PackageField field, std::uint64_t length, std::uint64_t limit,
-                   std::vector<std::uint8_t>& block);
+    Result<std::uint32_t, PackageReadError> ReadBigEndian(std::size_t width, PackageField field);
+    /// Reads a block of @p length bytes, refusing one larger than @p limit.
+    Result<std::vector<std::uint8_t>, PackageReadError> ReadBlock(PackageField field, std::uint64_t length,
+                                                                  std::uint64_t limit);
+    /// Reads a text field: its length (@p width bytes, as ReadBigEndian), then that many bytes.
+    /// Its length field bounds it, so it has no limit of its own.
+    Result<std::vector<std::uint8_t>, PackageReadError> ReadText(std::size_t width, PackageField lengthField,
+                                                                 PackageField textField);
     /// Passes over a block of @p length bytes without reading it.
-    bool SkipBlock(PackageField field, std::uint64_t length);
+    Status<PackageReadError> SkipBlock(PackageField field, std::uint64_t length);
 
     bool AtEnd() const { return m_source.left() == 0; }
     /// Where the next field starts, from the start of the package.
     std::uint64_t offset() const { return m_nTotal - m_source.left(); }
 
 private:
-    bool Fits(std::uint64_t count, PackageField field);
-    bool Check(const IoStatus& status, std::uint64_t count, PackageField field);
+    Status<PackageReadError> Fits(std::uint64_t count, PackageField field) const;
+    Status<PackageReadError> Check(const IoStatus& status, std::uint64_t count, PackageField field) const;
 
     ByteSource& m_source;
-    PackageReadError& m_error;
     std::uint64_t m_nTotal;
 };
 

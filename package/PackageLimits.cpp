@@ -17,10 +17,10 @@ std::uint64_t PackageLimits::Of(PackageField block) const {
     }
 }
 
-std::optional<std::string> PackageLimits::Refusal(PackageField block, std::uint64_t size) const {
+Status<std::string> PackageLimits::Check(PackageField block, std::uint64_t size) const {
     const std::uint64_t limit = Of(block);
     if (size <= limit) {
-        return std::nullopt;
+        return {};
     }
     return "the " + std::string(PackageFieldName(block)) + " is " + ByteCountText(size) + ", more than the " +
            ByteCountText(limit) + " a package may hold there";

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "package/PackageReadError.h"
+#include "platform/Result.h"
 
 namespace korvel {
 
@@ -22,9 +22,9 @@ struct PackageLimits {
 
     /// The most bytes @p block (Button, Animation, Sound or Image) may hold.
     std::uint64_t Of(PackageField block) const;
-    /// Why a @p block of @p size bytes cannot be written ("the sound is 2147483692 bytes, more
-    /// than the 1073741824 bytes a package may hold there"); nothing when it fits.
-    std::optional<std::string> Refusal(PackageField block, std::uint64_t size) const;
+    /// Whether a @p block of @p size bytes fits; when it does not, why it cannot be written ("the
+    /// sound is 2147483692 bytes, more than the 1073741824 bytes a package may hold there").
+    Status<std::string> Check(PackageField block, std::uint64_t size) const;
 
     friend bool operator==(const PackageLimits&, const PackageLimits&) = default;
 };

@@ -16,19 +16,19 @@ public:
 
     IoStatus Read(std::span<std::uint8_t> out) override {
         if (out.size() > left()) {
-            return IoStatus::Failed("read past the end of the data");
+            return IoFailure("read past the end of the data");
         }
         std::copy_n(m_data.begin() + static_cast<std::ptrdiff_t>(m_nOffset), out.size(), out.begin());
         m_nOffset += out.size();
-        return IoStatus::Ok();
+        return IoStatus();
     }
 
     IoStatus Skip(std::uint64_t count) override {
         if (count > left()) {
-            return IoStatus::Failed("read past the end of the data");
+            return IoFailure("read past the end of the data");
         }
         m_nOffset += static_cast<std::size_t>(count);
-        return IoStatus::Ok();
+        return IoStatus();
     }
 
 private:

@@ -28,7 +28,7 @@ int SystemOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
 namespace {
 
 IoStatus NotRegular(const struct stat& st) {
-    return IoStatus::Failed(S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+    return IoFailure(S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -243,14 +243,14 @@ IoStatus WriteAll(int fd, std::span<const std::uint8_t> bytes, const FileWriteOp
             if (errno == EINTR) {
                 continue;
             }
-            return IoStatus::Failed(ErrnoText(errno));
+            return IoFailure(ErrnoText(errno));
         }
         if (n == 0) {
-            return IoStatus::Failed(ErrnoText(EIO));
+            return IoFailure(ErrnoText(EIO));
         }
         done += static_cast<std::size_t>(n);
     }
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 IoStatus WritePieces(int fd, std::span<const std::span<const std::uint8_t>> pieces, const FileWriteOps& ops) {
@@ -259,7 +259,7 @@ IoStatus WritePieces(int fd, std::span<const std::span<const std::uint8_t>> piec
             return status;
         }
     }
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 // What a save writes: how many bytes, and how they are written to the file open at fd.
@@ -293,7 +293,7 @@ struct Content {
                     return status;
                 }
             }
-            return IoStatus::Ok();
+            return IoStatus();
         };
         return content;
     }
@@ -321,7 +321,7 @@ IoStatus OpenTarget(const std::filesystem::path& target, const FileWriteOps& ops
             // A link to a file yet to be made: the kernel creates it where the link may lead.
             out.file.reset(ops.openat(AT_FDCWD, target.c_str(), kFlags | O_CREAT, 0666));
             if (!out.file.valid()) {
-                return IoStatus::Failed(ErrnoText(errno));
+                return IoFailure(ErrnoText(errno));
             }
             out.createdEmpty = true;
         } else if (error == ENOENT) {
@@ -330,15 +330,15 @@ IoStatus OpenTarget(const std::filesystem::path& target, const FileWriteOps& ops
                 out.folder = ".";
             }
             out.name = target.filename().string();
-            return IoStatus::Ok();
+            return IoStatus();
         } else if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
             return NotRegular(st);
         } else {
-            return IoStatus::Failed(ErrnoText(error));
+            return IoFailure(ErrnoText(error));
         }
     }
     if (::fstat(out.file.get(), &out.old) != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     if (!S_ISREG(out.old.st_mode)) {
         return NotRegular(out.old);
@@ -347,17 +347,17 @@ IoStatus OpenTarget(const std::filesystem::path& target, const FileWriteOps& ops
     // only other users are refused here; for them the open above normally refused already,
     // but some file systems (FUSE, network shares) leave permissions to the server.
     if (::geteuid() != 0 && (out.old.st_mode & 0222) == 0) {
-        return IoStatus::Failed(ErrnoText(EACCES));
+        return IoFailure(ErrnoText(EACCES));
     }
     const std::unique_ptr<char, void (*)(void*)> real(::realpath(target.c_str(), nullptr), std::free);
     struct stat resolved {};
     if (!real || ::stat(real.get(), &resolved) != 0 || !SameFile(resolved, out.old)) {
-        return IoStatus::Failed("the file was moved while it was being saved");
+        return IoFailure("the file was moved while it was being saved");
     }
     const std::filesystem::path path(real.get());
     out.folder = path.parent_path();
     out.name = path.filename().string();
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 // A replacement must keep the file's owner and group: only root may give a file away, and a
@@ -384,19 +384,19 @@ IoStatus WriteInPlace(int fd, const Content& content, const FileWriteOps& ops,
     const auto total = static_cast<off_t>(content.size);
     if (total > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, total) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     } // other failures only mean the file system cannot reserve space ahead
     if (::lseek(fd, 0, SEEK_SET) != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     if (auto status = content.write(fd, ops); !status) {
         return status;
     }
     if (::ftruncate(fd, total) != 0 || ops.fsync(fd) != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     saved = FileIdentity::OfOpenFile(fd);
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 IoStatus Write(const std::filesystem::path& target, const Content& content, SaveIdentity* identity,
@@ -408,7 +408,7 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
     const bool existed = t.file.valid() && !t.createdEmpty;
     const FileIdentity* expected = identity && identity->expected ? &*identity->expected : nullptr;
     if (expected && existed && FileIdentity::FromStat(t.old) != *expected) {
-        return IoStatus::ChangedOnDisk();
+        return IoFailure::ChangedOnDisk();
     }
     // A failed save must not leave behind the empty file it made through a link.
     struct RemoveCreated {
@@ -426,7 +426,7 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
 
     UniqueFd dir(ops.openat(AT_FDCWD, t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (!dir.valid()) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     RemoveStaleTemporaries(dir.get(), ops);
 
@@ -441,7 +441,7 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
             inPlace = t.file.valid();
         }
         if (error != 0 && !inPlace) {
-            return IoStatus::Failed(ErrnoText(error));
+            return IoFailure(ErrnoText(error));
         }
     }
     if (!inPlace && t.file.valid() && !KeepOwnership(temp.fd(), t.old)) {
@@ -461,17 +461,17 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
     // After fchown, which clears the set-id bits.
     const mode_t mode = t.file.valid() ? t.old.st_mode & 07777 : DefaultMode();
     if (::fchmod(temp.fd(), mode) != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     if (auto status = content.write(temp.fd(), ops); !status) {
         return status;
     }
     if (ops.fsync(temp.fd()) != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     saved = FileIdentity::OfOpenFile(temp.fd());
     if (temp.close() != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     if (expected) {
         // Someone may have replaced the file while we wrote: ask rather than overwrite. (The
@@ -479,7 +479,7 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
         struct stat now {};
         if (::fstatat(dir.get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             FileIdentity::FromStat(now) != *expected && !(t.createdEmpty && SameFile(now, t.old))) {
-            return IoStatus::ChangedOnDisk();
+            return IoFailure::ChangedOnDisk();
         }
     }
     // Named as late as possible, so that a kill between naming and renaming, the one moment
@@ -488,11 +488,11 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
     // happens when we close it, not inside the rename.
     const std::string to = (t.folder / t.name).string();
     if (const int error = temp.giveName(); error != 0) {
-        return IoStatus::Failed(ErrnoText(error));
+        return IoFailure(ErrnoText(error));
     }
     const std::string from = (t.folder / temp.name()).string();
     if (ops.rename(from.c_str(), to.c_str()) != 0) {
-        return IoStatus::Failed(ErrnoText(errno));
+        return IoFailure(ErrnoText(errno));
     }
     temp.consumed();
     removeCreated.done = true;
@@ -502,7 +502,7 @@ IoStatus Write(const std::filesystem::path& target, const Content& content, Save
     if (identity) {
         identity->saved = saved;
     }
-    return IoStatus::Ok();
+    return IoStatus();
 }
 
 } // namespace

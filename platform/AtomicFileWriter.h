@@ -29,7 +29,7 @@ struct FileWriteOps {
 /// What a document knows about the file it read, for a save that must not overwrite someone
 /// else's changes, and what it should remember after the save.
 struct SaveIdentity {
-    /// When set, the save writes nothing and returns IoStatus::ChangedOnDisk() if the target is
+    /// When set, the save writes nothing and returns IoFailure::ChangedOnDisk() if the target is
     /// no longer this file at the moment before it would be replaced. A target that has been
     /// removed meanwhile is no conflict: there is nothing on disk to lose.
     std::optional<FileIdentity> expected;

@@ -25,107 +25,87 @@ const char* const kNoMemoryText = "there is not enough memory to read it";
 
 } // namespace
 
-OpenedFile OpenRegularFile(const std::filesystem::path& path) {
-    OpenedFile file;
+Result<OpenedFile, IoFailure> OpenRegularFile(const std::filesystem::path& path) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
-        file.status = IoStatus::Failed(ErrnoText(errno));
-        return file;
+        return IoFailure(ErrnoText(errno));
     }
     if (S_ISDIR(before.st_mode)) {
-        file.status = IoStatus::Failed("it is a folder, not a file");
-        return file;
+        return IoFailure("it is a folder, not a file");
     }
     if (!S_ISREG(before.st_mode)) {
-        file.status = IoStatus::Failed("not a regular file");
-        return file;
+        return IoFailure("not a regular file");
     }
     // O_NONBLOCK keeps open() from hanging should the path be swapped for a FIFO after the check.
+    OpenedFile file;
     file.fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.fd.valid()) {
-        file.status = IoStatus::Failed(ErrnoText(errno));
-        return file;
+        return IoFailure(ErrnoText(errno));
     }
     struct stat st {};
     if (::fstat(file.fd.get(), &st) != 0) {
-        file.status = IoStatus::Failed(ErrnoText(errno));
-        file.fd.reset();
-        return file;
+        return IoFailure(ErrnoText(errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        file.status = IoStatus::Failed("not a regular file");
-        file.fd.reset();
-        return file;
+        return IoFailure("not a regular file");
     }
     file.size = static_cast<std::uint64_t>(st.st_size);
     return file;
 }
 
 FileReadResult ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    const OpenedFile file = OpenRegularFile(path);
-    if (!file.status) {
-        FileReadResult result;
-        result.status = file.status;
-        return result;
+    const auto file = OpenRegularFile(path);
+    if (!file) {
+        return file.failure();
     }
-    return ReadOpenedFile(file, maxBytes);
+    return ReadOpenedFile(*file, maxBytes);
 }
 
 FileReadResult ReadOpenedFile(const OpenedFile& file, std::uint64_t maxBytes) {
-    FileReadResult result;
     if (file.size > maxBytes) {
-        result.status = IoStatus::Failed(SizeLimitText(maxBytes));
-        return result;
+        return IoFailure(SizeLimitText(maxBytes));
     }
     // A file may be as large as the limit allows, and more than there is memory for: that is a
     // reason like any other, not the end of the program.
+    std::vector<std::uint8_t> bytes;
     try {
-        result.bytes.resize(static_cast<std::size_t>(file.size));
+        bytes.resize(static_cast<std::size_t>(file.size));
     } catch (const std::bad_alloc&) {
-        result.bytes = {};
-        result.status = IoStatus::Failed(kNoMemoryText);
-        return result;
+        return IoFailure(kNoMemoryText);
     }
-    result.status = ReadFileRange(file.fd.get(), 0, result.bytes);
-    if (!result.status) {
-        result.bytes.clear();
+    if (const IoStatus read = ReadFileRange(file.fd.get(), 0, bytes); !read) {
+        return read.failure();
     }
-    return result;
+    return bytes;
 }
 
 FileReadResult ReadWholeStream(int fd, std::uint64_t maxBytes) {
-    FileReadResult result;
+    std::vector<std::uint8_t> bytes;
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (;;) {
-        const std::size_t done = result.bytes.size();
+        const std::size_t done = bytes.size();
         if (done > maxBytes) {
-            result.bytes.clear();
-            result.status = IoStatus::Failed(SizeLimitText(maxBytes));
-            return result;
+            return IoFailure(SizeLimitText(maxBytes));
         }
         // One byte past the limit is enough to know the input is too large.
         const std::size_t room =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, maxBytes - done + 1));
         try {
-            result.bytes.resize(done + room);
+            bytes.resize(done + room);
         } catch (const std::bad_alloc&) {
-            result.bytes = {};
-            result.status = IoStatus::Failed(kNoMemoryText);
-            return result;
+            return IoFailure(kNoMemoryText);
         }
-        const ssize_t n = ::read(fd, result.bytes.data() + done, room);
+        const ssize_t n = ::read(fd, bytes.data() + done, room);
         if (n < 0) {
             if (errno == EINTR) {
-                result.bytes.resize(done);
+                bytes.resize(done);
                 continue;
             }
-            result.status = IoStatus::Failed(ErrnoText(errno));
-            result.bytes.clear();
-            return result;
+            return IoFailure(ErrnoText(errno));
         }
-        result.bytes.resize(done + static_cast<std::size_t>(n));
+        bytes.resize(done + static_cast<std::size_t>(n));
         if (n == 0) {
-            return result;
+            return bytes;
         }
     }
 }
@@ -139,14 +119,14 @@ IoStatus ReadFileRange(int fd, std::uint64_t offset, std::span<std::uint8_t> out
             if (errno == EINTR) {
                 continue;
             }
-            return IoStatus::Failed(ErrnoText(errno));
+            return IoFailure(ErrnoText(errno));
         }
         if (n == 0) {
-            return IoStatus::Failed("the file shrank while it was read");
+            return IoFailure("the file shrank while it was read");
         }
         done += static_cast<std::size_t>(n);
     }
-    return IoStatus::Ok();
+    return {};
 }
 
 } // namespace korvel

@@ -58,11 +58,10 @@ Loaded LoadLibrary() {
 
 } // namespace
 
-const SdlAudioLibrary* SdlAudioLibrary::Load(std::string& error) {
+Result<const SdlAudioLibrary*, std::string> SdlAudioLibrary::Load() {
     static const Loaded loaded = LoadLibrary();
     if (!loaded.error.empty()) {
-        error = loaded.error;
-        return nullptr;
+        return loaded.error;
     }
     return &loaded.library;
 }

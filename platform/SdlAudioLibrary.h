@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include "platform/Result.h"
+
 namespace korvel {
 
 /// The part of SDL that the sound player uses, loaded with dlopen the first time a sound is
@@ -12,9 +14,9 @@ namespace korvel {
 /// types; the functions are looked up by name in SDL's runtime library. Once loaded it stays
 /// loaded for the life of the process.
 struct SdlAudioLibrary {
-    /// The loaded library, or null with @p error saying why (no SDL installed, a function
-    /// missing). Loads it on the first call; safe to call from any thread.
-    static const SdlAudioLibrary* Load(std::string& error);
+    /// The loaded library, or why it cannot be had (no SDL installed, a function missing).
+    /// Loads it on the first call; safe to call from any thread.
+    static Result<const SdlAudioLibrary*, std::string> Load();
 
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_SetHint) SetHint = nullptr;

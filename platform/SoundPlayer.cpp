@@ -44,8 +44,7 @@ constexpr auto kServerLatency = std::chrono::milliseconds(50);
 
 // SDL's functions; only called once Start has loaded the library.
 const SdlAudioLibrary& Sdl() {
-    std::string unused;
-    return *SdlAudioLibrary::Load(unused);
+    return **SdlAudioLibrary::Load();
 }
 
 struct WavFree {
@@ -105,9 +104,9 @@ std::optional<DecodedWav> DecodeWav(std::span<const std::uint8_t> wavFile, Sound
         return std::nullopt;
     }
     // SDL is loaded with the first sound; without it nothing can be decoded or played.
-    if (std::string missing; SdlAudioLibrary::Load(missing) == nullptr) {
+    if (const auto sdl = SdlAudioLibrary::Load(); !sdl) {
         start.result = SoundResult::NoDevice;
-        start.detail = missing;
+        start.detail = sdl.failure();
         return std::nullopt;
     }
     DecodedWav wav;
@@ -210,7 +209,7 @@ SoundStart SoundPlayer::CheckFile(const OpenedFile& file) {
     }
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(file.size, kWholeCheckBytes));
     if (const IoStatus read = ReadFileRange(file.fd.get(), 0, head); !read) {
-        check.detail = read.reason();
+        check.detail = read.failure().reason();
         return check;
     }
     if (file.size <= kWholeCheckBytes) {

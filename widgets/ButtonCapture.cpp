@@ -59,7 +59,7 @@ std::vector<std::uint8_t> ButtonCapture::CaptureThroughTemporaryFile(QWidget* wi
         return {};
     }
     FileReadResult read = ReadRegularFile(FileNameToPath(file.fileName()), kMaxPartFileSize);
-    return read.status ? std::move(read.bytes) : std::vector<std::uint8_t>{};
+    return read ? std::move(*read) : std::vector<std::uint8_t>{};
 }
 
 int ButtonCapture::WriteBmpFile(const QString& path, const std::vector<std::uint8_t>& block) {

@@ -19,17 +19,18 @@ PickedFile PickedFile::Read(const std::filesystem::path& path) {
     PickedFile file;
     file.path = path;
     FileReadResult read = ReadRegularFile(path, kMaxPartFileSize);
-    if (!read.status) {
-        file.problem = PickProblem{PickProblem::Kind::Unreadable,
-                                   "The file " + path.native() + " could not be read.", read.status.reason()};
+    if (!read) {
+        file.status =
+            PickProblem{PickProblem::Kind::Unreadable, "The file " + path.native() + " could not be read.",
+                        read.failure().reason()};
         return file;
     }
-    file.bytes = std::move(read.bytes);
+    file.bytes = std::move(*read);
     return file;
 }
 
 void PickedFile::Refuse(std::string_view what) {
-    problem =
+    status =
         PickProblem{PickProblem::Kind::Refused, "The file " + path.native() + " " + std::string(what), {}};
     bytes.clear();
 }

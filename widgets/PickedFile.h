@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Result.h"
 
 namespace korvel {
 
@@ -31,9 +32,9 @@ struct PickProblem {
 struct PickedFile {
     std::filesystem::path path;
     std::vector<std::uint8_t> bytes;
-    std::optional<PickProblem> problem; ///< set when the file did not become the part
+    Status<PickProblem> status; ///< a failure when the file did not become the part
 
-    explicit operator bool() const { return !problem; }
+    explicit operator bool() const { return status.ok(); }
 
     /// Reads @p path; a file that cannot be read gives "The file PATH could not be read." and why.
     static PickedFile Read(const std::filesystem::path& path);

@@ -46,13 +46,13 @@ TEST(GestureWindows, SaveProposesTheTitleAndThenWritesBackWithoutAsking) {
     EXPECT_EQ(h.app().RecentFiles().Paths()[0], path);
     const auto saved = ReadGesturePackageFile(path);
     ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(saved.parse.package->tagLine, "tag");
+    EXPECT_EQ(saved->package.tagLine, "tag");
 
     doc->SetTagLine("again");
     doc->SetModifiedFlag(true);
     doc->OnFileSave();
     EXPECT_EQ(h.prompts.dialogDefaults.size(), 2) << "a saved gesture writes back to its file";
-    EXPECT_EQ(ReadGesturePackageFile(path).parse.package->tagLine, "again");
+    EXPECT_EQ(ReadGesturePackageFile(path)->package.tagLine, "again");
 }
 
 TEST(GestureWindows, AnOpenedPackageFillsItsViewAndIsNotModified) {

@@ -313,8 +313,8 @@ TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
     EXPECT_NE(text.out.find("wrote " + package + "\n"), std::string::npos);
     const auto read = ReadGesturePackageFile(package);
     ASSERT_TRUE(read.ok());
-    EXPECT_EQ(read.parse.package->animation, test::ReadBytes(dir / "a.gif"));
-    EXPECT_EQ(read.parse.package->sound, test::ReadBytes(dir / "s.wav"));
+    EXPECT_EQ(read->package.animation, test::ReadBytes(dir / "a.gif"));
+    EXPECT_EQ(read->package.sound, test::ReadBytes(dir / "s.wav"));
 
     std::filesystem::remove(package);
     const ToolRun json =
@@ -338,7 +338,7 @@ TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
                                    Media("tone-s16.wav"), "--tag", "t", package});
     ASSERT_EQ(plain.code, 0) << plain.err;
     EXPECT_TRUE(JsonLine(plain.out)["conversions"].toArray().isEmpty());
-    EXPECT_EQ(ReadGesturePackageFile(package).parse.package->sound, test::ReadBytes(Media("tone-s16.wav")));
+    EXPECT_EQ(ReadGesturePackageFile(package)->package.sound, test::ReadBytes(Media("tone-s16.wav")));
 
     // A GIF beyond a bound given is converted as convert converts it; within, it is stored as it is.
     for (const char* side : {"32", "64"}) {
@@ -348,7 +348,7 @@ TEST(PackCommandMedia, PacksAClipAndAnMp3AsConvertMakesThem) {
             RunTool({"pack", "--max-side", side, "--button", button, "--animation", Gif("transparent.gif"),
                      "--sound", Media("tone-s16.wav"), "--tag", "t", package});
         ASSERT_EQ(gif.code, 0) << gif.err;
-        const Bytes stored = ReadGesturePackageFile(package).parse.package->animation;
+        const Bytes stored = ReadGesturePackageFile(package)->package.animation;
         if (std::string(side) == "64") {
             EXPECT_EQ(gif.out, "wrote " + package + "\n");
             EXPECT_EQ(stored, test::Fixture("animations/transparent.gif"));

@@ -359,7 +359,7 @@ TEST_F(KorvelToolTest, PackTakesAClipsOrAnimationsFirstPictureAsTheButton) {
         ASSERT_EQ(text.code, 0) << text.err;
         EXPECT_EQ(text.out,
                   (c.remark.empty() ? "" : c.button + ": " + c.remark + "\n") + "wrote " + out + "\n");
-        EXPECT_EQ(ReadGesturePackageFile(out).parse.package->button.size(), 1334u);
+        EXPECT_EQ(ReadGesturePackageFile(out)->package.button.size(), 1334u);
 
         std::filesystem::remove(out);
         const auto json = RunTool(

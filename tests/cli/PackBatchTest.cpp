@@ -127,12 +127,12 @@ TEST_F(PackBatchTest, MakesThePackagesASinglePackMakes) {
     const PackageFileReadResult batch = ReadGesturePackageFile(m_dir / "batch.zrb");
     const PackageFileReadResult alone = ReadGesturePackageFile(m_dir / "single.zrb");
     ASSERT_TRUE(batch.ok() && alone.ok());
-    EXPECT_EQ(batch.parse.package->button.size(), 1334u);
-    EXPECT_EQ(batch.parse.package->button, alone.parse.package->button);
-    EXPECT_EQ(batch.parse.package->animation, alone.parse.package->animation);
-    EXPECT_EQ(batch.parse.package->sound, alone.parse.package->sound);
-    EXPECT_EQ(batch.parse.package->tagLine, "Caf\xE9 time");
-    EXPECT_EQ(batch.parse.package->tagLine, alone.parse.package->tagLine);
+    EXPECT_EQ(batch->package.button.size(), 1334u);
+    EXPECT_EQ(batch->package.button, alone->package.button);
+    EXPECT_EQ(batch->package.animation, alone->package.animation);
+    EXPECT_EQ(batch->package.sound, alone->package.sound);
+    EXPECT_EQ(batch->package.tagLine, "Caf\xE9 time");
+    EXPECT_EQ(batch->package.tagLine, alone->package.tagLine);
 }
 
 // A job that converted a part says so under its line, one change a line, in the words and the

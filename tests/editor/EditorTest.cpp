@@ -101,7 +101,7 @@ TEST(Editor, APickedButtonPictureIsCapturedOnceAfterHalfASecond) {
                              out, err),
               0)
         << err.str();
-    EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->Button());
+    EXPECT_EQ(ReadGesturePackageFile(package)->package.button, e.doc->Button());
 }
 
 // A clip picked as the button picture becomes its first picture on the button, captured as any
@@ -144,7 +144,7 @@ TEST(Editor, AClipAsTheButtonPictureIsItsFirstPictureAndTheStatusBarSaysSo) {
                                  out, err),
                   0)
             << err.str();
-        EXPECT_EQ(ReadGesturePackageFile(package).parse.package->button, e.doc->Button());
+        EXPECT_EQ(ReadGesturePackageFile(package)->package.button, e.doc->Button());
     }
     // A picture shown as it is says nothing.
     e.h.app().MainFrame()->statusBar()->clearMessage();
@@ -164,9 +164,9 @@ TEST(Editor, SavingRunsAPendingCaptureFirst) {
     EXPECT_TRUE(e.h.prompts.Texts().isEmpty()) << e.h.prompts.Texts().join(", ").toStdString();
     const auto saved = ReadGesturePackageFile(path);
     ASSERT_TRUE(saved.ok());
-    EXPECT_EQ(saved.parse.package->button.size(), 1334u);
-    EXPECT_EQ(saved.parse.package->animation, test::Fixture("animations/offsets.gif"));
-    EXPECT_EQ(saved.parse.package->sound, test::Fixture("sounds/pcm16-mono-22050.wav"));
+    EXPECT_EQ(saved->package.button.size(), 1334u);
+    EXPECT_EQ(saved->package.animation, test::Fixture("animations/offsets.gif"));
+    EXPECT_EQ(saved->package.sound, test::Fixture("sounds/pcm16-mono-22050.wav"));
 }
 
 TEST(Editor, APickedAnimationIsPlacedAndSizesTheWindow) {

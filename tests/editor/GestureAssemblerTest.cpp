@@ -54,13 +54,13 @@ TEST(GestureAssembler, APickedFileBecomesItsPartOrIsRefused) {
         Assembler a;
         const PickedFile file = a.assembler.Take(c.part, c.path);
         if (!c.refused) {
-            ASSERT_TRUE(file) << file.problem->Line();
+            ASSERT_TRUE(file) << file.status.failure().Line();
             EXPECT_EQ(file.bytes, test::ReadBytes(c.path)) << "the part is the file as picked";
             continue;
         }
         ASSERT_FALSE(file);
-        EXPECT_EQ(file.problem->kind, *c.refused);
-        EXPECT_EQ(file.problem->message, c.message);
+        EXPECT_EQ(file.status.failure().kind, *c.refused);
+        EXPECT_EQ(file.status.failure().message, c.message);
         EXPECT_TRUE(file.bytes.empty());
     }
 }
@@ -114,8 +114,9 @@ TEST(GestureAssembler, AButtonPictureThatDoesNotDecodeIsTakenByTheFormAndRefused
         EXPECT_EQ(bool(file), c.taken);
         EXPECT_TRUE(preview.HasPicture());
         if (!c.taken) {
-            EXPECT_EQ(file.problem->kind, Kind::Refused);
-            EXPECT_EQ(file.problem->message, "The file " + text + " is not a picture that can be shown.");
+            EXPECT_EQ(file.status.failure().kind, Kind::Refused);
+            EXPECT_EQ(file.status.failure().message,
+                      "The file " + text + " is not a picture that can be shown.");
         }
     }
     // Showing answers whether the picture decoded.

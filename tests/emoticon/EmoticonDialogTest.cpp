@@ -69,9 +69,9 @@ TEST(EmoticonCreator, CompilesTheCapturedImageAndTheText) {
     const auto bytes = test::ReadBytes(path.toStdString());
     ASSERT_EQ(bytes.size(), 1340u);
     const auto parsed = ParseEmoticonPackage(bytes);
-    ASSERT_TRUE(parsed.package);
-    EXPECT_EQ(parsed.package->text, "A");
-    EXPECT_EQ(parsed.package->image, creator.m_pImage);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed->package.text, "A");
+    EXPECT_EQ(parsed->package.image, creator.m_pImage);
 
     // korvel emoticon gives the same image for the same picture.
     std::ostringstream out, err;

@@ -32,14 +32,14 @@ TEST(EmoticonPackage, LaysOutTextLengthTextImageLengthAndImage) {
 TEST(EmoticonPackage, ReadsBackAndRefusesLengthsPastTheEnd) {
     const auto bytes = *SerializeEmoticonPackage({"Hi \xE9", Bytes(20, 9)});
     const auto parsed = ParseEmoticonPackage(bytes);
-    ASSERT_TRUE(parsed.package) << parsed.error.Describe();
-    EXPECT_EQ(parsed.package->text, "Hi \xE9");
-    EXPECT_EQ(parsed.package->image, Bytes(20, 9));
+    ASSERT_TRUE(parsed.ok()) << parsed.failure().Describe();
+    EXPECT_EQ(parsed->package.text, "Hi \xE9");
+    EXPECT_EQ(parsed->package.image, Bytes(20, 9));
     for (std::size_t cut : {0u, 3u, 6u, 10u, 28u}) {
         const Bytes shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(ParseEmoticonPackage(shorter).package) << cut;
+        EXPECT_FALSE(ParseEmoticonPackage(shorter).ok()) << cut;
     }
-    EXPECT_EQ(ParseEmoticonPackage(Bytes(bytes.begin(), bytes.begin() + 10)).error.Describe(),
+    EXPECT_EQ(ParseEmoticonPackage(Bytes(bytes.begin(), bytes.begin() + 10)).failure().Describe(),
               "the image at offset 9 claims 20 bytes, but only 1 byte is left in the file");
 }
 
@@ -47,27 +47,27 @@ TEST(EmoticonPackage, ReadsBackAndRefusesLengthsPastTheEnd) {
 // inspecting a sparse 100 GB file claiming 4 GiB costs nothing.
 TEST(EmoticonPackage, ImagesAboveTheLimitAreRefusedAndTheSummaryPassesOverThem) {
     const auto bytes = *SerializeEmoticonPackage({"Hi", Bytes(20, 9)});
-    EXPECT_TRUE(ParseEmoticonPackage(bytes, {20, 1}).package);
+    EXPECT_TRUE(ParseEmoticonPackage(bytes, {20, 1}).ok());
     const auto refused = ParseEmoticonPackage(bytes, {19, 1});
-    ASSERT_FALSE(refused.package);
-    EXPECT_EQ(refused.error.fault, PackageFault::TooLarge);
-    EXPECT_EQ(refused.error.field, PackageField::Image);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().fault, PackageFault::TooLarge);
+    EXPECT_EQ(refused.failure().field, PackageField::Image);
 
     test::TempDir dir;
     const auto path = dir / "sparse.zrk";
     test::WriteBytes(path, {2, 'H', 'i', 0xFF, 0xFF, 0xFF, 0xFF});
     ASSERT_EQ(::truncate(path.c_str(), off_t(100) << 30), 0);
     const auto summary = SummarizeEmoticonPackageFile(path);
-    ASSERT_TRUE(summary.ok()) << summary.Reason();
-    EXPECT_EQ(summary.parse.package->text, "Hi");
-    EXPECT_EQ(summary.parse.imageSize, 0xFFFFFFFFu);
+    ASSERT_TRUE(summary.ok()) << summary.failure().Describe();
+    EXPECT_EQ(summary->package.text, "Hi");
+    EXPECT_EQ(summary->imageSize, 0xFFFFFFFFu);
     const auto whole = ReadEmoticonPackageFile(path);
     ASSERT_FALSE(whole.ok());
-    EXPECT_EQ(whole.parse.error.fault, PackageFault::TooLarge);
+    EXPECT_EQ(whole.failure().layout().fault, PackageFault::TooLarge);
 
     // The writer refuses what the reader would: nothing is written.
     const auto refusedWrite = WriteEmoticonPackageFile(dir / "big.zrk", {"Hi", Bytes(20, 9)}, {}, {19, 1});
-    EXPECT_EQ(refusedWrite.reason(),
+    EXPECT_EQ(refusedWrite.failure().reason(),
               "the image is 20 bytes, more than the 19 bytes a package may hold there");
     EXPECT_FALSE(std::filesystem::exists(dir / "big.zrk"));
     EXPECT_TRUE(WriteEmoticonPackageFile(dir / "big.zrk", {"Hi", Bytes(20, 9)}, {}, {20, 1}));
@@ -109,12 +109,12 @@ TEST(EmoticonPackage, SaysWhichFieldDoesNotFitAndHowManyBytesAreLeft) {
     };
     for (const auto& c : cases) {
         const auto parsed = ParseEmoticonPackage(c.bytes);
-        EXPECT_FALSE(parsed.package) << c.text;
-        EXPECT_EQ(parsed.error.field, c.field) << c.text;
-        EXPECT_EQ(parsed.error.offset, c.offset) << c.text;
-        EXPECT_EQ(parsed.error.needed, c.needed) << c.text;
-        EXPECT_EQ(parsed.error.left, c.left) << c.text;
-        EXPECT_EQ(parsed.error.Describe(), c.text);
+        EXPECT_FALSE(parsed.ok()) << c.text;
+        EXPECT_EQ(parsed.failure().field, c.field) << c.text;
+        EXPECT_EQ(parsed.failure().offset, c.offset) << c.text;
+        EXPECT_EQ(parsed.failure().needed, c.needed) << c.text;
+        EXPECT_EQ(parsed.failure().left, c.left) << c.text;
+        EXPECT_EQ(parsed.failure().Describe(), c.text);
     }
 }
 
@@ -134,7 +134,9 @@ TEST(EmoticonPackage, LayoutProblemsNameTheFaultyPart) {
         {255, 0x100000000ull, "the image is 4 GiB or larger"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EmoticonLayoutProblem(c.text, c.image), c.problem) << c.text << " + " << c.image;
+        const auto layout = CheckEmoticonLayout(c.text, c.image);
+        EXPECT_EQ(layout ? std::nullopt : std::optional(layout.failure()), c.problem)
+            << c.text << " + " << c.image;
     }
 }
 

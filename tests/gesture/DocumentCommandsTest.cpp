@@ -17,7 +17,7 @@ TEST(DocumentCommands, ThePartsAreWrittenOutExactlyAsStored) {
     LoneDocument h;
     const std::string path = test::WriteSamplePackage(h.dir / "parts.zrb");
     ASSERT_TRUE(h.doc.OnOpenDocument(path));
-    const auto stored = *ReadGesturePackageFile(path).parse.package;
+    const auto stored = ReadGesturePackageFile(path)->package;
     test::WriteBytes(h.dir / "a.gif", std::vector<std::uint8_t>(100000, 7)); // replaced completely
     h.prompts.files = {h.Path("b.bmp"), h.Path("a.gif"), h.Path("s.wav")};
     EXPECT_TRUE(h.doc.OnCommand(ID_FILE_SAVEBUTTON));

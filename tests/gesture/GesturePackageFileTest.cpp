@@ -29,9 +29,9 @@ TEST(GesturePackageFile, WritesAndReadsBackAPackage) {
     const auto path = dir / "g.zrb";
     ASSERT_TRUE(WriteGesturePackageFile(path, Sample(1), Guid{}));
     const auto read = ReadGesturePackageFile(path);
-    ASSERT_TRUE(read.ok()) << read.Reason();
-    EXPECT_EQ(read.parse.package->animation, Sample(1).animation);
-    EXPECT_EQ(read.parse.package->tagLine, "tag");
+    ASSERT_TRUE(read.ok()) << read.failure().Describe();
+    EXPECT_EQ(read->package.animation, Sample(1).animation);
+    EXPECT_EQ(read->package.tagLine, "tag");
 }
 
 TEST(GesturePackageFile, SavingOverAPackageReplacesItCompletely) {
@@ -57,7 +57,7 @@ TEST(GesturePackageFile, AFailedSaveKeepsTheOldPackageAndSaysWhy) {
     const auto status =
         WriteGesturePackageFile(path, Sample(2), Guid{}, FileWriteOps{DiskFull, ::fsync, ::rename});
     EXPECT_FALSE(status);
-    EXPECT_EQ(status.reason(), "No space left on device");
+    EXPECT_EQ(status.failure().reason(), "No space left on device");
     EXPECT_EQ(ReadBytes(path), before);
 }
 
@@ -82,12 +82,12 @@ TEST(GesturePackageFile, ABlockBeyondTheReadersLimitsIsNotWritten) {
         package.sound.resize(c.limits.mediaBytes); // within; only the animation may be beyond
         const auto status = WriteGesturePackageFile(path, package, Guid{}, {}, c.limits);
         if (!*c.reason) {
-            EXPECT_TRUE(status) << status.reason();
+            EXPECT_TRUE(status) << status.failure().reason();
             EXPECT_TRUE(ReadGesturePackageFile(path, c.limits).ok());
             continue;
         }
         EXPECT_FALSE(status);
-        EXPECT_EQ(status.reason(), c.reason);
+        EXPECT_EQ(status.failure().reason(), c.reason);
         EXPECT_EQ(ReadBytes(path), before);
     }
     const Bytes written = ReadBytes(path);
@@ -95,7 +95,8 @@ TEST(GesturePackageFile, ABlockBeyondTheReadersLimitsIsNotWritten) {
     loud.sound.resize(3001);
     SaveIdentity identity;
     const auto status = WriteGesturePackageFile(path, loud, Guid{}, identity, {}, {1334, 3000});
-    EXPECT_EQ(status.reason(), "the sound is 3001 bytes, more than the 3000 bytes a package may hold there");
+    EXPECT_EQ(status.failure().reason(),
+              "the sound is 3001 bytes, more than the 3000 bytes a package may hold there");
     EXPECT_EQ(ReadBytes(path), written);
 }
 
@@ -104,15 +105,15 @@ TEST(GesturePackageFile, ReadingReportsFileProblemsAndLayoutProblemsAlike) {
     ASSERT_EQ(::mkfifo((dir / "pipe.zrb").c_str(), 0600), 0);
     const auto fifo = ReadGesturePackageFile(dir / "pipe.zrb"); // must not block
     EXPECT_FALSE(fifo.ok());
-    EXPECT_EQ(fifo.Reason(), "not a regular file");
+    EXPECT_EQ(fifo.failure().Describe(), "not a regular file");
 
     Bytes bytes = *SerializeGesturePackage(Sample(1), Guid{});
     bytes.resize(1000);
     test::WriteBytes(dir / "cut.zrb", bytes);
     const auto cut = ReadGesturePackageFile(dir / "cut.zrb");
     EXPECT_FALSE(cut.ok());
-    EXPECT_EQ(cut.Reason(), ParseGesturePackage(bytes).error.Describe());
-    EXPECT_EQ(cut.parse.error.field, PackageField::Button);
+    EXPECT_EQ(cut.failure().Describe(), ParseGesturePackage(bytes).failure().Describe());
+    EXPECT_EQ(cut.failure().layout().field, PackageField::Button);
 }
 
 // A package whose blocks claim gigabytes that a sparse file really has: the full read refuses
@@ -135,20 +136,20 @@ TEST(GesturePackageFile, SparseGiantBlocksAreRefusedOrPassedOverNeverAllocated) 
     }
     const auto whole = ReadGesturePackageFile(path);
     ASSERT_FALSE(whole.ok());
-    EXPECT_EQ(whole.parse.error.fault, PackageFault::TooLarge);
-    EXPECT_EQ(whole.parse.error.field, PackageField::Animation);
-    EXPECT_EQ(whole.Reason(),
+    EXPECT_EQ(whole.failure().layout().fault, PackageFault::TooLarge);
+    EXPECT_EQ(whole.failure().layout().field, PackageField::Animation);
+    EXPECT_EQ(whole.failure().Describe(),
               "the animation at offset 1381 is too large: it claims 4026531840 bytes, more than "
               "the 1073741824 bytes a package may hold there");
 
     const auto summary = SummarizeGesturePackageFile(path);
-    ASSERT_TRUE(summary.ok()) << summary.Reason();
-    EXPECT_EQ(summary.parse.sizes.animation, kGiant);
-    EXPECT_EQ(summary.parse.sizes.sound, 0xFFFFFFFFu);
+    ASSERT_TRUE(summary.ok()) << summary.failure().Describe();
+    EXPECT_EQ(summary->sizes.animation, kGiant);
+    EXPECT_EQ(summary->sizes.sound, 0xFFFFFFFFu);
 
     const auto preview = PreviewGesturePackageFile(path);
-    ASSERT_TRUE(preview.ok()) << preview.Reason();
-    EXPECT_EQ(preview.parse.package->button, Sample(1).button);
+    ASSERT_TRUE(preview.ok()) << preview.failure().Describe();
+    EXPECT_EQ(preview->package.button, Sample(1).button);
 }
 
 } // namespace

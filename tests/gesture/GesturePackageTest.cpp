@@ -110,12 +110,12 @@ TEST(GesturePackageReader, ReadsWhatTheWriterWrote) {
     package.sound = {'R', 'I', 'F', 'F', 0xFF};
     package.tagLine = "caf\xE9 \x81\x8D\x8F\x90\x9D"; // every byte survives, defined or not
     const auto parsed = ParseGesturePackage(*SerializeGesturePackage(package, Guid{}));
-    ASSERT_TRUE(parsed.package) << parsed.error.Describe();
-    EXPECT_EQ(parsed.package->button, package.button);
-    EXPECT_EQ(parsed.package->animation, package.animation);
-    EXPECT_EQ(parsed.package->sound, package.sound);
-    EXPECT_EQ(parsed.package->tagLine, package.tagLine);
-    EXPECT_EQ(parsed.identifier, "{0-0-0-00-000000}");
+    ASSERT_TRUE(parsed.ok()) << parsed.failure().Describe();
+    EXPECT_EQ(parsed->package.button, package.button);
+    EXPECT_EQ(parsed->package.animation, package.animation);
+    EXPECT_EQ(parsed->package.sound, package.sound);
+    EXPECT_EQ(parsed->package.tagLine, package.tagLine);
+    EXPECT_EQ(parsed->identifier, "{0-0-0-00-000000}");
 }
 
 // A block above its limit is refused before it is allocated; one at its limit is read.
@@ -136,31 +136,31 @@ TEST(GesturePackageReader, RefusesBlocksAboveTheirLimits) {
     for (const auto& c : cases) {
         const auto parsed = ParseGesturePackage(bytes, c.limits);
         if (!c.refused) {
-            EXPECT_TRUE(parsed.package) << parsed.error.Describe();
+            EXPECT_TRUE(parsed.ok()) << parsed.failure().Describe();
             continue;
         }
-        ASSERT_FALSE(parsed.package);
-        EXPECT_EQ(parsed.error.fault, PackageFault::TooLarge);
-        EXPECT_EQ(parsed.error.field, *c.refused);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.failure().fault, PackageFault::TooLarge);
+        EXPECT_EQ(parsed.failure().field, *c.refused);
     }
     // The summary reads no block, so no limit applies; it still knows every block's size.
     SpanByteSource source(bytes);
     const auto summary = SummarizeGesturePackage(source);
-    ASSERT_TRUE(summary.package);
-    EXPECT_TRUE(summary.package->button.empty());
-    EXPECT_EQ(summary.sizes.button, 10u);
-    EXPECT_EQ(summary.sizes.animation, 20u);
-    EXPECT_EQ(summary.sizes.sound, 20u);
+    ASSERT_TRUE(summary.ok());
+    EXPECT_TRUE(summary->package.button.empty());
+    EXPECT_EQ(summary->sizes.button, 10u);
+    EXPECT_EQ(summary->sizes.animation, 20u);
+    EXPECT_EQ(summary->sizes.sound, 20u);
 }
 
 TEST(GesturePackageReader, SkipsIdentifierFieldsOfAnyLength) {
     for (std::size_t length : {0u, 1u, 17u, 38u, 200u, 255u}) {
         const auto parsed =
             ParseGesturePackage(PackageBuilder().Identifier(length).Parts().Be16(2).Raw("ok").bytes());
-        ASSERT_TRUE(parsed.package) << length;
-        EXPECT_EQ(parsed.package->button, (Bytes{'B', 'M'}));
-        EXPECT_EQ(parsed.package->sound, (Bytes{'R', 'I', 'F', 'F'}));
-        EXPECT_EQ(parsed.package->tagLine, "ok");
+        ASSERT_TRUE(parsed.ok()) << length;
+        EXPECT_EQ(parsed->package.button, (Bytes{'B', 'M'}));
+        EXPECT_EQ(parsed->package.sound, (Bytes{'R', 'I', 'F', 'F'}));
+        EXPECT_EQ(parsed->package.tagLine, "ok");
     }
 }
 
@@ -180,8 +180,8 @@ TEST(GesturePackageReader, TagLineRules) {
     };
     for (const auto& c : cases) {
         const auto parsed = ParseGesturePackage(c.bytes);
-        ASSERT_TRUE(parsed.package) << c.what;
-        EXPECT_EQ(parsed.package->tagLine, c.tagLine) << c.what;
+        ASSERT_TRUE(parsed.ok()) << c.what;
+        EXPECT_EQ(parsed->package.tagLine, c.tagLine) << c.what;
     }
 }
 
@@ -206,22 +206,22 @@ TEST(GesturePackageReader, RejectsEveryFieldThatReachesPastTheEnd) {
     };
     for (const auto& c : cases) {
         const auto parsed = ParseGesturePackage(c.bytes);
-        EXPECT_FALSE(parsed.package);
-        EXPECT_EQ(parsed.error.field, c.field);
-        EXPECT_EQ(parsed.error.offset, c.offset);
-        EXPECT_EQ(parsed.error.needed, c.needed);
-        EXPECT_EQ(parsed.error.left, c.left);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.failure().field, c.field);
+        EXPECT_EQ(parsed.failure().offset, c.offset);
+        EXPECT_EQ(parsed.failure().needed, c.needed);
+        EXPECT_EQ(parsed.failure().left, c.left);
     }
 }
 
 TEST(GesturePackageReader, DescribesTheFaultInOneSentence) {
     const auto parsed =
         ParseGesturePackage(PackageBuilder().Identifier(38).Block("BM").Be32(15999).Raw("GIF").bytes());
-    EXPECT_EQ(parsed.error.Describe(),
+    EXPECT_EQ(parsed.failure().Describe(),
               "the animation at offset 49 claims 15999 bytes, but only 3 bytes are left in the file");
     const auto shortLength = ParseGesturePackage(PackageBuilder().Identifier(38).Byte(0).bytes());
     EXPECT_EQ(
-        shortLength.error.Describe(),
+        shortLength.failure().Describe(),
         "the button image length field at offset 39 needs 4 bytes, but only 1 byte is left in the file");
 }
 

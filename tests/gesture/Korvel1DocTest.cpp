@@ -211,7 +211,7 @@ TEST(Korvel1Doc, SaveSaveAsAndTheClosePromptFirstTakeInWhatTheViewHolds) {
         EXPECT_TRUE(h.prompts.Texts().isEmpty()) << h.prompts.Texts().join(", ").toStdString();
         const auto saved = ReadGesturePackageFile((h.dir / "g.zrb").string());
         ASSERT_TRUE(saved.ok());
-        EXPECT_EQ(saved.parse.package->button, test::BmpBytes());
+        EXPECT_EQ(saved->package.button, test::BmpBytes());
         EXPECT_FALSE(h.doc.IsModified());
     }
 }
@@ -232,7 +232,7 @@ TEST(Korvel1Doc, TheEmoticonCreatorRunsThroughWhatTheProgramSet) {
 // What the file holds now: its tag line, or "" when it is not a package.
 std::string StoredTagLine(const std::filesystem::path& path) {
     const PackageFileReadResult read = ReadGesturePackageFile(path);
-    return read.ok() ? read.parse.package->tagLine : std::string();
+    return read.ok() ? read->package.tagLine : std::string();
 }
 
 TEST(Korvel1Doc, SavingOverAFileChangedOnDiskAsksFirst) {

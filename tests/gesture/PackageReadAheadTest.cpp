@@ -27,17 +27,18 @@ TEST(PackageReadAhead, AnOpenTakesWhatWasReadOnceAndOtherReadsReadTheFile) {
     const PackageLimits limits;
     PackageReadAhead ahead({first, second, dir / "missing.zrb"}, limits);
     const PackageFileReadResult taken = ahead.Read(first, limits);
-    ASSERT_TRUE(taken.ok()) << taken.Reason();
-    EXPECT_EQ(taken.parse.package->tagLine, "one");
-    EXPECT_EQ(taken.identity, ReadGesturePackageFile(first, limits).identity);
+    ASSERT_TRUE(taken.ok()) << taken.failure().Describe();
+    EXPECT_EQ(taken->package.tagLine, "one");
+    EXPECT_EQ(taken->identity, ReadGesturePackageFile(first, limits)->identity);
     ASSERT_TRUE(WriteGesturePackageFile(first, SamplePackage("two"), Guid{}));
     const PackageFileReadResult again = ahead.Read(first, limits);
     ASSERT_TRUE(again.ok());
-    EXPECT_EQ(again.parse.package->tagLine, "two");
+    EXPECT_EQ(again->package.tagLine, "two");
 
     const PackageFileReadResult missing = ahead.Read(dir / "missing.zrb", limits);
     EXPECT_FALSE(missing.ok());
-    EXPECT_EQ(missing.Reason(), ReadGesturePackageFile(dir / "missing.zrb", limits).Reason());
+    EXPECT_EQ(missing.failure().Describe(),
+              ReadGesturePackageFile(dir / "missing.zrb", limits).failure().Describe());
 
     EXPECT_TRUE(ahead.Read(other, limits).ok());
 }
@@ -51,7 +52,7 @@ TEST(PackageReadAhead, AReadWithOtherLimitsIsNotAnsweredFromTheReadAhead) {
     small.mediaBytes = 10; // below the animation's size
     const PackageFileReadResult refused = ahead.Read(path, small);
     EXPECT_FALSE(refused.ok());
-    EXPECT_EQ(refused.parse.error.fault, PackageFault::TooLarge);
+    EXPECT_EQ(refused.failure().layout().fault, PackageFault::TooLarge);
     EXPECT_TRUE(ahead.Read(path, PackageLimits{}).ok()) << "the read ahead is still there to take";
 }
 
@@ -70,12 +71,12 @@ TEST(PackageReadAhead, SmallPackagesWaitForTheRestAndLargeOnesReadAtOnce) {
     ASSERT_TRUE(WriteGesturePackageFile(small, SamplePackage("after"), Guid{}));
     ahead.StartTheRest();
     const PackageFileReadResult smallRead = ahead.Read(small, limits);
-    ASSERT_TRUE(smallRead.ok()) << smallRead.Reason();
-    EXPECT_EQ(smallRead.parse.package->tagLine, "after");
+    ASSERT_TRUE(smallRead.ok()) << smallRead.failure().Describe();
+    EXPECT_EQ(smallRead->package.tagLine, "after");
     const PackageFileReadResult largeRead = ahead.Read(large, limits);
-    ASSERT_TRUE(largeRead.ok()) << largeRead.Reason();
-    EXPECT_EQ(largeRead.parse.package->tagLine, "large");
-    EXPECT_EQ(largeRead.parse.package->sound, big.sound);
+    ASSERT_TRUE(largeRead.ok()) << largeRead.failure().Describe();
+    EXPECT_EQ(largeRead->package.tagLine, "large");
+    EXPECT_EQ(largeRead->package.sound, big.sound);
 }
 
 // A read given up ends as an unreadable package, and gives the reason.
@@ -86,8 +87,9 @@ TEST(PackageReadAhead, AReadGivenUpSaysSo) {
     const std::atomic<bool> stop = true;
     const PackageFileReadResult read = ReadGesturePackageFile(path, PackageLimits{}, stop);
     EXPECT_FALSE(read.ok());
-    EXPECT_EQ(read.parse.error.fault, PackageFault::Unreadable);
-    EXPECT_NE(read.Reason().find(FileByteSource::kGivenUpText), std::string::npos) << read.Reason();
+    EXPECT_EQ(read.failure().layout().fault, PackageFault::Unreadable);
+    EXPECT_NE(read.failure().Describe().find(FileByteSource::kGivenUpText), std::string::npos)
+        << read.failure().Describe();
 }
 
 } // namespace

@@ -55,17 +55,17 @@ public:
     IoStatus Read(std::span<std::uint8_t> out) override {
         largest = std::max(largest, out.size());
         if (m_nDone + out.size() > m_nFailAt) {
-            return IoStatus::Failed("Input/output error");
+            return IoFailure("Input/output error");
         }
         for (std::uint8_t& byte : out) {
             byte = std::uint8_t(m_nDone++ % 251);
         }
         m_nLeft -= out.size();
-        return IoStatus::Ok();
+        return IoStatus();
     }
     IoStatus Skip(std::uint64_t count) override {
         m_nLeft -= count;
-        return IoStatus::Ok();
+        return IoStatus();
     }
     std::size_t largest = 0;
 
@@ -83,7 +83,7 @@ TEST(AtomicFileWriter, CopiesASourceAPieceAtATime) {
     WriteBytes(target, Bytes{'o', 'l', 'd'});
     const std::uint64_t size = 3 * kCopyPieceBytes + 7;
     CountingSource failing(size, 2 * kCopyPieceBytes);
-    EXPECT_EQ(WriteFileAtomically(target, failing).reason(), "Input/output error");
+    EXPECT_EQ(WriteFileAtomically(target, failing).failure().reason(), "Input/output error");
     EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 
@@ -122,7 +122,7 @@ TEST(AtomicFileWriter, RefusesTargetsThatAreNotRegularFiles) {
     // A device must never be replaced by a rename, however it is named.
     const auto status = WriteFileAtomically("/dev/null", Bytes{1});
     EXPECT_FALSE(status);
-    EXPECT_EQ(status.reason(), "not a regular file");
+    EXPECT_EQ(status.failure().reason(), "not a regular file");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     EXPECT_FALSE(WriteFileAtomically(dir / "missing-folder" / "g.zrb", Bytes{1}));
 }
@@ -167,7 +167,7 @@ TEST(AtomicFileWriter, AFailedWriteLeavesTheOldFileByteIdentical) {
         WriteBytes(target, old);
         const auto status = WriteFileAtomically(target, Bytes(10000, 0x11), c.ops);
         EXPECT_FALSE(status) << c.what;
-        EXPECT_EQ(status.reason(), c.reason) << c.what;
+        EXPECT_EQ(status.failure().reason(), c.reason) << c.what;
         EXPECT_EQ(ReadBytes(target), old) << c.what;
         EXPECT_EQ(EntriesIn(dir.path()), 1u) << c.what << ": the temporary file is left behind";
     }
@@ -217,7 +217,7 @@ TEST(AtomicFileWriter, ATargetTheKernelWillNotOpenForWritingIsRefusedWithItsReas
         const auto status =
             WriteFileAtomically(dir / name, Bytes{'e', 'v', 'i', 'l'}, {.openat = RefuseTarget});
         EXPECT_FALSE(status) << name;
-        EXPECT_EQ(status.reason(), "Permission denied") << name;
+        EXPECT_EQ(status.failure().reason(), "Permission denied") << name;
     }
     EXPECT_EQ(ReadBytes(dir / "victim"), (Bytes{'o', 'l', 'd'}));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "x.wav"));
@@ -228,7 +228,7 @@ TEST(AtomicFileWriter, FifosAndDevicesAreRefusedWithoutWaitingForAReader) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.zrb").c_str(), 0600), 0);
     const auto status = WriteFileAtomically(dir / "pipe.zrb", Bytes{1});
-    EXPECT_EQ(status.reason(), "not a regular file");
+    EXPECT_EQ(status.failure().reason(), "not a regular file");
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.zrb"));
 }
 
@@ -253,7 +253,7 @@ TEST(AtomicFileWriter, NamesUpToTheFileSystemsLimitCanBeSaved) {
         const auto target = dir / std::string(length, 'n');
         ASSERT_TRUE(WriteFileAtomically(target, Bytes{'a'})) << length;   // a new file
         const auto status = WriteFileAtomically(target, Bytes{'b', 'c'}); // and a replacement
-        EXPECT_TRUE(status) << length << ": " << status.reason();
+        EXPECT_TRUE(status) << length << ": " << status.failure().reason();
         EXPECT_EQ(ReadBytes(target), (Bytes{'b', 'c'})) << length;
         std::filesystem::remove(target);
     }
@@ -273,7 +273,7 @@ TEST(AtomicFileWriter, AHardLinkedFileIsWrittenInPlaceAndStaysLinked) {
 
     // Failing in place is reported like any other failure.
     const auto status = WriteFileAtomically(dir / "a.zrb", Bytes(10, 'x'), {.write = FailingWrite});
-    EXPECT_EQ(status.reason(), "No space left on device");
+    EXPECT_EQ(status.failure().reason(), "No space left on device");
 }
 
 TEST(AtomicFileWriter, AFolderThatRefusesNewFilesGetsTheBytesWrittenInPlace) {
@@ -285,7 +285,7 @@ TEST(AtomicFileWriter, AFolderThatRefusesNewFilesGetsTheBytesWrittenInPlace) {
     EXPECT_EQ(ReadBytes(target), Bytes(200, 'n'));
     EXPECT_EQ(StatOf(target).st_ino, inode);
     // A file that does not exist yet has nowhere else to go.
-    EXPECT_EQ(WriteFileAtomically(dir / "new.zrb", Bytes{1}, {.openat = ReadOnlyFolder}).reason(),
+    EXPECT_EQ(WriteFileAtomically(dir / "new.zrb", Bytes{1}, {.openat = ReadOnlyFolder}).failure().reason(),
               "Permission denied");
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
@@ -331,7 +331,7 @@ TEST(AtomicFileWriter, TheNextSaveInAFolderRemovesTemporariesThatKilledSavesLeft
         }
         const auto status = WriteFileAtomically(dir / "other.zrb", Bytes{'n'},
                                                 unnamed ? FileWriteOps{} : FileWriteOps{.openat = NoTmpfile});
-        ASSERT_TRUE(status) << status.reason();
+        ASSERT_TRUE(status) << status.failure().reason();
         EXPECT_FALSE(std::filesystem::exists(dir / ".korvel-a1b2c3.tmp")) << unnamed;
         EXPECT_TRUE(std::filesystem::exists(dir / ".korvel-d4e5f6.tmp")) << unnamed;
         EXPECT_EQ(EntriesIn(dir.path()), 7u) << unnamed;
@@ -375,7 +375,7 @@ TEST(AtomicFileWriter, AFileChangedSinceItWasReadIsNotReplaced) {
         const Bytes changed = ReadBytes(target);
         const IoStatus status = SaveExpecting(target, identity, kNew);
         EXPECT_FALSE(status) << c.what;
-        EXPECT_TRUE(status.changedOnDisk()) << c.what;
+        EXPECT_TRUE(!status && status.failure().changedOnDisk()) << c.what;
         EXPECT_EQ(ReadBytes(target), changed) << c.what;
         EXPECT_FALSE(identity.saved) << c.what;
         EXPECT_EQ(EntriesIn(dir.path()), 1u) << c.what;
@@ -388,8 +388,8 @@ TEST(AtomicFileWriter, AnUnchangedFileIsReplacedAndItsNewIdentityRemembered) {
     WriteBytes(target, kOld);
     SaveIdentity identity{FileIdentity::OfPath(target), std::nullopt};
     IoStatus status = SaveExpecting(target, identity, kNew);
-    ASSERT_TRUE(status) << status.reason();
-    EXPECT_FALSE(status.changedOnDisk());
+    ASSERT_TRUE(status) << status.failure().reason();
+    EXPECT_FALSE(!status && status.failure().changedOnDisk());
     EXPECT_EQ(ReadBytes(target), kNew);
     ASSERT_TRUE(identity.saved);
     EXPECT_EQ(identity.saved, FileIdentity::OfPath(target));
@@ -398,20 +398,20 @@ TEST(AtomicFileWriter, AnUnchangedFileIsReplacedAndItsNewIdentityRemembered) {
     std::filesystem::create_hard_link(target, dir / "second-name.zrb");
     identity = SaveIdentity{identity.saved, std::nullopt};
     status = SaveExpecting(target, identity, kOld);
-    ASSERT_TRUE(status) << status.reason();
+    ASSERT_TRUE(status) << status.failure().reason();
     EXPECT_EQ(identity.saved, FileIdentity::OfPath(target));
 
     // A file removed meanwhile has nothing on disk to lose.
     std::filesystem::remove(target);
     status = SaveExpecting(target, identity, kNew);
-    EXPECT_TRUE(status) << status.reason();
+    EXPECT_TRUE(status) << status.failure().reason();
     EXPECT_EQ(ReadBytes(target), kNew);
     // Also when it was reached through a link that now leads nowhere.
     std::filesystem::create_symlink("g.zrb", dir / "link.zrb");
     identity = SaveIdentity{FileIdentity::OfPath(dir / "link.zrb"), std::nullopt};
     std::filesystem::remove(target);
     status = SaveExpecting(dir / "link.zrb", identity, kOld);
-    EXPECT_TRUE(status) << status.reason();
+    EXPECT_TRUE(status) << status.failure().reason();
     EXPECT_EQ(ReadBytes(target), kOld);
 }
 
@@ -435,7 +435,7 @@ TEST(AtomicFileWriter, AFileReplacedWhileTheSaveWritesIsNotReplacedEither) {
     g_changedWhileWriting = &target;
     const IoStatus status =
         SaveExpecting(target, identity, kNew, {.write = WriteWhileAnotherProgramReplacesTheFile});
-    EXPECT_TRUE(status.changedOnDisk());
+    EXPECT_TRUE(!status && status.failure().changedOnDisk());
     EXPECT_EQ(ReadBytes(target), (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
@@ -487,7 +487,7 @@ bool OrdinaryUserAvailable() {
 std::string SaveAsOrdinaryUser(const std::filesystem::path& target) {
     return AsOrdinaryUser([&] {
         const auto status = WriteFileAtomically(target, kNew);
-        return status ? std::string("saved") : status.reason();
+        return status ? std::string("saved") : status.failure().reason();
     });
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ TEST(RegularFileReader, ReadsAWholeFile) {
     const std::vector<std::uint8_t> bytes = {0, 1, 2, 0xFF};
     test::WriteBytes(dir / "f", bytes);
     const auto read = ReadRegularFile(dir / "f");
-    ASSERT_TRUE(read.status);
-    EXPECT_EQ(read.bytes, bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, bytes);
 }
 
 TEST(RegularFileReader, RefusesWhatIsNotARegularFileWithoutBlocking) {
@@ -39,25 +40,25 @@ TEST(RegularFileReader, RefusesWhatIsNotARegularFileWithoutBlocking) {
     };
     for (const auto& c : cases) {
         const auto read = ReadRegularFile(c.path);
-        EXPECT_FALSE(read.status) << c.path;
-        EXPECT_EQ(read.status.reason(), c.reason) << c.path;
-        EXPECT_TRUE(read.bytes.empty());
+        EXPECT_FALSE(read) << c.path;
+        EXPECT_EQ(read.failure().reason(), c.reason) << c.path;
+        EXPECT_THROW((void)read.value(), std::bad_variant_access) << "no bytes come with a failure";
     }
 }
 
 TEST(RegularFileReader, RefusesAFileAboveTheLimitBeforeReadingIt) {
     TempDir dir;
     test::WriteBytes(dir / "f", std::vector<std::uint8_t>(11, 7));
-    EXPECT_TRUE(ReadRegularFile(dir / "f", 11).status);
+    EXPECT_TRUE(ReadRegularFile(dir / "f", 11));
     const auto read = ReadRegularFile(dir / "f", 10);
-    EXPECT_FALSE(read.status);
-    EXPECT_EQ(read.status.reason(), "the file is larger than 10 bytes");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.failure().reason(), "the file is larger than 10 bytes");
     // The part limit, on a sparse file that takes no disk space.
     const auto big = dir / "big";
     test::WriteBytes(big, {});
     std::filesystem::resize_file(big, kMaxPartFileSize + 1);
     const auto huge = ReadRegularFile(big, kMaxPartFileSize);
-    EXPECT_EQ(huge.status.reason(), "the file is 4 GiB or larger");
+    EXPECT_EQ(huge.failure().reason(), "the file is 4 GiB or larger");
 }
 
 // A file cut short after it was measured and before its bytes were read is an error for both
@@ -70,21 +71,20 @@ TEST(RegularFileReader, AFileThatShrinksWhileItIsReadIsAnError) {
     } readers[] = {
         {"whole file",
          [](const std::filesystem::path& path, const Shrink& shrink) {
-             const OpenedFile file = OpenRegularFile(path);
-             EXPECT_TRUE(file.status);
+             const auto file = OpenRegularFile(path);
+             EXPECT_TRUE(file);
              shrink();
-             const FileReadResult read = ReadOpenedFile(file);
-             EXPECT_TRUE(read.bytes.empty());
-             return read.status;
+             const FileReadResult read = ReadOpenedFile(*file);
+             EXPECT_THROW((void)read.value(), std::bad_variant_access) << "no bytes come with a failure";
+             return read ? IoStatus() : IoStatus(read.failure());
          }},
         {"byte source",
          [](const std::filesystem::path& path, const Shrink& shrink) {
-             IoStatus status = IoStatus::Ok();
-             const auto source = FileByteSource::Open(path, status);
-             EXPECT_TRUE(status);
+             const auto source = FileByteSource::Open(path);
+             EXPECT_TRUE(source);
              shrink();
-             std::vector<std::uint8_t> out(static_cast<std::size_t>(source->left()));
-             return source->Read(out);
+             std::vector<std::uint8_t> out(static_cast<std::size_t>((*source)->left()));
+             return (*source)->Read(out);
          }},
     };
     for (const auto& reader : readers) {
@@ -95,7 +95,7 @@ TEST(RegularFileReader, AFileThatShrinksWhileItIsReadIsAnError) {
             const IoStatus status =
                 reader.read(dir / "f", [&] { std::filesystem::resize_file(dir / "f", keep); });
             EXPECT_FALSE(status);
-            EXPECT_EQ(status.reason(), "the file shrank while it was read");
+            EXPECT_EQ(status.failure().reason(), "the file shrank while it was read");
         }
     }
 }
@@ -110,24 +110,26 @@ TEST(RegularFileReader, AByteSourceReadsInPartsAndGivesUpWhenStopped) {
     }
     test::WriteBytes(dir / "f", bytes);
     std::atomic<bool> stop = false;
-    IoStatus status = IoStatus::Ok();
-    const auto source = FileByteSource::Open(dir / "f", status);
-    ASSERT_TRUE(status);
-    source->SetStop(stop);
+    const auto opened = FileByteSource::Open(dir / "f");
+    ASSERT_TRUE(opened);
+    FileByteSource& source = **opened;
+    source.SetStop(stop);
     std::vector<std::uint8_t> head(5);
-    ASSERT_TRUE(source->Read(head));
+    ASSERT_TRUE(source.Read(head));
     std::vector<std::uint8_t> rest(bytes.size() - head.size());
-    ASSERT_TRUE(source->Read(rest));
+    ASSERT_TRUE(source.Read(rest));
     head.insert(head.end(), rest.begin(), rest.end());
     EXPECT_EQ(head, bytes);
 
-    const auto stopped = FileByteSource::Open(dir / "f", status);
+    const auto reopened = FileByteSource::Open(dir / "f");
+    ASSERT_TRUE(reopened);
+    FileByteSource* stopped = reopened->get();
     stopped->SetStop(stop);
     stop = true;
     std::vector<std::uint8_t> out(bytes.size());
     const IoStatus givenUp = stopped->Read(out);
     EXPECT_FALSE(givenUp);
-    EXPECT_EQ(givenUp.reason(), FileByteSource::kGivenUpText);
+    EXPECT_EQ(givenUp.failure().reason(), FileByteSource::kGivenUpText);
     EXPECT_EQ(stopped->left(), bytes.size()) << "nothing counts as read";
 }
 
@@ -162,12 +164,13 @@ TEST(RegularFileReader, ReadsAStreamToItsEndWithinItsLimit) {
         while (::read(readEnd.get(), rest, sizeof rest) > 0) {
         }
         writer.join();
-        EXPECT_EQ(bool(read.status), c.ok) << c.limit;
+        EXPECT_EQ(bool(read), c.ok) << c.limit;
         if (c.ok) {
-            EXPECT_EQ(read.bytes, bytes);
+            EXPECT_EQ(*read, bytes);
         } else {
-            EXPECT_TRUE(read.bytes.empty());
-            EXPECT_EQ(read.status.reason(), "the file is larger than " + std::to_string(c.limit) + " bytes");
+            EXPECT_THROW((void)read.value(), std::bad_variant_access) << "no bytes come with a failure";
+            EXPECT_EQ(read.failure().reason(),
+                      "the file is larger than " + std::to_string(c.limit) + " bytes");
         }
     }
 }

@@ -362,7 +362,7 @@ TEST(SoundPlayer, CheckFileAnswersAsCheckWithoutReadingTheWholeFile) {
     for (const auto& wav : wavs) {
         SCOPED_TRACE(wav.name);
         const SoundStart check = SoundPlayer::Check(wav.bytes);
-        const SoundStart file = SoundPlayer::CheckFile(open("s.wav", wav.bytes, wav.bytes.size()));
+        const SoundStart file = SoundPlayer::CheckFile(*open("s.wav", wav.bytes, wav.bytes.size()));
         EXPECT_EQ(file.result, check.result);
         EXPECT_EQ(file.Reason(), check.Reason());
         EXPECT_EQ(file.duration, check.duration);
@@ -392,7 +392,7 @@ TEST(SoundPlayer, CheckFileAnswersAsCheckWithoutReadingTheWholeFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const SoundStart file = SoundPlayer::CheckFile(open("long.wav", claiming(c.dataBytes), c.fileSize));
+        const SoundStart file = SoundPlayer::CheckFile(*open("long.wav", claiming(c.dataBytes), c.fileSize));
         EXPECT_EQ(file.result, c.result) << file.Reason();
         EXPECT_EQ(file.duration.count(), c.ms);
     }

@@ -28,20 +28,21 @@ TEST(PickedFile, ReadsWholeOrSaysWhichFileAndWhy) {
     for (const auto& c : cases) {
         const PickedFile file = PickedFile::Read(c.path);
         ASSERT_FALSE(file) << c.path;
-        EXPECT_EQ(file.problem->kind, Kind::Unreadable);
-        EXPECT_EQ(file.problem->message, "The file " + c.path + " could not be read.");
-        EXPECT_EQ(file.problem->reason, c.reason);
+        EXPECT_EQ(file.status.failure().kind, Kind::Unreadable);
+        EXPECT_EQ(file.status.failure().message, "The file " + c.path + " could not be read.");
+        EXPECT_EQ(file.status.failure().reason, c.reason);
         EXPECT_TRUE(file.bytes.empty());
     }
 }
 
 TEST(PickedFile, ARefusedFileDropsItsBytes) {
-    PickedFile file{"/m/a.gif", {1, 2, 3}, std::nullopt};
+    PickedFile file{"/m/a.gif", {1, 2, 3}, {}};
     file.Refuse("is not an animation or picture that can be shown.");
     ASSERT_FALSE(file);
-    EXPECT_EQ(file.problem->kind, Kind::Refused);
-    EXPECT_EQ(file.problem->message, "The file /m/a.gif is not an animation or picture that can be shown.");
-    EXPECT_EQ(file.problem->reason, "");
+    EXPECT_EQ(file.status.failure().kind, Kind::Refused);
+    EXPECT_EQ(file.status.failure().message,
+              "The file /m/a.gif is not an animation or picture that can be shown.");
+    EXPECT_EQ(file.status.failure().reason, "");
     EXPECT_TRUE(file.bytes.empty());
 }
 
