@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/AnimationReport.h"
+#include "media/ClipEdit.h"
 #include "media/FrameQuantiser.h"
 #include "media/FrameSource.h"
 #include "media/MediaProbe.h"
@@ -40,6 +41,9 @@ struct AnimationOptions {
     unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
     DecodeLimits limits;
     FrameQuantiser::Settings quantiser;
+    /// The span, crop, speed, direction and overlay; a default edit changes nothing. With an
+    /// edit, a GIF is converted too (its own size and length where no bound is given).
+    ClipEdit edit;
 };
 
 /// A finished conversion.
