@@ -274,8 +274,9 @@ MediaStatus DecodeToSpan(OpenedClip& clip, const DecodeLimits& limits) {
             break;
         }
         if (DecodedTooMany(++clip.decoded, std::max(0.0, start - clip.origin), limits)) {
-            return MediaFailure(MediaError::TooManyFrames,
-                                "more than " + std::to_string(limits.maxPicturesPerSecond) + " pictures a second");
+            return MediaFailure(MediaError::TooManyFrames, "more than " +
+                                                               std::to_string(limits.maxPicturesPerSecond) +
+                                                               " pictures a second");
         }
         if (!havePrev || start <= target + kSame) {
             prevSlot = slot;
@@ -289,7 +290,8 @@ MediaStatus DecodeToSpan(OpenedClip& clip, const DecodeLimits& limits) {
     if (!havePrev || (!clip.pending && frames.End() <= target)) {
         return MediaFailure(MediaError::EditOutside,
                             "start must be at least 0 and before the clip's end (the clip is " +
-                                AnimationReport::Number(std::max(0.0, frames.End() - clip.origin)) + " s long)");
+                                AnimationReport::Number(std::max(0.0, frames.End() - clip.origin)) +
+                                " s long)");
     }
     clip.firstSlot = prevSlot;
     clip.start = prevStart;
@@ -416,9 +418,9 @@ public:
     TrialEncoder(OpenedClip clip, const Trial& trial, const AnimationOptions& options, ThreadPool& pool,
                  Progress& progress, std::size_t abandonAbove)
         : m_clip(std::move(clip)), m_frames(*m_clip.frames), m_info(m_frames.Info()), m_trial(trial),
-          m_options(options), m_progress(progress), m_nAbandonAbove(abandonAbove),
-          m_plan(m_clip.plan), m_timeline(trial.step, m_plan.PlayedSeconds()),
-          m_writer(m_clip.width, m_clip.height), m_settings(QuantiserSettings(options, trial)),
+          m_options(options), m_progress(progress), m_nAbandonAbove(abandonAbove), m_plan(m_clip.plan),
+          m_timeline(trial.step, m_plan.PlayedSeconds()), m_writer(m_clip.width, m_clip.height),
+          m_settings(QuantiserSettings(options, trial)),
           m_quantise(
               pool, [this](IndexedFrame frame, int position) { return Take(std::move(frame), position); },
               m_settings, m_clip.overlay) {}
@@ -482,9 +484,10 @@ MediaStatus TrialEncoder::Take(IndexedFrame frame, int position) {
     }
     m_nHeldBytes += frame.source.pixels.size() + frame.indices.size();
     if (m_nHeldBytes > m_options.limits.maxInMemoryBytes) {
-        return MediaFailure(MediaError::TooLarge, "played backwards, the frames would take more than " +
-                                                      std::to_string(m_options.limits.maxInMemoryBytes >> 20) +
-                                                      " MiB; keep a shorter span or a smaller size");
+        return MediaFailure(MediaError::TooLarge,
+                            "played backwards, the frames would take more than " +
+                                std::to_string(m_options.limits.maxInMemoryBytes >> 20) +
+                                " MiB; keep a shorter span or a smaller size");
     }
     m_held.push_back(std::move(frame));
     m_heldPositions.push_back(position);
@@ -652,7 +655,9 @@ AnimationReport TrialEncoder::Report() const {
         edit.overlay = m_clip.overlay != nullptr;
         report.edit = edit;
         // The whole source is known as far as it states itself, or as far as it was decoded.
-        report.sourceSeconds = m_info.seconds > 0 ? m_info.seconds : report.cut ? 0 : m_frames.End() - m_clip.origin;
+        report.sourceSeconds = m_info.seconds > 0 ? m_info.seconds
+                               : report.cut       ? 0
+                                                  : m_frames.End() - m_clip.origin;
         report.sourcePictures = m_info.pictures;
     } else if (!report.cut) {
         report.sourceSeconds = report.keptSeconds;
@@ -768,9 +773,11 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
     // Small pictures may shrink to a quarter, never below 16 pixels, nor so far as to be too thin.
     const AnimationReport& made = first->import.report;
     const int fullSide = std::max(made.width, made.height);
-    const int leastSide = std::max(std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
-                                   std::min(fullSide, LeastLongSide(made.edit && made.edit->crop ? made.edit->crop->width : made.sourceWidth,
-                                                                    made.edit && made.edit->crop ? made.edit->crop->height : made.sourceHeight)));
+    const int leastSide = std::max(
+        std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
+        std::min(fullSide,
+                 LeastLongSide(made.edit && made.edit->crop ? made.edit->crop->width : made.sourceWidth,
+                               made.edit && made.edit->crop ? made.edit->crop->height : made.sourceHeight)));
     const Knob knobs[] = {
         // Size first: bytes go with the pixels, so the side goes with the square root.
         {&Trial::longSide, 1, leastSide, fullSide, std::nullopt, std::max(2, fullSide / 40),

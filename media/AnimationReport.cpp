@@ -32,8 +32,9 @@ std::string AnimationReport::EditLine() const {
         line += " of " + fixed(sourceSeconds) + " s";
     }
     if (edit->crop) {
-        line += ", cropped " + std::to_string(edit->crop->width) + " x " + std::to_string(edit->crop->height) +
-                " at " + std::to_string(edit->crop->x) + "," + std::to_string(edit->crop->y);
+        line += ", cropped " + std::to_string(edit->crop->width) + " x " +
+                std::to_string(edit->crop->height) + " at " + std::to_string(edit->crop->x) + "," +
+                std::to_string(edit->crop->y);
     }
     if (edit->speed != 1) {
         line += ", speed " + Number(edit->speed) + "x";

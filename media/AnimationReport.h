@@ -31,7 +31,7 @@ struct AnimationReport {
     bool mirrored = false;
     bool damaged = false; ///< only the pictures that decode were used
     std::size_t bytes = 0;
-    int trials = 1; ///< encodings made to fit the byte budget
+    int trials = 1;          ///< encodings made to fit the byte budget
     int decodedPictures = 0; ///< pictures decoded, those before the span's start included
 
     /// What an edit kept of the source, when one was given.

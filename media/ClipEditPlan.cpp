@@ -32,9 +32,12 @@ CropBox ClipEditPlan::CentredBox(int width, int height, Aspect aspect) {
     return box;
 }
 
-MediaResult<ClipEditPlan> ClipEditPlan::Make(const ClipEdit& edit, double maxSeconds, const FrameSourceInfo& info) {
+MediaResult<ClipEditPlan> ClipEditPlan::Make(const ClipEdit& edit, double maxSeconds,
+                                             const FrameSourceInfo& info) {
     ClipEditPlan plan;
-    const auto outside = [](const std::string& detail) { return MediaFailure(MediaError::EditOutside, detail); };
+    const auto outside = [](const std::string& detail) {
+        return MediaFailure(MediaError::EditOutside, detail);
+    };
     if (!std::isfinite(edit.speed) || edit.speed < ClipEdit::kMinSpeed || edit.speed > ClipEdit::kMaxSpeed) {
         return outside("speed must be from " + AnimationReport::Number(ClipEdit::kMinSpeed) + " to " +
                        AnimationReport::Number(ClipEdit::kMaxSpeed));
@@ -100,7 +103,7 @@ ClipEditPlan::Render ClipEditPlan::RenderFor(int width, int height) const {
 }
 
 std::vector<ClipEditPlan::Placed> ClipEditPlan::Order(std::span<const int> positions, int end, bool reverse,
-                                                       bool boomerang, int& playedEnd) {
+                                                      bool boomerang, int& playedEnd) {
     const int n = static_cast<int>(positions.size());
     std::vector<int> order;
     order.reserve(boomerang ? 2 * positions.size() : positions.size());
@@ -113,7 +116,9 @@ std::vector<ClipEditPlan::Placed> ClipEditPlan::Order(std::span<const int> posit
             order.push_back(reverse ? n - 1 - i : i);
         }
     }
-    const auto lasts = [&](int index) { return (index + 1 < n ? positions[index + 1] : end) - positions[index]; };
+    const auto lasts = [&](int index) {
+        return (index + 1 < n ? positions[index + 1] : end) - positions[index];
+    };
     std::vector<Placed> placed;
     placed.reserve(order.size());
     int position = 0;

@@ -24,7 +24,8 @@ public:
     /// MediaError::EditOutside when the span lies outside the clip or is empty, the crop falls
     /// outside the picture or the speed is out of range; the detail begins with the part of the
     /// edit at fault ("start", "end", "crop", "aspect" or "speed").
-    static MediaResult<ClipEditPlan> Make(const ClipEdit& edit, double maxSeconds, const FrameSourceInfo& info);
+    static MediaResult<ClipEditPlan> Make(const ClipEdit& edit, double maxSeconds,
+                                          const FrameSourceInfo& info);
 
     /// Seconds from the first picture to the span's start.
     double Start() const { return m_dStart; }
