@@ -9,6 +9,7 @@
 #include "ClipWriter.h"
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"
+#include "media/AudioImporter.h"
 #include "media/ClipEditPlan.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -382,6 +383,97 @@ TEST(ClipEdit, EditsAnimatedPicturesAndGifsToo) {
         ASSERT_TRUE(gif.ok);
         EXPECT_NEAR(gif.Length(), c.length, 1);
     }
+}
+
+TEST(ClipEdit, TheSoundStaysWithThePictures) {
+    const test::TempDir dir;
+    // White for a fifth of a second from every whole second, and a tone burst with it.
+    const auto clip = dir / "flash.mp4";
+    ASSERT_TRUE(Ffmpeg(
+        "-f lavfi -i \"color=c=black:s=32x32:r=25:d=8,drawbox=c=white:t=fill:enable='lt(mod(t,1),0.2)'\" "
+        "-f lavfi -i \"aevalsrc='if(lt(mod(t,1),0.2),0.7*sin(2*PI*880*t),0)':s=44100:d=8\" "
+        "-c:v mpeg4 -q:v 2 -c:a aac -b:a 128k -shortest '" +
+        clip.string() + "'"));
+    struct Case {
+        double start, end, speed;
+        bool reverse, boomerang;
+    };
+    const Case cases[] = {
+        {2.5, 5.5, 1, false, false}, {2.5, 5.5, 2, false, false},  {1.7, 3.7, 0.5, false, false},
+        {2.5, 5.5, 1, true, false},  {2.5, 4.5, 1.5, false, true},
+    };
+    // Where the pictures turn white, in seconds, and where the sound starts after a quiet part.
+    const auto flashes = [](const GifPlayback& gif) {
+        std::vector<double> onsets;
+        bool white = false;
+        int at = 0;
+        for (const auto& frame : gif.frames) {
+            const bool now = frame.screen.at(16, 16)[0] > 128;
+            if (now && !white) {
+                onsets.push_back(at / 100.0);
+            }
+            white = now;
+            at += frame.delay;
+        }
+        return onsets;
+    };
+    const auto bursts = [](const std::vector<std::uint8_t>& wav) {
+        std::vector<double> onsets;
+        const std::size_t count = (wav.size() - 44) / 2;
+        std::size_t quiet = 44100; // a sound that starts loud starts at 0
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto sample = static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+            if (std::abs(sample) > 3000) {
+                if (quiet > 4410) {
+                    onsets.push_back(double(i) / 44100);
+                }
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        return onsets;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end) + " speed " +
+                     std::to_string(c.speed) + (c.reverse ? " reverse" : "") +
+                     (c.boomerang ? " boomerang" : ""));
+        AnimationOptions options;
+        options.edit.start = c.start;
+        options.edit.end = c.end;
+        options.edit.speed = c.speed;
+        options.edit.reverse = c.reverse;
+        options.edit.boomerang = c.boomerang;
+        AudioImportOptions sound;
+        sound.edit = SoundSpan::Of(options.edit, options.maxSeconds);
+        const AnimationImport pictures = MustImport(clip, options);
+        const auto audio = AudioImporter::Import(clip, sound);
+        ASSERT_TRUE(audio) << audio.failure().Text();
+        EXPECT_NEAR(audio->report.Seconds(), pictures.report.seconds, 0.15);
+        const std::vector<double> shown = flashes(GifPlayback::Play(pictures.gif));
+        const std::vector<double> heard = bursts(audio->wav);
+        ASSERT_GE(shown.size(), 2u);
+        ASSERT_EQ(shown.size(), heard.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(shown[i], heard[i], 0.05) << i;
+        }
+    }
+}
+
+TEST(ClipEdit, AWavIsConvertedOnlyWithAnEdit) {
+    const auto wav = std::filesystem::path(KORVEL_TEST_DATA_DIR) / "media" / "tone-s16.wav";
+    EXPECT_EQ(AudioImporter::Import(wav).failure().error(), MediaError::StoredAsIs);
+    AudioImportOptions options;
+    // A tenth of a second at 8 kHz: 200 of its 800 samples, played at half speed.
+    options.edit.start = 0.025;
+    options.edit.end = 0.05;
+    options.edit.speed = 0.5;
+    const auto edited = AudioImporter::Import(wav, options);
+    ASSERT_TRUE(edited) << edited.failure().Text();
+    EXPECT_EQ(edited->report.frames, 400u);
+    EXPECT_EQ(edited->report.Changes().back(), "kept 0.03-0.05 s, speed 0.5x");
+    options.edit.start = 30;
+    EXPECT_EQ(AudioImporter::Import(wav, options).failure().error(), MediaError::EditOutside);
 }
 
 } // namespace
