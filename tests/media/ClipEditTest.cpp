@@ -121,7 +121,7 @@ TEST(ClipEdit, StartsAtThePictureShowingAtTheStartAsFfmpegsTrimDoes) {
         ASSERT_GE(oracle.size(), 20u);
         // The GIF shows at most 20 pictures a second: at 25 a second, the picture starting
         // at 0.2 s is the fifth, and the one at 0.6 s the fifteenth.
-        for (const auto [hundredths, picture] : {std::pair{0, 0}, std::pair{20, 5}, std::pair{60, 15}}) {
+        for (const auto& [hundredths, picture] : {std::pair{0, 0}, std::pair{20, 5}, std::pair{60, 15}}) {
             SCOPED_TRACE(hundredths);
             EXPECT_TRUE(SamePicture(gif.At(hundredths).screen, oracle, std::size_t(picture)));
         }
