@@ -891,6 +891,44 @@ MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& s
     }
 }
 
+MediaResult<FirstPicture> AnimationImporter::PictureAt(const MediaSource& source, double seconds, int maxSide,
+                                                       const DecodeLimits& limits) {
+    try {
+        const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
+        OpenedClip clip;
+        auto opened = OpenAtFirstPicture(source, limits, nullptr, clip.start);
+        if (!opened) {
+            return opened.failure();
+        }
+        clip.frames = std::move(*opened);
+        clip.origin = clip.start;
+        ClipEdit edit;
+        edit.start = seconds;
+        auto plan = ClipEditPlan::Make(edit, 0.1, clip.frames->Info());
+        if (!plan) {
+            return plan.failure();
+        }
+        clip.plan = *plan;
+        if (MediaStatus status = DecodeToSpan(clip, limits); !status) {
+            return status.failure();
+        }
+        const FrameSourceInfo& info = clip.frames->Info();
+        const auto [width, height] = FitSize(info.width, info.height, std::max(1, maxSide));
+        FirstPicture picture;
+        picture.kind =
+            sniffed == MediaKind::Gif || sniffed == MediaKind::AnimatedPicture ? sniffed : MediaKind::Clip;
+        if (MediaStatus status = clip.frames->Render(clip.firstSlot, width, height, picture.picture);
+            !status) {
+            return status.failure();
+        }
+        return picture;
+    } catch (const std::bad_alloc&) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    } catch (const std::exception& error) {
+        return MediaFailure(MediaError::Internal, error.what());
+    }
+}
+
 MediaResult<AnimationImport> AnimationImporter::Import(const std::filesystem::path& path,
                                                        const AnimationOptions& options,
                                                        const ImportProgress& progress) {

@@ -84,6 +84,13 @@ public:
     static MediaResult<FirstPicture> FirstPictureOf(const MediaSource& source, int maxSide,
                                                     const DecodeLimits& limits = {});
 
+    /// The picture showing @p seconds after the first picture of the clip or animated picture
+    /// in @p source (a GIF too), upright, at most @p maxSide pixels on its longer side, found as
+    /// an edit starting there finds it: from the key picture before it. Fails with
+    /// MediaError::EditOutside when the time lies outside the clip.
+    static MediaResult<FirstPicture> PictureAt(const MediaSource& source, double seconds, int maxSide,
+                                               const DecodeLimits& limits = {});
+
     /// The size that fits @p width x @p height into @p maxSide pixels on its longer side, keeping
     /// its proportions (never larger than it is).
     static std::pair<int, int> FitSize(int width, int height, int maxSide);

@@ -61,19 +61,6 @@ MediaResult<std::vector<std::int16_t>> Resample(const std::vector<std::int16_t>&
 
 } // namespace
 
-SoundSpan SoundSpan::Of(const ClipEdit& edit, double maxSeconds) {
-    SoundSpan span;
-    if (edit.IsNone()) {
-        return span;
-    }
-    span.start = edit.start;
-    span.end = edit.end ? *edit.end : edit.start + maxSeconds;
-    span.speed = edit.speed;
-    span.reverse = edit.reverse;
-    span.boomerang = edit.boomerang;
-    return span;
-}
-
 MediaResult<std::vector<std::uint8_t>> SoundEdit::Apply(const std::vector<std::uint8_t>& wav,
                                                         const SoundSpan& span) {
     if (wav.size() < WavWriter::kHeaderBytes) {

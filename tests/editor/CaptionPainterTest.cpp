@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "widgets/CaptionPainter.h"
+#include "editor/CaptionPainter.h"
 
 namespace korvel {
 namespace {

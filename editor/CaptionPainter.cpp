@@ -1,4 +1,4 @@
-#include "widgets/CaptionPainter.h"
+#include "editor/CaptionPainter.h"
 
 #include <algorithm>
 #include <cmath>
