@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include "cli/CommandFiles.h"
+#include "editor/CaptionPainter.h"
 
 namespace korvel {
 
@@ -27,6 +28,43 @@ std::optional<double> Seconds(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || ptr != end || !std::isfinite(value) || value <= 0 || value > 3600) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Two whole numbers from @p low to @p high joined by ':' (or more, @p count of them), all of @p text.
+std::optional<std::vector<int>> Numbers(const std::string& text, std::size_t count, int low, int high) {
+    std::vector<int> values;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (values.size() < count) {
+        int value = 0;
+        const auto [ptr, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || value < low || value > high) {
+            return std::nullopt;
+        }
+        values.push_back(value);
+        at = ptr;
+        if (values.size() < count) {
+            if (at == end || *at != ':') {
+                return std::nullopt;
+            }
+            ++at;
+        }
+    }
+    if (at != end) {
+        return std::nullopt;
+    }
+    return values;
+}
+
+// A number, all of @p text.
+std::optional<double> Number(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -70,6 +108,143 @@ Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportS
     return {};
 }
 
+std::optional<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings) {
+    media::ClipEdit& edit = settings.edit;
+    const auto time = [&arguments](const char* option, double& into) -> std::optional<std::string> {
+        if (const auto text = arguments.Value(option)) {
+            const auto value = ParseTime(*text);
+            if (!value) {
+                return std::string(option) +
+                       " must be a time in seconds (2.5) or minutes and seconds (01:02.5), from 0 to 3600 s";
+            }
+            into = *value;
+        }
+        return std::nullopt;
+    };
+    if (auto problem = time("--start", edit.start)) {
+        return problem;
+    }
+    if (arguments.Value("--end") && arguments.Value("--length")) {
+        return "--end and --length cannot both be given: the span ends at one of them";
+    }
+    double end = 0;
+    if (auto problem = time("--end", end)) {
+        return problem;
+    }
+    double length = 0;
+    if (auto problem = time("--length", length)) {
+        return problem;
+    }
+    if (arguments.Value("--end")) {
+        edit.end = end;
+    } else if (arguments.Value("--length")) {
+        if (!(length > 0)) {
+            return "--length must be a time above 0, up to 3600 s";
+        }
+        edit.end = edit.start + length;
+    }
+    if (arguments.Value("--crop") && arguments.Value("--aspect")) {
+        return "--crop and --aspect cannot both be given: the crop is the box, or the largest centred box of "
+               "the proportion";
+    }
+    if (const auto crop = arguments.Value("--crop")) {
+        const auto values = Numbers(*crop, 4, 0, 65535);
+        if (!values || (*values)[0] == 0 || (*values)[1] == 0) {
+            return "--crop must be W:H:X:Y, the box's width and height (at least 1) and its left and top, in "
+                   "whole pixels of the upright picture";
+        }
+        edit.crop = media::CropBox{(*values)[2], (*values)[3], (*values)[0], (*values)[1]};
+    }
+    if (const auto aspect = arguments.Value("--aspect")) {
+        const auto values = Numbers(*aspect, 2, 1, 100);
+        if (!values) {
+            return "--aspect must be A:B, two whole numbers from 1 to 100 (16:9, 1:1)";
+        }
+        edit.aspect = media::Aspect{(*values)[0], (*values)[1]};
+    }
+    if (const auto speed = arguments.Value("--speed")) {
+        std::string_view text = *speed;
+        if (!text.empty() && (text.back() == 'x' || text.back() == 'X')) {
+            text.remove_suffix(1);
+        }
+        const auto value = Number(text);
+        if (!value || *value < media::ClipEdit::kMinSpeed || *value > media::ClipEdit::kMaxSpeed) {
+            return "--speed must be a number from 0.25 to 4";
+        }
+        edit.speed = *value;
+    }
+    edit.reverse = arguments.Has("--reverse");
+    edit.boomerang = arguments.Has("--boomerang");
+    const EditWords words = EditWords::Of(arguments);
+    if (const auto at = arguments.Value("--caption-at")) {
+        if (*at != "top" && *at != "bottom") {
+            return "--caption-at must be top or bottom";
+        }
+        if (!words.caption) {
+            return "--caption-at needs a --caption";
+        }
+    }
+    if (words.caption) {
+        if (words.caption->empty() || words.caption->find('\n') != std::string::npos) {
+            return "--caption must be one line of text";
+        }
+        edit.overlay =
+            CaptionPainter(QString::fromStdString(*words.caption),
+                           words.captionAtTop ? CaptionPainter::Place::Top : CaptionPainter::Place::Bottom)
+                .Painter();
+    }
+    return std::nullopt;
+}
+
+EditWords EditWords::Of(const CommandArguments& arguments) {
+    EditWords words;
+    words.lengthGiven = arguments.Value("--length").has_value();
+    words.caption = arguments.Value("--caption");
+    words.captionAtTop = arguments.Value("--caption-at") == std::optional<std::string>("top");
+    return words;
+}
+
+std::optional<double> ParseTime(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    std::optional<double> seconds;
+    if (colon == std::string::npos) {
+        seconds = Number(text);
+    } else {
+        const auto minutes = Number(std::string_view(text).substr(0, colon));
+        const auto rest = Number(std::string_view(text).substr(colon + 1));
+        if (minutes && rest && *minutes >= 0 && *minutes == std::floor(*minutes) && *rest >= 0 &&
+            *rest < 60 && text.find(':', colon + 1) == std::string::npos) {
+            seconds = *minutes * 60 + *rest;
+        }
+    }
+    if (!seconds || *seconds < 0 || *seconds > 3600) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::optional<std::string> EditRefusal(const PartConversion& conversion, const EditWords& words) {
+    if (conversion.failure && conversion.failure->error() == media::MediaError::EditOutside) {
+        std::string detail = conversion.failure->detail();
+        const std::size_t space = detail.find(' ');
+        const std::string part = detail.substr(0, space);
+        const std::string option = part == "end" && words.lengthGiven ? "--length" : "--" + part;
+        return "The file " + conversion.file.path + " cannot be cut so: " + option +
+               detail.substr(part.size()) + ".";
+    }
+    if (words.caption && conversion.animation) {
+        const CaptionPainter caption(QString::fromStdString(*words.caption), CaptionPainter::Place::Bottom);
+        if (!caption.Fits(conversion.animation->width, conversion.animation->height)) {
+            return "The caption is too long: --caption must fit across the stored " +
+                   std::to_string(conversion.animation->width) + " x " +
+                   std::to_string(conversion.animation->height) + " pictures at " +
+                   std::to_string(CaptionPainter::kSmallestPixels) +
+                   " pixels; shorten it or store them larger";
+        }
+    }
+    return std::nullopt;
+}
+
 QJsonObject ConversionJson(const PartConversion& conversion) {
     QJsonObject object;
     object["file"] = ToQString(conversion.file.path.native());
@@ -101,6 +276,24 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
         object["mirrored"] = a->mirrored;
         object["damaged"] = a->damaged;
         object["trials"] = a->trials;
+        if (a->edit) {
+            QJsonObject kept;
+            kept["start"] = a->edit->start;
+            kept["end"] = a->edit->end;
+            if (a->edit->crop) {
+                const media::CropBox& box = *a->edit->crop;
+                kept["crop"] =
+                    QJsonObject{{"width", box.width}, {"height", box.height}, {"x", box.x}, {"y", box.y}};
+            } else {
+                kept["crop"] = QJsonValue();
+            }
+            kept["speed"] = a->edit->speed;
+            kept["reverse"] = a->edit->reverse;
+            kept["boomerang"] = a->edit->boomerang;
+            kept["caption"] = a->edit->overlay;
+            kept["line"] = ToQString(a->EditLine());
+            object["edit"] = kept;
+        }
     }
     if (const auto& s = conversion.sound) {
         object["part"] = "sound";
@@ -117,6 +310,13 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
         object["fromClip"] = s->fromClip;
         object["cut"] = s->cut;
         object["truncated"] = s->truncated;
+        if (s->edited) {
+            object["edit"] = QJsonObject{{"start", s->keptStart},
+                                         {"end", s->keptEnd},
+                                         {"speed", s->speed},
+                                         {"reverse", s->reversed},
+                                         {"boomerang", s->boomerang}};
+        }
     }
     return object;
 }

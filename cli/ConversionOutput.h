@@ -22,6 +22,29 @@ namespace korvel {
 /// wrong with a value ("--max-side must be a whole number above 0").
 Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportSettings& settings);
 
+/// The edit the options on @p arguments give (--start, --crop, --speed, --caption, ...), or
+/// what is wrong with a value, naming the option and the range allowed.
+std::optional<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings);
+
+/// What the edit options say beyond the settings: how a refusal names them, and the caption
+/// whose fit is checked at the size the pictures are stored at.
+struct EditWords {
+    bool lengthGiven = false; ///< the span's end came from --length
+    std::optional<std::string> caption;
+    bool captionAtTop = false;
+
+    static EditWords Of(const CommandArguments& arguments);
+};
+
+/// Why @p conversion is refused for its edit: a span, crop or speed outside the clip, named by
+/// its option with the range allowed, or a caption too long for the stored size. Nothing when
+/// it stands.
+std::optional<std::string> EditRefusal(const PartConversion& conversion, const EditWords& words);
+
+/// A time on the command line: seconds ("2.5") or minutes and seconds ("01:02.5"), from 0 to
+/// 3600 s.
+std::optional<double> ParseTime(const std::string& text);
+
 /// A conversion as JSON: the file, whether it was converted, the bytes made, the changes and the
 /// report's figures.
 QJsonObject ConversionJson(const PartConversion& conversion);

@@ -59,6 +59,11 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (const auto read = ReadImportOptions(arguments, settings); !read) {
         return UsageError(err, "convert: " + read.failure());
     }
+    // A value out of range is a file that cannot be made so, not a wrong command line.
+    if (const auto problem = ReadEditOptions(arguments, settings)) {
+        err << "korvel: convert: " << *problem << "\n";
+        return kExitBadFile;
+    }
     const std::optional<GesturePart> part = PartOf(output);
     if (!part) {
         err << output << ": the converted file's name must end in .gif (an animation) or .wav (a sound)\n";
@@ -72,6 +77,10 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         *part, input, settings, [&progress](double fraction) { return progress.Report(fraction); },
         PartConverter::Keep::ByName);
     progress.Finish();
+    if (const auto refusal = EditRefusal(conversion, EditWords::Of(arguments))) {
+        err << *refusal << "\n";
+        return kExitBadFile;
+    }
     if (!conversion.file) {
         err << conversion.file.status.failure().Line() << "\n";
         return kExitBadFile;

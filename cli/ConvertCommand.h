@@ -10,8 +10,19 @@
 namespace korvel {
 
 /// The options that bound a conversion to a GIF, which `korvel pack` takes too.
-inline constexpr std::array<ToolOption, 3> kImportOptions = {
-    {{"--max-side", "N"}, {"--max-seconds", "S"}, {"--max-animation-bytes", "N"}}};
+inline constexpr std::array<ToolOption, 13> kImportOptions = {{{"--max-side", "N"},
+                                                               {"--max-seconds", "S"},
+                                                               {"--max-animation-bytes", "N"},
+                                                               {"--start", "T"},
+                                                               {"--end", "T"},
+                                                               {"--length", "T"},
+                                                               {"--crop", "W:H:X:Y"},
+                                                               {"--aspect", "A:B"},
+                                                               {"--speed", "F"},
+                                                               {"--reverse"},
+                                                               {"--boomerang"},
+                                                               {"--caption", "TEXT"},
+                                                               {"--caption-at", "top|bottom"}}};
 /// The options of `korvel convert`.
 inline constexpr auto kConvertOptions = JoinOptions(kImportOptions, std::array<ToolOption, 1>{{{"--json"}}});
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 #include "cli/ConversionOutput.h"
 #include "cli/ConversionProgress.h"
 #include "editor/GestureAssembler.h"
+#include "editor/MediaLibrary.h"
 #include "editor/PartConverter.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
@@ -46,7 +49,10 @@ constexpr std::uint64_t kMaxBatchFileSize = std::uint64_t{64} << 20;
 struct PackJob {
     std::string output = {};
     std::array<std::optional<std::string>, 4> options = {};
-    ImportSettings settings = {}; ///< how clips and sounds in other forms are converted
+    ImportSettings settings = {};        ///< how clips and sounds in other forms are converted
+    std::string editError = {};          ///< an edit option's value is out of range: refused as a bad file
+    std::optional<double> buttonAt = {}; ///< the button picture is the animation's picture at this time
+    EditWords edit = {};                 ///< how the edit's options are named when one is refused
     bool json = false;
     bool progress = true; ///< a conversion that takes a while shows its progress on err
     /// A job of a batch: its report begins with the line that says what was written, and what
@@ -111,6 +117,23 @@ PackJob ReadPackJob(const std::vector<std::string>& args) {
         job.usageError = read.failure();
         return job;
     }
+    job.edit = EditWords::Of(arguments);
+    if (const auto problem = ReadEditOptions(arguments, job.settings)) {
+        job.editError = *problem;
+    }
+    if (const auto at = arguments.Value("--button-from-animation")) {
+        job.buttonAt = ParseTime(*at);
+        if (!job.buttonAt) {
+            job.usageError = "--button-from-animation must be a time in seconds (2.5) or minutes and seconds "
+                             "(01:02.5), from 0 to 3600 s";
+            return job;
+        }
+        if (arguments.Value("--button") || !arguments.Value("--animation")) {
+            job.usageError =
+                "--button-from-animation takes the button from --animation, in place of --button";
+            return job;
+        }
+    }
     job.json = arguments.Has("--json");
     if (arguments.Positional().size() > 1) {
         job.usageError = "takes one output file";
@@ -161,6 +184,36 @@ private:
                                  GestureAssembler::UndecodedButton::Refuse};
 };
 
+// The picture showing @p seconds into the clip or animated picture at @p path, as a PNG picked as
+// the button picture.
+PickedFile PictureOfAnimation(const std::string& path, double seconds) {
+    // Larger than any button is drawn, so that the capture scales it as a picked picture.
+    constexpr int kMaxSide = 256;
+    std::string why;
+    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
+    if (importer == nullptr) {
+        return {
+            path,
+            {},
+            PickProblem{PickProblem::Kind::Refused, "The file " + path + " gives no button picture.", why}};
+    }
+    auto picture = importer->pictureAt(path, seconds, kMaxSide);
+    if (!picture) {
+        return {path,
+                {},
+                PickProblem{PickProblem::Kind::Refused, "The file " + path + " gives no button picture.",
+                            picture.failure().Text()}};
+    }
+    const media::RgbaImage& rgba = picture->picture;
+    const QImage image(rgba.pixels.data(), rgba.width, rgba.height, static_cast<qsizetype>(rgba.stride()),
+                       QImage::Format_RGBA8888);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {path, std::vector<std::uint8_t>(png.begin(), png.end()), std::nullopt};
+}
+
 // The resolution the animation control sizes a still picture for: that of a window on the screen.
 PictureResolution WindowResolution() {
     const QWidget window;
@@ -173,6 +226,10 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
          std::ostream& err) {
     const std::string& output = job.output;
     const auto& options = job.options;
+    if (!job.editError.empty()) {
+        err << "korvel: pack: " << job.editError << "\n";
+        return kExitBadFile;
+    }
     if (!HasGestureExtension(output)) {
         err << output << ": a gesture package's name must end in .zrb\n";
         return kExitBadFile;
@@ -191,8 +248,18 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         // Clips, animated pictures and sounds in other forms are converted as the editor
         // converts them; everything else is read as it is.
-        if (PartConverter::NeedsConversion(kParts[i], *options[i], job.settings)) {
-            PartConversion conversion = ConvertPart(kParts[i], *options[i], job.settings, job.progress, err);
+        // The edit cuts the sound only when it is the animation's own: another file's sound is
+        // taken as it is.
+        ImportSettings settings = job.settings;
+        if (kParts[i] == GesturePart::Sound && options[i] != options[1]) {
+            settings.edit = {};
+        }
+        if (PartConverter::NeedsConversion(kParts[i], *options[i], settings)) {
+            PartConversion conversion = ConvertPart(kParts[i], *options[i], settings, job.progress, err);
+            if (const auto refusal = EditRefusal(conversion, job.edit)) {
+                err << *refusal << "\n";
+                return kExitBadFile;
+            }
             files[i] = std::move(conversion.file);
             // A GIF within the bounds given is taken as it is: there is nothing to report.
             if (conversion.converted) {
@@ -207,6 +274,13 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         if (!files[i]) {
             err << files[i].status.failure().Line() << "\n";
+            return kExitBadFile;
+        }
+    }
+    if (job.buttonAt) {
+        files[0] = PictureOfAnimation(*options[1], *job.buttonAt);
+        if (!files[0]) {
+            err << files[0].problem->Line() << "\n";
             return kExitBadFile;
         }
     }

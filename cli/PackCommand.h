@@ -12,12 +12,14 @@ namespace korvel {
 
 /// The options of a single `korvel pack`: the parts, the tag line, the conversion's bounds and
 /// the JSON report.
-inline constexpr auto kPackOptions = JoinOptions(
-    JoinOptions(
-        std::array<ToolOption, 4>{
-            {{"--button", "PICTURE"}, {"--animation", "GIF"}, {"--sound", "WAV"}, {"--tag", "TEXT"}}},
-        kImportOptions),
-    std::array<ToolOption, 1>{{{"--json"}}});
+inline constexpr auto kPackOptions =
+    JoinOptions(JoinOptions(std::array<ToolOption, 5>{{{"--button", "PICTURE"},
+                                                       {"--button-from-animation", "T"},
+                                                       {"--animation", "GIF"},
+                                                       {"--sound", "WAV"},
+                                                       {"--tag", "TEXT"}}},
+                            kImportOptions),
+                std::array<ToolOption, 1>{{{"--json"}}});
 /// The one option of `korvel pack --batch FILE`, which stands alone.
 inline constexpr std::array<ToolOption, 1> kPackBatchOptions = {{{"--batch", "FILE"}}};
 

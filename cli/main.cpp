@@ -23,8 +23,11 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietMessages);
     // The tool never opens a window: Qt's offscreen platform lets it decode and draw without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The words are the tool's: Qt is given none of them, or it would take its own options
+    // (-reverse, -style, ...) out of the command line.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     korvel::SetProgramNames();
-    std::vector<std::string> args(argv + 1, argv + argc);
     return korvel::KorvelTool().Run(args, std::cout, std::cerr);
 }

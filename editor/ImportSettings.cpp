@@ -28,6 +28,7 @@ media::AnimationOptions ImportSettings::AnimationOptions() const {
     if (given.maxAnimationBytes) {
         options.gif.maxBytes = maxAnimationBytes;
     }
+    options.edit = edit;
     return options;
 }
 
@@ -36,6 +37,7 @@ media::AudioImportOptions ImportSettings::AudioOptions() const {
     if (given.maxSeconds) {
         options.maxSeconds = maxSeconds;
     }
+    options.edit = media::SoundSpan::Of(edit, maxSeconds);
     return options;
 }
 

@@ -29,6 +29,10 @@ struct ImportSettings {
     };
     Given given;
 
+    /// The span, crop, speed, direction and caption of a clip's edit, made by the editor window
+    /// or the tool; never stored. The sound of the same clip follows its span and speed.
+    media::ClipEdit edit;
+
     /// The importer's options for these settings, GIF bounds from the ones given.
     media::AnimationOptions AnimationOptions() const;
     /// The sound importer's options: the longest sound is maxSeconds when that was given, the

@@ -49,6 +49,7 @@ PartConversion Failed(const std::filesystem::path& path, const media::MediaFailu
         PickProblem{unreadable ? PickProblem::Kind::Unreadable : PickProblem::Kind::Refused,
                     "The file " + path.native() + (unreadable ? " could not be read." : std::string(what)),
                     unreadable && !failure.detail().empty() ? failure.detail() : failure.Text()};
+    conversion.failure = failure;
     return conversion;
 }
 
@@ -87,10 +88,13 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::filesystem::pat
     }
     switch (*kind) {
     case media::MediaKind::Gif:
-        return part == GesturePart::Animation && settings.AnimationOptions().gif.Any();
-    case media::MediaKind::StillPicture:
+        return part == GesturePart::Animation &&
+               (settings.AnimationOptions().gif.Any() || !settings.edit.IsNone());
     case media::MediaKind::Wav:
-        // A WAV picked as the sound is stored byte for byte, in whatever encoding it has.
+        // A WAV picked as the sound is stored byte for byte, in whatever encoding it has, unless
+        // an edit cuts it as it cuts the pictures.
+        return part == GesturePart::Sound && !settings.edit.IsNone();
+    case media::MediaKind::StillPicture:
         return false;
     case media::MediaKind::Clip:
     case media::MediaKind::AnimatedPicture:

@@ -10,6 +10,7 @@
 #include "gesture/GesturePart.h"
 #include "media/AnimationReport.h"
 #include "media/AudioReport.h"
+#include "media/MediaError.h"
 #include "widgets/PickedFile.h"
 
 namespace korvel {
@@ -24,6 +25,8 @@ struct PartConversion {
     bool byName = false;
     std::optional<media::AnimationReport> animation;
     std::optional<media::AudioReport> sound;
+    /// Why the importer failed, when it did.
+    std::optional<media::MediaFailure> failure;
 
     explicit operator bool() const { return static_cast<bool>(file); }
     /// What the conversion changed, one phrase a line; empty for a file taken as picked.

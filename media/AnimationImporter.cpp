@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "media/ClipEditPlan.h"
 #include "media/ClipFrameSource.h"
 #include "media/FrameTimeline.h"
 #include "media/GifFrameSource.h"
@@ -144,6 +145,7 @@ MediaFailure TooManyKept(const DecodeLimits& limits) {
 // finding that out by decoding takes as long as the part is. A source that states no length or
 // rate, or no more pictures than may be kept, is left to the count while decoding.
 MediaStatus CheckStatedLength(const FrameSourceInfo& info, int step, const AnimationOptions& options) {
+    const ClipEdit& edit = options.edit;
     const int most = options.limits.maxFrames;
     if (!(info.seconds > 0) || (info.pictures > 0 && info.pictures <= most)) {
         return {};
@@ -155,9 +157,12 @@ MediaStatus CheckStatedLength(const FrameSourceInfo& info, int step, const Anima
     if (!(rate > 0) || !std::isfinite(rate)) {
         return {};
     }
-    const double used = std::min(info.seconds, options.maxSeconds);
+    // The span's playing time: the rest of the clip after its start, at most the span.
+    const double speed = edit.speed > 0 ? edit.speed : 1;
+    const double span = edit.end ? *edit.end - edit.start : options.maxSeconds;
+    const double used = std::max(0.0, std::min(info.seconds - edit.start, span)) / speed;
     // The grid shows a frame for a step at least; a slower clip keeps every picture.
-    const double keptRate = std::min(rate, 100.0 / step);
+    const double keptRate = std::min(rate * speed, 100.0 / step);
     const double kept = std::floor(used * keptRate + 1e-6);
     if (kept <= most) {
         return {};
@@ -211,7 +216,87 @@ struct OpenedClip {
     double start = 0;
     int width = 0;
     int height = 0;
+    ClipEditPlan plan;
+    double origin = 0; // the first picture's start, which the edit's times count from
+    int firstSlot = 0; // the slot of the picture showing at the span's start
+    // The picture after it, already decoded when decoding went on to find it.
+    std::optional<std::pair<int, double>> pending;
+    int decoded = 1;
+    // What the edit draws over every picture at the stored size; empty for nothing.
+    std::shared_ptr<const RgbaImage> overlay;
 };
+
+// Decodes on to the picture showing at the span's start of @p clip (its first picture decoded
+// into slot 0): seeks to the key picture before it when the source can (seeking further back
+// when the demuxer lands after it), then decodes the pictures up to it without rendering them.
+MediaStatus DecodeToSpan(OpenedClip& clip, const DecodeLimits& limits) {
+    constexpr double kSame = 1e-6; // a picture starting this close to the time starts at it
+    FrameSource& frames = *clip.frames;
+    const double target = clip.origin + clip.plan.Start();
+    if (clip.plan.Start() <= 0) {
+        return {};
+    }
+    int prevSlot = 0;
+    double prevStart = clip.origin;
+    bool havePrev = true;
+    for (double back = 0;; back = back == 0 ? 1 : back * 2) {
+        const bool lastTry = target - back <= clip.origin;
+        auto seeked = frames.SeekBefore(lastTry ? clip.origin - 1 : target - back);
+        if (!seeked) {
+            return seeked.failure();
+        }
+        if (!*seeked) {
+            break;
+        }
+        double start = 0;
+        auto decoded = frames.Decode(1, start);
+        if (!decoded) {
+            return decoded.failure();
+        }
+        ++clip.decoded;
+        havePrev = *decoded;
+        prevSlot = 1;
+        prevStart = start;
+        // The key picture found must start by the time; a demuxer that lands after it is asked
+        // again from further back, and at last from the clip's start.
+        if (!*decoded || start <= target + kSame || lastTry) {
+            break;
+        }
+    }
+    for (;;) {
+        const int slot = 1 - prevSlot;
+        double start = 0;
+        auto decoded = frames.Decode(slot, start);
+        if (!decoded) {
+            return decoded.failure();
+        }
+        if (!*decoded) {
+            break;
+        }
+        if (DecodedTooMany(++clip.decoded, std::max(0.0, start - clip.origin), limits)) {
+            return MediaFailure(MediaError::TooManyFrames, "more than " +
+                                                               std::to_string(limits.maxPicturesPerSecond) +
+                                                               " pictures a second");
+        }
+        if (!havePrev || start <= target + kSame) {
+            prevSlot = slot;
+            prevStart = start;
+            havePrev = true;
+            continue;
+        }
+        clip.pending = std::make_pair(slot, start);
+        break;
+    }
+    if (!havePrev || (!clip.pending && frames.End() <= target)) {
+        return MediaFailure(MediaError::EditOutside,
+                            "start must be at least 0 and before the clip's end (the clip is " +
+                                AnimationReport::Number(std::max(0.0, frames.End() - clip.origin)) +
+                                " s long)");
+    }
+    clip.firstSlot = prevSlot;
+    clip.start = prevStart;
+    return {};
+}
 
 // Opens @p source for @p trial: fails when its stated length makes too many frames, when it has
 // no picture or when its pictures would be scaled too thin.
@@ -230,20 +315,48 @@ MediaResult<OpenedClip> OpenForTrial(const MediaSource& source, const Trial& tri
     if (MediaStatus status = DecodeFirstPicture(*clip.frames, clip.start); !status) {
         return status.failure();
     }
-    const auto size = ScaledSize(info, trial.longSide);
+    clip.origin = clip.start;
+    auto plan = ClipEditPlan::Make(options.edit, options.maxSeconds, info);
+    if (!plan) {
+        return plan.failure();
+    }
+    clip.plan = *plan;
+    FrameSourceInfo kept = info;
+    kept.width = clip.plan.Width();
+    kept.height = clip.plan.Height();
+    const auto size = ScaledSize(kept, trial.longSide);
     if (!size) {
         return size.failure();
     }
     clip.width = size->first;
     clip.height = size->second;
+    if (MediaStatus status = DecodeToSpan(clip, options.limits); !status) {
+        return status.failure();
+    }
+    if (options.edit.overlay) {
+        // Drawn at the stored size: a budget that makes the pictures smaller asks again.
+        RgbaImage overlay = options.edit.overlay(clip.width, clip.height);
+        if (overlay.width > 0 || overlay.height > 0) {
+            if (overlay.width != clip.width || overlay.height != clip.height ||
+                overlay.pixels.size() != std::size_t(clip.width) * std::size_t(clip.height) * 4) {
+                return MediaFailure(MediaError::Internal, "the caption was drawn at another size");
+            }
+            clip.overlay = std::make_shared<const RgbaImage>(std::move(overlay));
+        }
+    }
     return clip;
 }
 
 // Rendered frames quantised on the pool, a few at once, and handed to the writer in order.
 class QuantiseStage {
 public:
-    QuantiseStage(ThreadPool& pool, GifFrameWriter& writer, const FrameQuantiser::Settings& settings)
-        : m_writer(writer), m_settings(settings), m_batch(pool), m_inFlight(pool.Size() + 2) {}
+    // Takes each frame, in order, with the position it shows from.
+    using Sink = std::function<MediaStatus(IndexedFrame frame, int position)>;
+
+    QuantiseStage(ThreadPool& pool, Sink sink, const FrameQuantiser::Settings& settings,
+                  std::shared_ptr<const RgbaImage> overlay)
+        : m_sink(std::move(sink)), m_settings(settings), m_overlay(std::move(overlay)), m_batch(pool),
+          m_inFlight(pool.Size() + 2) {}
 
     // Quantises @p image, shown from @p position, and writes the frames done so far.
     MediaStatus Submit(RgbaImage image, int position) {
@@ -252,7 +365,10 @@ public:
         job->position = position;
         QuantiseJob* raw = job.get();
         m_queue.push_back(std::move(job));
-        m_batch.Submit([raw, settings = m_settings] {
+        m_batch.Submit([raw, settings = m_settings, overlay = m_overlay] {
+            if (overlay) {
+                ClipEditPlan::DrawOver(raw->image, *overlay);
+            }
             FrameQuantiser::CutAlpha(raw->image);
             raw->status = FrameQuantiser::Quantise(std::move(raw->image), settings, raw->frame);
             raw->done.store(true, std::memory_order_release);
@@ -277,7 +393,7 @@ private:
             if (!job.status) {
                 return job.status;
             }
-            if (MediaStatus status = m_writer.Add(std::move(job.frame), job.position); !status) {
+            if (MediaStatus status = m_sink(std::move(job.frame), job.position); !status) {
                 return status;
             }
             m_queue.pop_front();
@@ -285,8 +401,9 @@ private:
         return {};
     }
 
-    GifFrameWriter& m_writer;
+    Sink m_sink;
     FrameQuantiser::Settings m_settings;
+    std::shared_ptr<const RgbaImage> m_overlay;
     // The jobs' data outlives the batch: its end waits for the jobs still running.
     std::deque<std::unique_ptr<QuantiseJob>> m_queue;
     JobBatch m_batch;
@@ -301,9 +418,12 @@ public:
     TrialEncoder(OpenedClip clip, const Trial& trial, const AnimationOptions& options, ThreadPool& pool,
                  Progress& progress, std::size_t abandonAbove)
         : m_clip(std::move(clip)), m_frames(*m_clip.frames), m_info(m_frames.Info()), m_trial(trial),
-          m_options(options), m_progress(progress), m_nAbandonAbove(abandonAbove),
-          m_timeline(trial.step, options.maxSeconds), m_writer(m_clip.width, m_clip.height),
-          m_settings(QuantiserSettings(options, trial)), m_quantise(pool, m_writer, m_settings) {}
+          m_options(options), m_progress(progress), m_nAbandonAbove(abandonAbove), m_plan(m_clip.plan),
+          m_timeline(trial.step, m_plan.PlayedSeconds()), m_writer(m_clip.width, m_clip.height),
+          m_settings(QuantiserSettings(options, trial)),
+          m_quantise(
+              pool, [this](IndexedFrame frame, int position) { return Take(std::move(frame), position); },
+              m_settings, m_clip.overlay) {}
 
     MediaResult<Encoded> Run();
 
@@ -321,6 +441,18 @@ private:
     // The whole clip's bytes foreseen from the part written, once that is over the budget.
     std::optional<std::size_t> Foreseen() const;
     AnimationReport Report() const;
+    // Takes a quantised frame: written at once, or held for an edit that plays them in another
+    // order.
+    MediaStatus Take(IndexedFrame frame, int position);
+    // Writes the frames held, in the order the edit plays them.
+    MediaStatus WriteHeld();
+    // The part's playing time, as far as the source states it.
+    double PlayedLength() const {
+        const double left = m_info.seconds > 0 ? m_info.seconds - m_plan.Start() : m_plan.Length();
+        return std::max(0.0, std::min(left, m_plan.Length())) / m_plan.Speed();
+    }
+    // The playing time of a picture starting at @p seconds (the stream's clock).
+    double Played(double seconds) const { return m_plan.Played(seconds - m_clip.origin); }
 
     OpenedClip m_clip;
     FrameSource& m_frames;
@@ -329,6 +461,7 @@ private:
     const AnimationOptions& m_options;
     Progress& m_progress;
     std::size_t m_nAbandonAbove;
+    const ClipEditPlan& m_plan;
     FrameTimeline m_timeline;
     GifFrameWriter m_writer;
     FrameQuantiser::Settings m_settings;
@@ -337,15 +470,62 @@ private:
     int m_nPictures = 1;
     // The slot of the picture the timeline may show next.
     int m_nCandidate = 0;
+    // Frames held for reverse or boomerang, their positions and bytes.
+    std::vector<IndexedFrame> m_held;
+    std::vector<int> m_heldPositions;
+    std::uint64_t m_nHeldBytes = 0;
+    // Where the frames written end, in hundredths.
+    int m_nPlayedEnd = 0;
 };
+
+MediaStatus TrialEncoder::Take(IndexedFrame frame, int position) {
+    if (!m_plan.HoldsFrames()) {
+        return m_writer.Add(std::move(frame), position);
+    }
+    m_nHeldBytes += frame.source.pixels.size() + frame.indices.size();
+    if (m_nHeldBytes > m_options.limits.maxInMemoryBytes) {
+        return MediaFailure(MediaError::TooLarge,
+                            "played backwards, the frames would take more than " +
+                                std::to_string(m_options.limits.maxInMemoryBytes >> 20) +
+                                " MiB; keep a shorter span or a smaller size");
+    }
+    m_held.push_back(std::move(frame));
+    m_heldPositions.push_back(position);
+    return {};
+}
+
+MediaStatus TrialEncoder::WriteHeld() {
+    int end = 0;
+    const std::vector<ClipEditPlan::Placed> order =
+        ClipEditPlan::Order(m_heldPositions, m_timeline.End(), m_plan.Reverse(), m_plan.Boomerang(), end);
+    // A frame shown twice is copied the first time and moved the last.
+    std::vector<int> uses(m_held.size(), 0);
+    for (const ClipEditPlan::Placed& placed : order) {
+        ++uses[static_cast<std::size_t>(placed.index)];
+    }
+    for (const ClipEditPlan::Placed& placed : order) {
+        const auto index = static_cast<std::size_t>(placed.index);
+        IndexedFrame frame = --uses[index] == 0 ? std::move(m_held[index]) : m_held[index];
+        if (MediaStatus status = m_writer.Add(std::move(frame), placed.position); !status) {
+            return status;
+        }
+    }
+    m_held.clear();
+    m_nPlayedEnd = end;
+    return {};
+}
 
 MediaStatus TrialEncoder::Render(int slot, int position) {
     if (++m_nKept > m_options.limits.maxFrames) {
         return TooManyKept(m_options.limits);
     }
     RgbaImage image;
-    if (MediaStatus status = m_frames.Render(slot, m_clip.width, m_clip.height, image); !status) {
+    const ClipEditPlan::Render render = m_plan.RenderFor(m_clip.width, m_clip.height);
+    if (MediaStatus status = m_frames.Render(slot, render.renderWidth, render.renderHeight, image); !status) {
         return status;
+    }
+    if (m_plan.Crop()) {
+        image = ClipEditPlan::Cut(image, render.left, render.top, m_clip.width, m_clip.height);
     }
     return m_quantise.Submit(std::move(image), position);
 }
@@ -354,34 +534,41 @@ std::optional<std::size_t> TrialEncoder::Foreseen() const {
     if (m_nAbandonAbove == 0 || m_writer.Size() <= m_nAbandonAbove || m_writer.Frames() == 0) {
         return std::nullopt;
     }
-    const double length =
-        std::min(m_info.seconds > 0 ? m_info.seconds : m_options.maxSeconds, m_options.maxSeconds);
-    const double whole = std::max(length * 100, 1.0);
+    const double whole = std::max(PlayedLength() * 100, 1.0);
     const auto bytes = static_cast<std::size_t>(double(m_writer.Size()) * whole /
                                                 std::max(double(m_writer.WrittenEnd()), 1.0));
     return std::max(bytes, m_writer.Size());
 }
 
 MediaResult<bool> TrialEncoder::Decode() {
-    const double length =
-        std::min(m_info.seconds > 0 ? m_info.seconds : m_options.maxSeconds, m_options.maxSeconds);
-    double& start = m_clip.start;
+    const double length = PlayedLength();
+    double start = m_clip.start;
     int decodedPictures = 1;
-    m_timeline.Add(start);
-    for (int slot = 1;; slot = 1 - m_nCandidate) {
-        auto decoded = m_frames.Decode(slot, start);
-        if (!decoded) {
-            return decoded.failure();
-        }
-        if (!*decoded) {
-            return false;
+    // The picture showing at the span's start shows from its start.
+    m_timeline.Add(std::max(0.0, Played(start)));
+    m_nCandidate = m_clip.firstSlot;
+    std::optional<std::pair<int, double>> pending = m_clip.pending;
+    for (int slot = 1 - m_nCandidate;; slot = 1 - m_nCandidate) {
+        if (pending) {
+            slot = pending->first;
+            start = pending->second;
+            pending.reset();
+        } else {
+            auto decoded = m_frames.Decode(slot, start);
+            if (!decoded) {
+                return decoded.failure();
+            }
+            if (!*decoded) {
+                return false;
+            }
+            ++m_clip.decoded;
         }
         if (DecodedTooMany(++decodedPictures, m_timeline.Reached(), m_options.limits)) {
             return MediaFailure(MediaError::TooManyFrames,
                                 "more than " + std::to_string(m_options.limits.maxPicturesPerSecond) +
                                     " pictures a second");
         }
-        const FrameTimeline::Offer offer = m_timeline.Add(start);
+        const FrameTimeline::Offer offer = m_timeline.Add(Played(start));
         if (offer.pastLimit) {
             return false;
         }
@@ -397,7 +584,7 @@ MediaResult<bool> TrialEncoder::Decode() {
         if (Foreseen()) {
             return true;
         }
-        if (!m_progress.Report(length > 0 ? (start - m_timeline.Origin()) / length : 0)) {
+        if (!m_progress.Report(length > 0 ? Played(start) / length : 0)) {
             return MediaFailure(MediaError::Cancelled);
         }
     }
@@ -415,7 +602,7 @@ MediaResult<Encoded> TrialEncoder::Run() {
         encoded.import.report = Report();
         return encoded;
     }
-    if (const std::optional<int> last = m_timeline.Finish(m_frames.End())) {
+    if (const std::optional<int> last = m_timeline.Finish(Played(m_frames.End()))) {
         if (MediaStatus status = Render(m_nCandidate, *last); !status) {
             return status.failure();
         }
@@ -426,7 +613,13 @@ MediaResult<Encoded> TrialEncoder::Run() {
     if (m_progress.Cancel()->load()) {
         return MediaFailure(MediaError::Cancelled);
     }
-    auto gif = m_writer.Finish(m_timeline.End());
+    m_nPlayedEnd = m_timeline.End();
+    if (m_plan.HoldsFrames()) {
+        if (MediaStatus status = WriteHeld(); !status) {
+            return status.failure();
+        }
+    }
+    auto gif = m_writer.Finish(m_nPlayedEnd);
     if (!gif) {
         return gif.failure();
     }
@@ -446,11 +639,27 @@ AnimationReport TrialEncoder::Report() const {
     report.sourceHeight = m_info.height;
     report.width = m_clip.width;
     report.height = m_clip.height;
-    report.seconds = m_timeline.End() / 100.0;
-    report.keptSeconds = report.seconds;
+    report.seconds = std::max(m_nPlayedEnd, m_timeline.End()) / 100.0;
+    report.keptSeconds = m_timeline.End() / 100.0 * m_plan.Speed();
     report.cut = m_timeline.Cut();
     report.keptPictures = m_nPictures;
-    if (!report.cut) {
+    report.decodedPictures = m_clip.decoded;
+    if (!m_options.edit.IsNone()) {
+        AnimationReport::Edit edit;
+        edit.start = m_plan.Start();
+        edit.end = m_plan.Start() + std::min(m_plan.Length(), report.keptSeconds);
+        edit.crop = m_plan.Crop();
+        edit.speed = m_plan.Speed();
+        edit.reverse = m_plan.Reverse();
+        edit.boomerang = m_plan.Boomerang();
+        edit.overlay = m_clip.overlay != nullptr;
+        report.edit = edit;
+        // The whole source is known as far as it states itself, or as far as it was decoded.
+        report.sourceSeconds = m_info.seconds > 0 ? m_info.seconds
+                               : report.cut       ? 0
+                                                  : m_frames.End() - m_clip.origin;
+        report.sourcePictures = m_info.pictures;
+    } else if (!report.cut) {
         report.sourceSeconds = report.keptSeconds;
         report.sourcePictures = m_nPictures;
     } else {
@@ -564,8 +773,11 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
     // Small pictures may shrink to a quarter, never below 16 pixels, nor so far as to be too thin.
     const AnimationReport& made = first->import.report;
     const int fullSide = std::max(made.width, made.height);
-    const int leastSide = std::max(std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
-                                   std::min(fullSide, LeastLongSide(made.sourceWidth, made.sourceHeight)));
+    const int leastSide = std::max(
+        std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
+        std::min(fullSide,
+                 LeastLongSide(made.edit && made.edit->crop ? made.edit->crop->width : made.sourceWidth,
+                               made.edit && made.edit->crop ? made.edit->crop->height : made.sourceHeight)));
     const Knob knobs[] = {
         // Size first: bytes go with the pixels, so the side goes with the square root.
         {&Trial::longSide, 1, leastSide, fullSide, std::nullopt, std::max(2, fullSide / 40),
@@ -614,7 +826,8 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
 // GifBounds): the bounds given, and the GIF's own size and length where none is given.
 MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const AnimationOptions& options) {
     const GifBounds& bounds = options.gif;
-    if (!bounds.Any()) {
+    const bool edited = !options.edit.IsNone();
+    if (!bounds.Any() && !edited) {
         return MediaFailure(MediaError::StoredAsIs);
     }
     auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
@@ -629,7 +842,7 @@ MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const An
     const bool within = (!bounds.maxSide || longSide <= *bounds.maxSide) &&
                         (!bounds.maxSeconds || info->seconds <= *bounds.maxSeconds) &&
                         (!bounds.maxBytes || source.Size() <= *bounds.maxBytes);
-    if (within) {
+    if (within && !edited) {
         return MediaFailure(MediaError::StoredAsIs);
     }
     AnimationOptions held = options;
@@ -671,6 +884,44 @@ MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& s
             return status.failure();
         }
         return first;
+    } catch (const std::bad_alloc&) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    } catch (const std::exception& error) {
+        return MediaFailure(MediaError::Internal, error.what());
+    }
+}
+
+MediaResult<FirstPicture> AnimationImporter::PictureAt(const MediaSource& source, double seconds, int maxSide,
+                                                       const DecodeLimits& limits) {
+    try {
+        const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
+        OpenedClip clip;
+        auto opened = OpenAtFirstPicture(source, limits, nullptr, clip.start);
+        if (!opened) {
+            return opened.failure();
+        }
+        clip.frames = std::move(*opened);
+        clip.origin = clip.start;
+        ClipEdit edit;
+        edit.start = seconds;
+        auto plan = ClipEditPlan::Make(edit, 0.1, clip.frames->Info());
+        if (!plan) {
+            return plan.failure();
+        }
+        clip.plan = *plan;
+        if (MediaStatus status = DecodeToSpan(clip, limits); !status) {
+            return status.failure();
+        }
+        const FrameSourceInfo& info = clip.frames->Info();
+        const auto [width, height] = FitSize(info.width, info.height, std::max(1, maxSide));
+        FirstPicture picture;
+        picture.kind =
+            sniffed == MediaKind::Gif || sniffed == MediaKind::AnimatedPicture ? sniffed : MediaKind::Clip;
+        if (MediaStatus status = clip.frames->Render(clip.firstSlot, width, height, picture.picture);
+            !status) {
+            return status.failure();
+        }
+        return picture;
     } catch (const std::bad_alloc&) {
         return MediaFailure(MediaError::Internal, "out of memory");
     } catch (const std::exception& error) {

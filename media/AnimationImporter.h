@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/AnimationReport.h"
+#include "media/ClipEdit.h"
 #include "media/FrameQuantiser.h"
 #include "media/FrameSource.h"
 #include "media/MediaProbe.h"
@@ -40,6 +41,9 @@ struct AnimationOptions {
     unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
     DecodeLimits limits;
     FrameQuantiser::Settings quantiser;
+    /// The span, crop, speed, direction and overlay; a default edit changes nothing. With an
+    /// edit, a GIF is converted too (its own size and length where no bound is given).
+    ClipEdit edit;
 };
 
 /// A finished conversion.
@@ -79,6 +83,13 @@ public:
     /// file without pictures as a conversion fails.
     static MediaResult<FirstPicture> FirstPictureOf(const MediaSource& source, int maxSide,
                                                     const DecodeLimits& limits = {});
+
+    /// The picture showing @p seconds after the first picture of the clip or animated picture
+    /// in @p source (a GIF too), upright, at most @p maxSide pixels on its longer side, found as
+    /// an edit starting there finds it: from the key picture before it. Fails with
+    /// MediaError::EditOutside when the time lies outside the clip.
+    static MediaResult<FirstPicture> PictureAt(const MediaSource& source, double seconds, int maxSide,
+                                               const DecodeLimits& limits = {});
 
     /// The size that fits @p width x @p height into @p maxSide pixels on its longer side, keeping
     /// its proportions (never larger than it is).

@@ -18,8 +18,43 @@ std::string AnimationReport::Number(double value) {
     return s;
 }
 
+std::string AnimationReport::EditLine() const {
+    if (!edit) {
+        return {};
+    }
+    const auto fixed = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    std::string line = "kept " + fixed(edit->start) + "-" + fixed(edit->end) + " s";
+    if (sourceSeconds > 0) {
+        line += " of " + fixed(sourceSeconds) + " s";
+    }
+    if (edit->crop) {
+        line += ", cropped " + std::to_string(edit->crop->width) + " x " +
+                std::to_string(edit->crop->height) + " at " + std::to_string(edit->crop->x) + "," +
+                std::to_string(edit->crop->y);
+    }
+    if (edit->speed != 1) {
+        line += ", speed " + Number(edit->speed) + "x";
+    }
+    if (edit->boomerang) {
+        line += edit->reverse ? ", boomerang from the end" : ", boomerang";
+    } else if (edit->reverse) {
+        line += ", reversed";
+    }
+    if (edit->overlay) {
+        line += ", captioned";
+    }
+    return line;
+}
+
 std::vector<std::string> AnimationReport::Changes() const {
     std::vector<std::string> changes;
+    if (edit) {
+        changes.push_back(EditLine());
+    }
     if (turned != 0 || mirrored) {
         std::string line =
             turned ? "turned " + std::to_string(turned) + " degrees clockwise to stand upright" : "mirrored";
@@ -39,7 +74,7 @@ std::vector<std::string> AnimationReport::Changes() const {
     // A GIF frame holds 256 colours at most, one of them kept for transparency.
     changes.push_back("at most " + std::to_string(colours) + " colours per frame" +
                       (coloursLowered ? " (lowered to fit the size allowed)" : ""));
-    if (cut) {
+    if (cut && !edit) {
         changes.push_back("cut at " + Number(seconds) + " s");
     }
     if (transparency) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "media/ClipEdit.h"
 
 namespace korvel::media {
 
@@ -28,7 +31,24 @@ struct AnimationReport {
     bool mirrored = false;
     bool damaged = false; ///< only the pictures that decode were used
     std::size_t bytes = 0;
-    int trials = 1; ///< encodings made to fit the byte budget
+    int trials = 1;          ///< encodings made to fit the byte budget
+    int decodedPictures = 0; ///< pictures decoded, those before the span's start included
+
+    /// What an edit kept of the source, when one was given.
+    struct Edit {
+        double start = 0; ///< the span kept, in seconds of the source
+        double end = 0;
+        std::optional<CropBox> crop; ///< the box kept, in the upright source's pixels
+        double speed = 1;
+        bool reverse = false;
+        bool boomerang = false;
+        bool overlay = false; ///< a caption or other overlay was drawn over the pictures
+    };
+    std::optional<Edit> edit;
+
+    /// The edit as one line: "kept 2.00-5.00 s of 12.00 s, cropped 1080 x 1080 at 0,420, speed
+    /// 2x"; empty without an edit.
+    std::string EditLine() const;
 
     /// The source's rate, measured over the part used.
     double SourceFrameRate() const { return keptSeconds > 0 ? keptPictures / keptSeconds : 0; }

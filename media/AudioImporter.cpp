@@ -812,7 +812,7 @@ MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path
 
 MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const AudioImportOptions& options,
                                                const AudioProgress& progress) {
-    if (IsStoredAsIs(source)) {
+    if (options.edit.IsNone() && IsStoredAsIs(source)) {
         return MediaFailure(MediaError::StoredAsIs);
     }
     if (!(options.maxSeconds > 0) || options.maxSeconds > 24 * 3600) {
@@ -833,10 +833,33 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     }
 
     MediaResult<std::unique_ptr<AvInput>> opened = AvInput::Open(source, &cancel);
-    if (!opened) {
-        return ImportWithVorbisFileOr(opened.failure(), source, options, reportProgress);
+    MediaResult<AudioImport> imported =
+        opened ? ImportStream(**opened, source, options, reportProgress, cancel)
+               : ImportWithVorbisFileOr(opened.failure(), source, options, reportProgress);
+    if (!imported || options.edit.IsNone()) {
+        return imported;
     }
-    return ImportStream(**opened, source, options, reportProgress, cancel);
+    auto edited = SoundEdit::Apply(imported->wav, options.edit);
+    if (!edited) {
+        return edited.failure();
+    }
+    AudioReport& report = imported->report;
+    if (report.sourceSeconds <= 0 && !report.cut) {
+        report.sourceSeconds = report.Seconds();
+    }
+    imported->wav = std::move(*edited);
+    report.frames =
+        (imported->wav.size() - WavWriter::kHeaderBytes) / (std::size_t{2} * std::max(report.channels, 1));
+    report.edited = true;
+    report.keptStart = options.edit.start;
+    report.keptEnd =
+        options.edit.end
+            ? std::min(*options.edit.end, report.sourceSeconds > 0 ? report.sourceSeconds : *options.edit.end)
+            : report.sourceSeconds;
+    report.speed = options.edit.speed;
+    report.reversed = options.edit.reverse;
+    report.boomerang = options.edit.boomerang;
+    return imported;
 }
 
 } // namespace korvel::media

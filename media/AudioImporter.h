@@ -8,6 +8,7 @@
 #include "media/AudioReport.h"
 #include "media/MediaResult.h"
 #include "media/MediaSource.h"
+#include "media/SoundEdit.h"
 
 namespace korvel::media {
 
@@ -18,6 +19,9 @@ struct AudioImportOptions {
     /// A file that ends early (cut off while copying, say) gives the sound that decodes instead
     /// of failing; the report marks it truncated.
     bool keepTruncated = false;
+    /// The span kept, its speed and direction, as the pictures of the same clip have them; with
+    /// one, a 16-bit PCM WAV is converted too.
+    SoundSpan edit;
 };
 
 /// Called now and then with the part done (0 to 1); returning false cancels the conversion.
@@ -39,8 +43,8 @@ public:
     static MediaResult<AudioImport> Import(const std::filesystem::path& path,
                                            const AudioImportOptions& options = {},
                                            const AudioProgress& progress = {});
-    /// The same for a source already open. A 16-bit PCM WAV fails with MediaError::StoredAsIs:
-    /// it is stored byte for byte as it is (IsStoredAsIs tells it beforehand).
+    /// The same for a source already open. Without an edit, a 16-bit PCM WAV fails with
+    /// MediaError::StoredAsIs: it is stored byte for byte as it is (IsStoredAsIs tells it beforehand).
     static MediaResult<AudioImport> Import(const MediaSource& source, const AudioImportOptions& options = {},
                                            const AudioProgress& progress = {});
 

@@ -27,7 +27,22 @@ std::vector<std::string> AudioReport::Changes() const {
         changes.push_back("downmixed from " + std::to_string(sourceChannels) + " channels to " +
                           std::to_string(channels));
     }
-    if (cut) {
+    if (edited) {
+        char kept[64];
+        std::snprintf(kept, sizeof kept, "kept %.2f-%.2f s", keptStart, keptEnd);
+        std::string line = kept;
+        if (speed != 1) {
+            char times[32];
+            std::snprintf(times, sizeof times, ", speed %gx", speed);
+            line += times;
+        }
+        if (boomerang) {
+            line += reversed ? ", boomerang from the end" : ", boomerang";
+        } else if (reversed) {
+            line += ", reversed";
+        }
+        changes.push_back(line);
+    } else if (cut) {
         changes.push_back("cut at " + FormatSeconds(cutSeconds));
     }
     if (truncated) {

@@ -22,6 +22,12 @@ struct AudioReport {
     double cutSeconds = 0;    ///< when cut: where, in seconds
     double sourceSeconds = 0; ///< the whole source's length; 0 when a cut source does not state it
     bool truncated = false;   ///< the file ends early; the WAV holds what could be decoded
+    bool edited = false;      ///< an edit cut, sped or turned the sound round
+    double keptStart = 0;     ///< when edited: the span kept, in seconds of the source
+    double keptEnd = 0;
+    double speed = 1;
+    bool reversed = false;
+    bool boomerang = false;
 
     /// The WAV's length in seconds.
     double Seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0; }

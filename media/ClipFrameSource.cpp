@@ -191,7 +191,8 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
                 m_dFirstStart = start;
             }
             m_dLastStart = start;
-            m_dEnd = std::max(m_nDecoded == 1 ? start : m_dEnd, start + duration);
+            m_dEnd = std::max(m_nDecoded == 1 || m_bSeeked ? start : m_dEnd, start + duration);
+            m_bSeeked = false;
             if (m_info.width == 0) {
                 m_info.storedWidth = frame->width;
                 m_info.storedHeight = frame->height;
@@ -242,6 +243,26 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
         }
         av_packet_unref(m_pPacket);
     }
+}
+
+MediaResult<bool> ClipFrameSource::SeekBefore(double seconds) {
+    const double timeBase = av_q2d(m_pStream->time_base);
+    if (!(timeBase > 0) || !std::isfinite(seconds)) {
+        return false;
+    }
+    const double ticks = std::clamp(seconds / timeBase, -9e15, 9e15);
+    const int rc = av_seek_frame(m_input->context(), m_nStream, static_cast<std::int64_t>(std::floor(ticks)),
+                                 AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        if (m_pCancel && m_pCancel->load()) {
+            return MediaFailure(MediaError::Cancelled);
+        }
+        return false;
+    }
+    avcodec_flush_buffers(m_pDecoder);
+    m_bFlushing = false;
+    m_bSeeked = true;
+    return true;
 }
 
 MediaStatus ClipFrameSource::Render(int slot, int width, int height, RgbaImage& out) {

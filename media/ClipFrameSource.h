@@ -33,6 +33,7 @@ public:
 
     const FrameSourceInfo& Info() const override { return m_info; }
     MediaResult<bool> Decode(int slot, double& start) override;
+    MediaResult<bool> SeekBefore(double seconds) override;
     double End() const override { return m_dEnd; }
     bool Damaged() const override { return m_bDamaged; }
     MediaStatus Render(int slot, int width, int height, RgbaImage& out) override;
@@ -57,6 +58,8 @@ private:
     RgbaImage m_stored;
     bool m_bFlushing = false;
     bool m_bDamaged = false;
+    // A seek went back or forth: the next picture's end starts the end anew.
+    bool m_bSeeked = false;
     int m_nDecoded = 0;
     double m_dFirstStart = 0;
     double m_dLastStart = 0;

@@ -50,6 +50,13 @@ public:
     /// Decodes the next picture into @p slot (0 or 1) and sets @p start to its start time in
     /// seconds. Answers false at the end. A damaged stream ends early (see Damaged()).
     virtual MediaResult<bool> Decode(int slot, double& start) = 0;
+    /// Moves decoding to the key picture at or before @p seconds (the stream's clock), so that
+    /// the next Decode() gives it or a picture before it. Answers false when the source cannot
+    /// seek: decoding then goes on where it was.
+    virtual MediaResult<bool> SeekBefore(double seconds) {
+        (void)seconds;
+        return false;
+    }
     /// When the last decoded picture ends, in seconds (its start plus its duration).
     virtual double End() const = 0;
     /// Whether part of the data could not be read or decoded.

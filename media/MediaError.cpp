@@ -29,6 +29,7 @@ constexpr ErrorText kTexts[] = {
     {MediaError::Empty, "the file is empty"},
     {MediaError::Incomplete, "the file is damaged or incomplete"},
     {MediaError::TooThin, "the pictures are too thin to show"},
+    {MediaError::EditOutside, "the edit does not fit the clip"},
 };
 
 } // namespace

@@ -27,6 +27,7 @@ enum class MediaError {
     Empty,            ///< the file holds no bytes
     Incomplete,       ///< a known container whose header or index cannot be read (cut off, damaged)
     TooThin,          ///< pictures that scaling makes too thin to show (detail: the sizes)
+    EditOutside,      ///< an edit outside the clip: its span, crop or speed (detail: which and the range)
 };
 
 /// The sentence for @p error, without the file's name.

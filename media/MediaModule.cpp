@@ -31,8 +31,16 @@ MediaResult<FirstPicture> FirstPictureOfBytes(std::span<const std::uint8_t> byte
     return AnimationImporter::FirstPictureOf(MediaSource::FromBytes(bytes), maxSide);
 }
 
-constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind, ImportAnimation, ImportAudio,
-                              FirstPictureOfBytes};
+MediaResult<FirstPicture> PictureAtTime(const std::filesystem::path& path, double seconds, int maxSide) {
+    auto source = MediaSource::OpenFile(path);
+    if (!source) {
+        return source.failure();
+    }
+    return AnimationImporter::PictureAt(*source, seconds, maxSide);
+}
+
+constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,           ImportAnimation,
+                              ImportAudio,         FirstPictureOfBytes, PictureAtTime};
 
 } // namespace
 

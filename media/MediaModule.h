@@ -26,10 +26,13 @@ struct MediaModuleApi {
     /// The first picture of the clip or animated picture in the bytes (borrowed for the call), at
     /// most the given pixels on its longer side: what a button picture that is one shows.
     MediaResult<FirstPicture> (*firstPicture)(std::span<const std::uint8_t> bytes, int maxSide);
+    /// The picture showing the given seconds into the clip or animated picture at the path,
+    /// upright, at most the given pixels on its longer side (AnimationImporter::PictureAt).
+    MediaResult<FirstPicture> (*pictureAt)(const std::filesystem::path& path, double seconds, int maxSide);
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 2;
+inline constexpr int kMediaModuleVersion = 3;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";

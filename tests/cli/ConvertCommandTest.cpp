@@ -261,6 +261,32 @@ TEST(ConvertCommand, RefusesWhatCannotBeConvertedAndWritesNothing) {
         {{Media("vfr-3s.mp4"), gif, "--max-animation-bytes", "4294967296"},
          2,
          "--max-animation-bytes must be"},
+        // An edit outside the clip (3 s of 64 x 48): the option and the range allowed.
+        {{Media("vfr-3s.mp4"), gif, "--start", "4"},
+         1,
+         "--start must be at least 0 and before the clip's end (the clip is 3 s long)"},
+        {{Media("vfr-3s.mp4"), gif, "--start", "1", "--end", "1"}, 1, "--end must be after the start (1 s)"},
+        {{Media("vfr-3s.mp4"), gif, "--end", "5"}, 1, "--end must be at most the clip's end"},
+        {{Media("vfr-3s.mp4"), gif, "--start", "2", "--length", "4"},
+         1,
+         "--length must be at most the clip's end"},
+        {{Media("with-sound.mp4"), wav, "--start", "4"}, 1, "--start must be"},
+        {{Media("vfr-3s.mp4"), gif, "--crop", "64:48:1:0"}, 1, "--crop must lie within the picture, 64 x 48"},
+        {{Media("vfr-3s.mp4"), gif, "--crop", "64x48"}, 1, "--crop must be W:H:X:Y"},
+        {{Media("vfr-3s.mp4"), gif, "--aspect", "0:1"},
+         1,
+         "--aspect must be A:B, two whole numbers from 1 to 100"},
+        {{Media("vfr-3s.mp4"), gif, "--speed", "5"}, 1, "--speed must be a number from 0.25 to 4"},
+        {{Media("vfr-3s.mp4"), gif, "--start", "1:75"}, 1, "--start must be a time in seconds"},
+        {{Media("vfr-3s.mp4"), gif, "--end", "2", "--length", "1"},
+         1,
+         "--end and --length cannot both be given"},
+        {{Media("vfr-3s.mp4"), gif, "--caption-at", "middle", "--caption", "x"},
+         1,
+         "--caption-at must be top or bottom"},
+        {{Media("vfr-3s.mp4"), gif, "--caption", "a caption far too long for a picture of 64 pixels"},
+         1,
+         "--caption must fit across the stored 64 x 48 pictures at 10 pixels"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"convert"};
@@ -270,6 +296,55 @@ TEST(ConvertCommand, RefusesWhatCannotBeConvertedAndWritesNothing) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.message;
+    }
+}
+
+TEST(ConvertCommand, KeepsTheEditAndSaysWhatWasKept) {
+    test::TempDir dir;
+    const std::string gif = (dir / "out.gif").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string kept; // the report's line
+        int width, height;
+        double seconds;
+    } cases[] = {
+        {{"--start", "0.5", "--end", "2.5"}, "kept 0.50-2.50 s of 3.00 s", 64, 48, 2},
+        {{"--start", "00:01", "--length", "1", "--speed", "2"},
+         "kept 1.00-2.00 s of 3.00 s, speed 2x",
+         64,
+         48,
+         0.5},
+        {{"--aspect", "1:1", "--reverse"},
+         "kept 0.00-3.00 s of 3.00 s, cropped 48 x 48 at 8,0, reversed",
+         48,
+         48,
+         3},
+        {{"--crop", "32:16:4:8", "--boomerang", "--length", "1"},
+         "kept 0.00-1.00 s of 3.00 s, cropped 32 x 16 at 4,8, boomerang",
+         32,
+         16,
+         1.8},
+        {{"--caption", "Hi", "--caption-at", "top", "--length", "1"},
+         "kept 0.00-1.00 s of 3.00 s, captioned",
+         64,
+         48,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        std::vector<std::string> args = {"convert", Media("vfr-3s.mp4"), gif};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun run = RunTool(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("  " + c.kept + "\n"), std::string::npos) << run.out;
+        args.push_back("--json");
+        run = RunTool(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+        EXPECT_EQ(report["edit"].toObject()["line"].toString().toStdString(), c.kept);
+        EXPECT_EQ(report["width"].toInt(), c.width);
+        EXPECT_EQ(report["height"].toInt(), c.height);
+        EXPECT_NEAR(report["seconds"].toDouble(), c.seconds, 0.11);
     }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "media/ClipEdit.h"
+
+namespace korvel::media {
+
+/// The part of a clip's edit that its sound follows: the span, the speed and the direction, so
+/// that the sound stays with the pictures.
+struct SoundSpan {
+    double start = 0;          ///< seconds into the sound
+    std::optional<double> end; ///< none: to the sound's end
+    double speed = 1;          ///< resampled: the pitch changes with the speed
+    bool reverse = false;
+    bool boomerang = false;
+
+    /// The sound's part of @p edit; a span without an end ends @p maxSeconds after its start,
+    /// as the pictures do.
+    static SoundSpan Of(const ClipEdit& edit, double maxSeconds);
+    bool IsNone() const { return start == 0 && !end && speed == 1 && !reverse && !boomerang; }
+};
+
+} // namespace korvel::media
