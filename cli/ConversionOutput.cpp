@@ -229,7 +229,7 @@ std::optional<std::string> EditRefusal(const PartConversion& conversion, const E
         const std::size_t space = detail.find(' ');
         const std::string part = detail.substr(0, space);
         const std::string option = part == "end" && words.lengthGiven ? "--length" : "--" + part;
-        return "The file " + conversion.file.path + " cannot be cut so: " + option +
+        return "The file " + conversion.file.path.native() + " cannot be cut so: " + option +
                detail.substr(part.size()) + ".";
     }
     if (words.caption && conversion.animation) {

@@ -186,23 +186,23 @@ private:
 
 // The picture showing @p seconds into the clip or animated picture at @p path, as a PNG picked as
 // the button picture.
-PickedFile PictureOfAnimation(const std::string& path, double seconds) {
+PickedFile PictureOfAnimation(const std::filesystem::path& path, double seconds) {
     // Larger than any button is drawn, so that the capture scales it as a picked picture.
     constexpr int kMaxSide = 256;
-    std::string why;
-    const media::MediaModuleApi* importer = MediaLibrary::Get(why);
-    if (importer == nullptr) {
-        return {
-            path,
-            {},
-            PickProblem{PickProblem::Kind::Refused, "The file " + path + " gives no button picture.", why}};
+    const auto refused = [&path](std::string reason) {
+        return PickedFile{path,
+                          {},
+                          PickProblem{PickProblem::Kind::Refused,
+                                      "The file " + path.native() + " gives no button picture.",
+                                      std::move(reason)}};
+    };
+    const auto library = MediaLibrary::Get();
+    if (!library) {
+        return refused(library.failure());
     }
-    auto picture = importer->pictureAt(path, seconds, kMaxSide);
+    auto picture = (*library)->pictureAt(path, seconds, kMaxSide);
     if (!picture) {
-        return {path,
-                {},
-                PickProblem{PickProblem::Kind::Refused, "The file " + path + " gives no button picture.",
-                            picture.failure().Text()}};
+        return refused(picture.failure().Text());
     }
     const media::RgbaImage& rgba = picture->picture;
     const QImage image(rgba.pixels.data(), rgba.width, rgba.height, static_cast<qsizetype>(rgba.stride()),
@@ -211,7 +211,7 @@ PickedFile PictureOfAnimation(const std::string& path, double seconds) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return {path, std::vector<std::uint8_t>(png.begin(), png.end()), std::nullopt};
+    return {path, std::vector<std::uint8_t>(png.begin(), png.end()), {}};
 }
 
 // The resolution the animation control sizes a still picture for: that of a window on the screen.
@@ -280,7 +280,7 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     if (job.buttonAt) {
         files[0] = PictureOfAnimation(*options[1], *job.buttonAt);
         if (!files[0]) {
-            err << files[0].problem->Line() << "\n";
+            err << files[0].status.failure().Line() << "\n";
             return kExitBadFile;
         }
     }
