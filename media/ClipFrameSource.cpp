@@ -244,6 +244,24 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
     }
 }
 
+MediaStatus ClipFrameSource::Seek(double seconds) {
+    const double timeBase = av_q2d(m_pStream->time_base);
+    if (!(timeBase > 0) || !std::isfinite(seconds)) {
+        return MediaFailure(MediaError::Internal, "no time base");
+    }
+    const double ticks = std::clamp(seconds / timeBase, -9e15, 9e15);
+    const int rc = av_seek_frame(m_input->context(), m_nStream, static_cast<std::int64_t>(std::floor(ticks)),
+                                 AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        return MediaFailure(MediaError::DecodeFailed, AvInput::ErrorText(rc));
+    }
+    avcodec_flush_buffers(m_pDecoder);
+    m_bFlushing = false;
+    // A picture without a timestamp just after the seek is placed where it was sought.
+    m_dEnd = seconds;
+    return {};
+}
+
 MediaStatus ClipFrameSource::Render(int slot, int width, int height, RgbaImage& out) {
     const AVFrame& frame = *m_frames[slot & 1];
     const Orientation& orientation = m_info.orientation;

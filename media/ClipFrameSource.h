@@ -37,6 +37,10 @@ public:
     bool Damaged() const override { return m_bDamaged; }
     MediaStatus Render(int slot, int width, int height, RgbaImage& out) override;
 
+    /// Moves to the key picture at or before @p seconds (the stream's own time) and empties the
+    /// decoder, so that the next Decode gives the pictures from there on.
+    MediaStatus Seek(double seconds);
+
 private:
     ClipFrameSource(std::unique_ptr<AvInput> input, int stream, const DecodeLimits& limits,
                     const std::atomic<bool>* cancel);

@@ -1,5 +1,7 @@
 #include "media/MediaModule.h"
 
+#include "media/ClipPreviewSource.h"
+
 namespace korvel::media {
 
 namespace {
@@ -31,8 +33,16 @@ MediaResult<FirstPicture> FirstPictureOfBytes(std::span<const std::uint8_t> byte
     return AnimationImporter::FirstPictureOf(MediaSource::FromBytes(bytes), maxSide);
 }
 
-constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind, ImportAnimation, ImportAudio,
-                              FirstPictureOfBytes};
+MediaResult<std::unique_ptr<ClipPreview>> OpenPreview(const std::filesystem::path& path) {
+    auto source = MediaSource::OpenFile(path);
+    if (!source) {
+        return source.failure();
+    }
+    return ClipPreviewSource::Open(*source);
+}
+
+constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,           ImportAnimation,
+                              ImportAudio,         FirstPictureOfBytes, OpenPreview};
 
 } // namespace
 

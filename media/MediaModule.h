@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "media/AnimationImporter.h"
 #include "media/AudioImporter.h"
+#include "media/ClipPreview.h"
 #include "media/MediaProbe.h"
 
 namespace korvel::media {
@@ -26,10 +28,12 @@ struct MediaModuleApi {
     /// The first picture of the clip or animated picture in the bytes (borrowed for the call), at
     /// most the given pixels on its longer side: what a button picture that is one shows.
     MediaResult<FirstPicture> (*firstPicture)(std::span<const std::uint8_t> bytes, int maxSide);
+    /// The clip or animated picture at the path opened for the editor's preview.
+    MediaResult<std::unique_ptr<ClipPreview>> (*openPreview)(const std::filesystem::path& path);
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 2;
+inline constexpr int kMediaModuleVersion = 3;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";
