@@ -36,17 +36,16 @@ void ConversionQueue::Clear() {
     m_conversion.reset();
 }
 
-void ConversionQueue::Add(GesturePart part, const QString& path) {
+void ConversionQueue::Add(GesturePart part, const QString& path, std::optional<ImportSettings> settings) {
     if (m_conversion) {
-        m_waiting.emplace_back(part, path);
+        m_waiting.push_back({part, path, std::move(settings)});
         return;
     }
-    Start(part, path);
+    Start(part, path, settings ? *settings : ImportSettings::Load());
 }
 
-void ConversionQueue::Start(GesturePart part, const QString& path) {
-    m_conversion =
-        std::make_unique<ConversionTask>(part, FileNameToPath(path).native(), ImportSettings::Load());
+void ConversionQueue::Start(GesturePart part, const QString& path, const ImportSettings& settings) {
+    m_conversion = std::make_unique<ConversionTask>(part, FileNameToPath(path).native(), settings);
     connect(m_conversion.get(), &ConversionTask::Finished, this, &ConversionQueue::OnFinished);
     m_pProgress = new QProgressDialog(tr("Converting %1...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0,
                                       kProgressSteps, m_pOwner);
@@ -83,9 +82,9 @@ void ConversionQueue::OnFinished() {
         emit Converted(task->part());
     }
     if (!m_waiting.empty()) {
-        const auto [part, path] = m_waiting.front();
+        Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        Add(part, path);
+        Add(next.part, next.path, std::move(next.settings));
     }
 }
 

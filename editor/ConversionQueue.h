@@ -2,12 +2,14 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
 #include "gesture/GesturePart.h"
 
@@ -31,8 +33,9 @@ public:
     ConversionQueue(const ConversionQueue&) = delete;
     ConversionQueue& operator=(const ConversionQueue&) = delete;
 
-    /// Converts @p path for @p part now, or after the conversions before it.
-    void Add(GesturePart part, const QString& path);
+    /// Converts @p path for @p part now, or after the conversions before it, with the program's
+    /// import settings or, when given, @p settings (the clip editor's).
+    void Add(GesturePart part, const QString& path, std::optional<ImportSettings> settings = std::nullopt);
     /// Drops the files waiting and cancels the conversion under way, waiting for its thread.
     void Clear();
     bool IsConverting() const { return m_conversion != nullptr; }
@@ -45,7 +48,7 @@ signals:
     void Converted(korvel::GesturePart part);
 
 private:
-    void Start(GesturePart part, const QString& path);
+    void Start(GesturePart part, const QString& path, const ImportSettings& settings);
     void OnProgress();
     void OnFinished();
     /// Closes the conversion's dialog for good, before anything else is shown.
@@ -53,7 +56,12 @@ private:
 
     QWidget* m_pOwner;
     std::unique_ptr<ConversionTask> m_conversion; ///< the conversion under way
-    std::deque<std::pair<GesturePart, QString>> m_waiting;
+    struct Waiting {
+        GesturePart part;
+        QString path;
+        std::optional<ImportSettings> settings;
+    };
+    std::deque<Waiting> m_waiting;
     QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the owner)
     QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
     PartConversion m_converted;

@@ -5,6 +5,7 @@
 
 #include "media/AnimationImporter.h"
 #include "media/AudioImporter.h"
+#include "media/ClipEdit.h"
 
 namespace korvel {
 
@@ -28,6 +29,8 @@ struct ImportSettings {
         bool maxAnimationBytes = false;
     };
     Given given;
+    /// How the clip is cut and shaped (the clip editor's); none by default. Never stored.
+    media::ClipEdit edit;
 
     /// The importer's options for these settings, GIF bounds from the ones given.
     media::AnimationOptions AnimationOptions() const;

@@ -85,7 +85,8 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::string& path,
     }
     switch (*kind) {
     case media::MediaKind::Gif:
-        return part == GesturePart::Animation && settings.AnimationOptions().gif.Any();
+        return part == GesturePart::Animation &&
+               (settings.AnimationOptions().gif.Any() || !settings.edit.IsNone());
     case media::MediaKind::StillPicture:
     case media::MediaKind::Wav:
         // A WAV picked as the sound is stored byte for byte, in whatever encoding it has.

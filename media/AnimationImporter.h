@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/AnimationReport.h"
+#include "media/ClipEdit.h"
 #include "media/FrameQuantiser.h"
 #include "media/FrameSource.h"
 #include "media/MediaProbe.h"
@@ -40,6 +41,7 @@ struct AnimationOptions {
     unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
     DecodeLimits limits;
     FrameQuantiser::Settings quantiser;
+    ClipEdit edit;
 };
 
 /// A finished conversion.
