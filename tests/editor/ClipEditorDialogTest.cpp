@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -81,7 +82,7 @@ TEST(ClipEditorDialog, UseThisPictureTakesTheCroppedPictureOnScreen) {
     editor.show();
     editor.Model().SetPosition(1.25);
     editor.Model().SetPreset(CropPreset::Square);
-    auto* use = editor.findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively);
+    QPushButton* use = nullptr;
     for (auto* button : editor.findChildren<QPushButton*>()) {
         if (button->text().contains(QStringLiteral("Button"))) {
             use = button;

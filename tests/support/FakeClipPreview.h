@@ -26,7 +26,8 @@ public:
         media::PreviewPicture picture{Picture(number, maxSide), number / 10.0, (number + 1) / 10.0};
         return picture;
     }
-    media::MediaStatus Filmstrip(int count, int maxSide, const media::FilmstripDelivery& deliver) const override {
+    media::MediaStatus Filmstrip(int count, int maxSide,
+                                 const media::FilmstripDelivery& deliver) const override {
         for (int n = 0; n < count; ++n) {
             if (!deliver(n, 4.0 * (n + 0.5) / count, Picture(n, maxSide))) {
                 return media::MediaFailure(media::MediaError::Cancelled);
