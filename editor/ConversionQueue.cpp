@@ -35,16 +35,18 @@ void ConversionQueue::Clear() {
     m_conversion.reset();
 }
 
-void ConversionQueue::Add(GesturePart part, const std::filesystem::path& path) {
+void ConversionQueue::Add(GesturePart part, const std::filesystem::path& path,
+                          std::optional<ImportSettings> settings) {
     if (m_conversion) {
-        m_waiting.emplace_back(part, path);
+        m_waiting.push_back({part, path, std::move(settings)});
         return;
     }
-    Start(part, path);
+    Start(part, path, settings ? *settings : ImportSettings::Load());
 }
 
-void ConversionQueue::Start(GesturePart part, const std::filesystem::path& path) {
-    m_conversion = std::make_unique<ConversionTask>(part, path, ImportSettings::Load());
+void ConversionQueue::Start(GesturePart part, const std::filesystem::path& path,
+                            const ImportSettings& settings) {
+    m_conversion = std::make_unique<ConversionTask>(part, path, settings);
     connect(m_conversion.get(), &ConversionTask::Finished, this, &ConversionQueue::OnFinished);
     m_pProgress = new QProgressDialog(tr("Converting %1...").arg(FileNameFromPath(path.filename())),
                                       tr("Cancel"), 0, kProgressSteps, m_pOwner);
@@ -81,9 +83,9 @@ void ConversionQueue::OnFinished() {
         emit Converted(task->part());
     }
     if (!m_waiting.empty()) {
-        const auto [part, path] = m_waiting.front();
+        Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        Add(part, path);
+        Add(next.part, next.path, std::move(next.settings));
     }
 }
 

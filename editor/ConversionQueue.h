@@ -3,12 +3,14 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include "editor/ImportSettings.h"
 #include "editor/PartConverter.h"
 #include "gesture/GesturePart.h"
 
@@ -32,8 +34,10 @@ public:
     ConversionQueue(const ConversionQueue&) = delete;
     ConversionQueue& operator=(const ConversionQueue&) = delete;
 
-    /// Converts @p path for @p part now, or after the conversions before it.
-    void Add(GesturePart part, const std::filesystem::path& path);
+    /// Converts @p path for @p part now, or after the conversions before it, with the program's
+    /// import settings or, when given, @p settings (the clip editor's).
+    void Add(GesturePart part, const std::filesystem::path& path,
+             std::optional<ImportSettings> settings = std::nullopt);
     /// Drops the files waiting and cancels the conversion under way, waiting for its thread.
     void Clear();
     bool IsConverting() const { return m_conversion != nullptr; }
@@ -46,7 +50,7 @@ signals:
     void Converted(korvel::GesturePart part);
 
 private:
-    void Start(GesturePart part, const std::filesystem::path& path);
+    void Start(GesturePart part, const std::filesystem::path& path, const ImportSettings& settings);
     void OnProgress();
     void OnFinished();
     /// Closes the conversion's dialog for good, before anything else is shown.
@@ -54,7 +58,12 @@ private:
 
     QWidget* m_pOwner;
     std::unique_ptr<ConversionTask> m_conversion; ///< the conversion under way
-    std::deque<std::pair<GesturePart, std::filesystem::path>> m_waiting;
+    struct Waiting {
+        GesturePart part;
+        std::filesystem::path path;
+        std::optional<ImportSettings> settings;
+    };
+    std::deque<Waiting> m_waiting;
     QProgressDialog* m_pProgress = nullptr; ///< the conversion's dialog (a child of the owner)
     QTimer m_progressTimer;                 ///< moves the dialog's bar while a conversion runs
     PartConversion m_converted;

@@ -19,6 +19,7 @@ media::AnimationOptions ImportSettings::AnimationOptions() const {
     options.maxSide = maxSide;
     options.maxSeconds = maxSeconds;
     options.maxBytes = maxAnimationBytes;
+    options.edit = edit;
     if (given.maxSide) {
         options.gif.maxSide = maxSide;
     }
@@ -28,7 +29,6 @@ media::AnimationOptions ImportSettings::AnimationOptions() const {
     if (given.maxAnimationBytes) {
         options.gif.maxBytes = maxAnimationBytes;
     }
-    options.edit = edit;
     return options;
 }
 

@@ -5,6 +5,7 @@
 
 #include "media/AnimationImporter.h"
 #include "media/AudioImporter.h"
+#include "media/ClipEdit.h"
 
 namespace korvel {
 
@@ -28,7 +29,6 @@ struct ImportSettings {
         bool maxAnimationBytes = false;
     };
     Given given;
-
     /// The span, crop, speed, direction and caption of a clip's edit, made by the editor window
     /// or the tool; never stored. The sound of the same clip follows its span and speed.
     media::ClipEdit edit;

@@ -7,24 +7,31 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include "editor/AnimationPlacement.h"
+#include "editor/ClipEditorDialog.h"
 #include "editor/ConversionSummary.h"
 #include "editor/MediaKinds.h"
+#include "editor/MediaLibrary.h"
 #include "editor/PartConverter.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
@@ -114,6 +121,11 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     connect(m_pSoundBrowse, &QPushButton::clicked, this, &CKorvel1View::OnSoundFileBrowse);
     connect(&m_btnPreview, &QPushButton::clicked, this, &CKorvel1View::OnPreview);
     connect(&m_ctlAnimation, &CAnimatedPicture::Clicked, this, &CKorvel1View::OnAnimationClicked);
+    m_pEditAnimation = new QAction(tr("&Edit Animation..."), this);
+    m_pEditAnimation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_pEditAnimation->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_pEditAnimation);
+    connect(m_pEditAnimation, &QAction::triggered, this, &CKorvel1View::OnEditAnimation);
     if (m_pDocument) {
         connect(m_pDocument, &CKorvel1Doc::Loaded, this, &CKorvel1View::OnDocumentLoaded);
         connect(m_pDocument, &CKorvel1Doc::FlushRequested, this, &CKorvel1View::RunPendingCapture);
@@ -300,6 +312,77 @@ void CKorvel1View::OnChangeTagLine() {
     }
     // The box admits only what the package encoding holds, so the text always encodes.
     m_pDocument->SetTagLine(PackageTextCodec().Encode(m_strTagLine.toStdString()).value_or(std::string()));
+}
+
+void CKorvel1View::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    m_pEditAnimation->setEnabled(m_pDocument && !m_pDocument->Animation().empty() && !IsConverting());
+    menu.addAction(m_pEditAnimation);
+    menu.exec(event->globalPos());
+}
+
+void CKorvel1View::OnEditAnimation() {
+    if (!m_pDocument || m_pDocument->Animation().empty() || IsConverting()) {
+        return;
+    }
+    StopPlayback();
+    // The editor reads a file: the animation is written to a folder of the form's own, which
+    // stays while its conversion may read it.
+    m_editFolder = std::make_unique<QTemporaryDir>();
+    const QString path = m_editFolder->filePath(QStringLiteral("animation.gif"));
+    QFile file(path);
+    const std::vector<std::uint8_t>& bytes = m_pDocument->Animation();
+    if (!m_editFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+        ShowProblem(PickProblem{PickProblem::Kind::Unreadable,
+                                tr("The animation could not be written for the editor.").toStdString(),
+                                file.errorString().toStdString()});
+        return;
+    }
+    file.close();
+    EditClip(PathFromQt(path), m_strAnimationFile.isEmpty() ? tr("Animation") : m_strAnimationFile);
+}
+
+bool CKorvel1View::EditClip(const std::filesystem::path& path, const QString& name) {
+    const auto library = MediaLibrary::Get();
+    if (!library) {
+        ShowProblem(PickProblem{PickProblem::Kind::Refused,
+                                tr("The animation cannot be edited.").toStdString(), library.failure()});
+        return false;
+    }
+    auto preview = (*library)->openPreview(path);
+    if (!preview) {
+        ShowProblem(PickProblem{PickProblem::Kind::Refused,
+                                tr("The animation cannot be edited.").toStdString(),
+                                preview.failure().Text()});
+        return false;
+    }
+    const bool soundWanted = m_pDocument && m_pDocument->Sound().empty();
+    ClipEditorDialog editor(std::move(*preview), name, ImportSettings::Load(), soundWanted, window());
+    if (editor.exec() != QDialog::Accepted) {
+        return true; // Cancel keeps the part the gesture had
+    }
+    if (const std::optional<QImage>& picture = editor.ButtonPicture()) {
+        // The picture goes through the button capture as a picked picture does.
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        picture->save(&png, "PNG");
+        PickedFile picked{path, std::vector<std::uint8_t>(png.data().begin(), png.data().end()), {}};
+        if (m_assembler.MakePart(GesturePart::Button, std::move(picked))) {
+            m_strButtonFile = name;
+            UpdateData(false);
+            m_captureTimer.start();
+        }
+    }
+    const ImportSettings settings = editor.Settings();
+    if (editor.Model().Changed()) {
+        m_conversions.Add(GesturePart::Animation, path, settings);
+    }
+    if (editor.ConvertSound()) {
+        m_conversions.Add(GesturePart::Sound, path, settings);
+    }
+    return true;
 }
 
 void CKorvel1View::ShowProblem(const PickProblem& problem) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -18,7 +19,9 @@
 #include "picture/PictureButton.h"
 #include "resources/CmdTarget.h"
 
+class QAction;
 class QLabel;
+class QTemporaryDir;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
@@ -129,6 +132,16 @@ public:
     static QString UnusableButtonText();
     static QString UnusableSoundText();
 
+    /// "Edit Animation..." (the form's context menu, Ctrl+Shift+E): the clip editor on the
+    /// gesture's animation; OK with a change converts it again with the edit, Cancel keeps it.
+    void OnEditAnimation();
+    /// The clip editor on the clip or animated picture at @p path, shown as @p name; OK queues
+    /// its conversion with the edit (and the clip's sound's, when asked) and takes the picture
+    /// chosen as the button. Says why and answers false when the editor cannot show the file.
+    bool EditClip(const std::filesystem::path& path, const QString& name);
+    /// The action of "Edit Animation...".
+    QAction* EditAnimationAction() const { return m_pEditAnimation; }
+
     /// Plays the animation from its first frame and the document's sound.
     void OnPreview();
     /// A click on the animation stops it and any sound.
@@ -155,6 +168,7 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     /// KindOfDropped by the name alone (a PNG is a button picture), for a drag that enters.
@@ -211,6 +225,8 @@ private:
     ConversionQueue m_conversions; ///< picked files being converted, behind their dialog
     QString m_strConversionReport;
     std::function<FrameRoom()> m_frameRoom;
+    QAction* m_pEditAnimation = nullptr;
+    std::unique_ptr<QTemporaryDir> m_editFolder; ///< holds the animation the editor reopens
 };
 
 } // namespace korvel

@@ -1,5 +1,7 @@
 #include "media/MediaModule.h"
 
+#include "media/ClipPreviewSource.h"
+
 namespace korvel::media {
 
 namespace {
@@ -39,8 +41,16 @@ MediaResult<FirstPicture> PictureAtTime(const std::filesystem::path& path, doubl
     return AnimationImporter::PictureAt(*source, seconds, maxSide);
 }
 
-constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,           ImportAnimation,
-                              ImportAudio,         FirstPictureOfBytes, PictureAtTime};
+MediaResult<std::unique_ptr<ClipPreview>> OpenPreview(const std::filesystem::path& path) {
+    auto source = MediaSource::OpenFile(path);
+    if (!source) {
+        return source.failure();
+    }
+    return ClipPreviewSource::Open(*source);
+}
+
+constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,     ImportAnimation, ImportAudio,
+                              FirstPictureOfBytes, PictureAtTime, OpenPreview};
 
 } // namespace
 

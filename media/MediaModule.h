@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "media/AnimationImporter.h"
 #include "media/AudioImporter.h"
+#include "media/ClipPreview.h"
 #include "media/MediaProbe.h"
 
 namespace korvel::media {
@@ -29,10 +31,12 @@ struct MediaModuleApi {
     /// The picture showing the given seconds into the clip or animated picture at the path,
     /// upright, at most the given pixels on its longer side (AnimationImporter::PictureAt).
     MediaResult<FirstPicture> (*pictureAt)(const std::filesystem::path& path, double seconds, int maxSide);
+    /// The clip or animated picture at the path opened for the editor's preview.
+    MediaResult<std::unique_ptr<ClipPreview>> (*openPreview)(const std::filesystem::path& path);
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 3;
+inline constexpr int kMediaModuleVersion = 4;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";

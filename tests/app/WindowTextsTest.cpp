@@ -24,10 +24,12 @@
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
 #include "app/MyDialog.h"
+#include "editor/ClipEditorDialog.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
 #include "emoticon/EmoticonDialog.h"
 #include "support/AppHarness.h"
+#include "support/FakeClipPreview.h"
 #include "widgets/TextFit.h"
 
 namespace korvel {
@@ -177,6 +179,11 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
              return std::make_unique<CPropertiesDialog>(PropertyTexts::Format(1334, 4000000, 3000000, 255));
          }},
         {"Emoticon Creator", [] { return std::make_unique<CEmoticonDialog>(); }},
+        {"Clip editor",
+         [] {
+             return std::make_unique<ClipEditorDialog>(test::FakeClipPreview::Make(),
+                                                       QStringLiteral("clip.mp4"), ImportSettings{}, true);
+         }},
         {"Open",
          [] {
              return std::make_unique<CMyDialog>(nullptr, QStringLiteral("Zandro Gesture (*.zrb)|*.zrb||"),

@@ -99,6 +99,22 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
     if ((rc = avcodec_parameters_from_context(stream->codecpar, encoder.get())) < 0) {
         return Failed("stream", rc);
     }
+    AVStream* sound = nullptr;
+    if (wanted.soundRate > 0) {
+        sound = avformat_new_stream(output.get(), nullptr);
+        if (!sound) {
+            return "out of memory";
+        }
+        sound->time_base = {1, wanted.soundRate};
+        AVCodecParameters& par = *sound->codecpar;
+        par.codec_type = AVMEDIA_TYPE_AUDIO;
+        par.codec_id = AV_CODEC_ID_PCM_S16LE;
+        par.format = AV_SAMPLE_FMT_S16;
+        par.sample_rate = wanted.soundRate;
+        par.bits_per_coded_sample = 16;
+        par.block_align = 2;
+        av_channel_layout_default(&par.ch_layout, 1);
+    }
     if (!(output->oformat->flags & AVFMT_NOFILE) &&
         (rc = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
         return Failed("open", rc);
@@ -169,6 +185,10 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
                 row[4 * x + 1] = static_cast<std::uint8_t>(band ? 200 : 30 + 5 * n);
                 row[4 * x + 2] = static_cast<std::uint8_t>((x * 255) / std::max(1, wanted.width - 1));
                 row[4 * x + 3] = 255;
+                if (wanted.numbered) {
+                    row[4 * x] = static_cast<std::uint8_t>(8 * n);
+                    row[4 * x + 1] = row[4 * x + 2] = 128;
+                }
             }
         }
         sws_scale(scaler.get(), rgba->data, rgba->linesize, 0, wanted.height, frame->data, frame->linesize);
@@ -179,6 +199,30 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
     }
     if (std::string error = encode(nullptr); !error.empty()) {
         return error;
+    }
+    if (sound) {
+        // A tenth of a second a packet.
+        const std::int64_t total = std::int64_t{wanted.soundRate} * wanted.pictures / wanted.rate;
+        const int step = std::max(1, wanted.soundRate / 10);
+        for (std::int64_t at = 0; at < total; at += step) {
+            const int count = static_cast<int>(std::min<std::int64_t>(step, total - at));
+            if (av_new_packet(packet.get(), 2 * count) < 0) {
+                return "out of memory";
+            }
+            for (int i = 0; i < count; ++i) {
+                const std::int64_t n = at + i;
+                const std::int16_t value = n < total / 2 ? 0 : ((n / 20) % 2 ? 16384 : -16384);
+                packet->data[2 * i] = static_cast<std::uint8_t>(value & 0xff);
+                packet->data[2 * i + 1] = static_cast<std::uint8_t>((value >> 8) & 0xff);
+            }
+            packet->pts = packet->dts = at;
+            packet->duration = count;
+            av_packet_rescale_ts(packet.get(), AVRational{1, wanted.soundRate}, sound->time_base);
+            packet->stream_index = sound->index;
+            if (const int written = av_interleaved_write_frame(output.get(), packet.get()); written < 0) {
+                return Failed("write sound", written);
+            }
+        }
     }
     if ((rc = av_write_trailer(output.get())) < 0) {
         return Failed("trailer", rc);

@@ -20,6 +20,12 @@ struct ClipSpec {
     bool fastStart = false; ///< MP4: the index before the pictures instead of after them
     /// Every picture stamped at time 0, as a hostile file may have them (Matroska takes that).
     bool frozenClock = false;
+    /// Each picture of one colour, its red 8 x its number (0, 8, 16, ...), so that a test can
+    /// tell which picture it was shown; green and blue stay 128.
+    bool numbered = false;
+    /// With a sound track at this rate (Matroska and MOV): 16-bit PCM, one channel, silent for
+    /// the first half of the clip and a square wave of half full scale for the second.
+    int soundRate = 0;
 };
 
 class ClipWriter {

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include "editor/ClipEditorModel.h"
+#include "editor/ImportSettings.h"
+#include "media/ClipPreview.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace korvel {
+
+class ClipPictureView;
+class ClipTimeline;
+
+/// The window in front of a clip's conversion: it plays the clip with its sound, shows a
+/// filmstrip and the waveform under the picture, and sets the span kept, the crop box, the
+/// stored size, the speed and direction and a caption; a line says what will be stored. OK
+/// hands the edit to the conversion; Cancel converts nothing. Untouched, OK converts as a pick
+/// without the editor does.
+class ClipEditorDialog : public QDialog {
+    Q_OBJECT
+public:
+    /// Edits the clip @p preview shows, named @p name, for @p settings (its stored size and length
+    /// the defaults). @p soundWanted ticks the box that converts the clip's sound too.
+    ClipEditorDialog(std::unique_ptr<media::ClipPreview> preview, const QString& name,
+                     const ImportSettings& settings, bool soundWanted, QWidget* parent = nullptr);
+    ~ClipEditorDialog() override;
+
+    ClipEditorModel& Model() { return m_model; }
+    /// The settings the conversion takes: the stored size and the edit, the caption included.
+    ImportSettings Settings() const;
+    /// Whether the clip's sound is to be converted with the same edit.
+    bool ConvertSound() const;
+    /// The picture "Use This Picture as the Button" took, when it was pressed.
+    const std::optional<QImage>& ButtonPicture() const { return m_buttonPicture; }
+    /// The line that says what will be stored.
+    QString StoredText() const;
+    bool IsPlaying() const { return m_playTimer.isActive(); }
+
+    /// Plays the edit from its start, with its sound; stops it when it plays.
+    void TogglePlay();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void BuildWindow(const QString& name);
+    void StartFilmstripAndWaveform();
+    /// Shows the picture at the model's position.
+    void ShowPosition();
+    /// Everything that depends on the settings: the numbers, the caption, the stored line.
+    void Refresh();
+    void OnPlayTick();
+    void StopPlaying();
+    void UseThisPicture();
+
+    std::unique_ptr<media::ClipPreview> m_preview;
+    ImportSettings m_settings;
+    ClipEditorModel m_model;
+    ClipPictureView* m_pPicture = nullptr;
+    ClipTimeline* m_pTimeline = nullptr;
+    QLabel* m_pNumbers = nullptr;
+    QLabel* m_pStored = nullptr;
+    QPushButton* m_pPlay = nullptr;
+    QComboBox* m_pCrop = nullptr;
+    QSpinBox* m_pMaxSide = nullptr;
+    QDoubleSpinBox* m_pSpeed = nullptr;
+    QCheckBox* m_pReverse = nullptr;
+    QCheckBox* m_pBoomerang = nullptr;
+    QLineEdit* m_pCaption = nullptr;
+    QComboBox* m_pCaptionAt = nullptr;
+    QCheckBox* m_pSound = nullptr;
+    std::optional<QImage> m_buttonPicture;
+    QTimer m_playTimer;
+    QElapsedTimer m_playClock;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_filmstrip;
+    std::thread m_waveform;
+};
+
+} // namespace korvel

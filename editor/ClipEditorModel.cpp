@@ -1,0 +1,200 @@
+#include "editor/ClipEditorModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace korvel {
+
+namespace {
+
+// The GIF shows a frame for 5 hundredths at least: 20 frames a second at most.
+constexpr double kMostStoredRate = 20;
+// Clips that state no rate are taken as this.
+constexpr double kAssumedRate = 25;
+// Bytes a stored pixel takes, on average, in a GIF frame of a moving clip (LZW over a palette of
+// 255 colours): a placeholder until the size comes from a trial encoding.
+constexpr double kPlaceholderBytesPerPixel = 0.45;
+
+// A time is on the clip's end when it is this close to it.
+constexpr double kSameTime = 1e-6;
+
+} // namespace
+
+ClipEditorModel::ClipEditorModel(double seconds, double frameRate, int width, int height,
+                                 double defaultSeconds, int maxSide)
+    : m_dSeconds(std::max(0.0, seconds)), m_dFrameRate(frameRate > 0 ? frameRate : 0),
+      m_nWidth(std::max(1, width)), m_nHeight(std::max(1, height)),
+      m_dDefaultOut(std::min(m_dSeconds, std::max(kGrid, defaultSeconds))),
+      m_nDefaultMaxSide(std::clamp(maxSide, kLeastMaxSide, kMostMaxSide)),
+      m_dOut(m_dDefaultOut), m_crop{0, 0, m_nWidth, m_nHeight}, m_nMaxSide(m_nDefaultMaxSide) {}
+
+double ClipEditorModel::Snap(double seconds) {
+    return std::round(seconds / kGrid) * kGrid;
+}
+
+void ClipEditorModel::SetPosition(double seconds) {
+    m_dPosition = std::clamp(seconds, 0.0, m_dSeconds);
+}
+
+void ClipEditorModel::SetIn(double seconds) {
+    m_dIn = std::clamp(Snap(seconds), 0.0, std::max(0.0, m_dOut - kGrid));
+}
+
+void ClipEditorModel::SetOut(double seconds) {
+    double out = seconds >= m_dSeconds - kSameTime ? m_dSeconds : std::min(Snap(seconds), m_dSeconds);
+    m_dOut = std::clamp(out, std::min(m_dSeconds, m_dIn + kGrid), m_dSeconds);
+}
+
+void ClipEditorModel::Press(TimelineKey key, bool shift) {
+    const double picture = 1 / (m_dFrameRate > 0 ? m_dFrameRate : kAssumedRate);
+    const double step = shift ? 1.0 : picture;
+    switch (key) {
+    case TimelineKey::MarkIn:
+        SetIn(m_dPosition);
+        break;
+    case TimelineKey::MarkOut:
+        SetOut(m_dPosition);
+        break;
+    case TimelineKey::Back:
+        SetPosition(m_dPosition - step);
+        break;
+    case TimelineKey::Forward:
+        SetPosition(m_dPosition + step);
+        break;
+    }
+}
+
+std::pair<int, int> ClipEditorModel::PresetSize(CropPreset preset, int width, int height) {
+    int across = 0;
+    int down = 0;
+    switch (preset) {
+    case CropPreset::Free:
+        return {width, height};
+    case CropPreset::Square:
+        across = down = 1;
+        break;
+    case CropPreset::Portrait4x5:
+        across = 4;
+        down = 5;
+        break;
+    case CropPreset::Tall9x16:
+        across = 9;
+        down = 16;
+        break;
+    case CropPreset::Wide16x9:
+        across = 16;
+        down = 9;
+        break;
+    }
+    if (std::int64_t{width} * down >= std::int64_t{height} * across) {
+        return {std::max(1, static_cast<int>(std::int64_t{height} * across / down)), height};
+    }
+    return {width, std::max(1, static_cast<int>(std::int64_t{width} * down / across))};
+}
+
+void ClipEditorModel::SetPreset(CropPreset preset) {
+    m_preset = preset;
+    const auto [width, height] = PresetSize(preset, m_nWidth, m_nHeight);
+    m_crop = {(m_nWidth - width) / 2, (m_nHeight - height) / 2, width, height};
+}
+
+void ClipEditorModel::SetCrop(media::CropBox box) {
+    const int least = std::min({kLeastCropSide, m_nWidth, m_nHeight});
+    box.width = std::clamp(box.width, least, m_nWidth);
+    box.height = std::clamp(box.height, least, m_nHeight);
+    if (m_preset != CropPreset::Free) {
+        // The preset's box at the most this width, then no taller than the picture.
+        const auto [fullWidth, fullHeight] = PresetSize(m_preset, m_nWidth, m_nHeight);
+        box.width = std::min(box.width, fullWidth);
+        box.height = std::max(1, static_cast<int>(std::lround(double(box.width) * fullHeight / fullWidth)));
+        if (box.height > m_nHeight) {
+            box.height = m_nHeight;
+            box.width =
+                std::max(1, static_cast<int>(std::lround(double(box.height) * fullWidth / fullHeight)));
+        }
+    }
+    box.x = std::clamp(box.x, 0, m_nWidth - box.width);
+    box.y = std::clamp(box.y, 0, m_nHeight - box.height);
+    m_crop = box;
+}
+
+void ClipEditorModel::SetMaxSide(int side) {
+    m_nMaxSide = std::clamp(side, kLeastMaxSide, kMostMaxSide);
+}
+
+void ClipEditorModel::SetSpeed(double speed) {
+    m_dSpeed = std::clamp(speed, media::ClipEdit::kMinSpeed, media::ClipEdit::kMaxSpeed);
+}
+
+media::ClipEdit ClipEditorModel::Edit(media::OverlayPainter caption) const {
+    media::ClipEdit edit;
+    edit.start = m_dIn;
+    // The span a conversion takes without an edit is no edit: the clip's first seconds.
+    if (m_dIn != 0 || std::abs(m_dOut - m_dDefaultOut) > kSameTime) {
+        edit.end = m_dOut;
+    }
+    if (m_crop != media::CropBox{0, 0, m_nWidth, m_nHeight}) {
+        edit.crop = m_crop;
+    }
+    edit.speed = m_dSpeed;
+    edit.reverse = m_bReverse;
+    edit.boomerang = m_bBoomerang;
+    if (!m_strCaption.empty()) {
+        edit.overlay = std::move(caption);
+    }
+    return edit;
+}
+
+bool ClipEditorModel::Changed() const {
+    return !Edit([](int, int) { return media::RgbaImage(); }).IsNone() || m_nMaxSide != m_nDefaultMaxSide;
+}
+
+std::pair<int, int> ClipEditorModel::StoredSize() const {
+    // As the importer fits a picture: the longer side at most MaxSide, proportions kept.
+    const int longer = std::max(m_crop.width, m_crop.height);
+    if (longer <= m_nMaxSide) {
+        return {m_crop.width, m_crop.height};
+    }
+    const double scale = double(m_nMaxSide) / longer;
+    return {std::max(1, static_cast<int>(std::lround(m_crop.width * scale))),
+            std::max(1, static_cast<int>(std::lround(m_crop.height * scale)))};
+}
+
+double ClipEditorModel::StoredSeconds() const {
+    const double once = SpanSeconds() / m_dSpeed;
+    if (!m_bBoomerang) {
+        return once;
+    }
+    // Back again without the turning picture twice, nor the first one again at the end.
+    const double picture = 1 / StoredRate();
+    return std::max(once, 2 * once - 2 * picture);
+}
+
+double ClipEditorModel::StoredRate() const {
+    const double rate = (m_dFrameRate > 0 ? m_dFrameRate : kAssumedRate) * m_dSpeed;
+    return std::min(rate, kMostStoredRate);
+}
+
+std::size_t ClipEditorModel::PlaceholderBytesEstimate() const {
+    const auto [width, height] = StoredSize();
+    const double frames = std::max(1.0, std::round(StoredSeconds() * StoredRate()));
+    return static_cast<std::size_t>(double(width) * height * frames * kPlaceholderBytesPerPixel);
+}
+
+double ClipEditorModel::SourceTimeAt(double seconds) const {
+    const double once = SpanSeconds() / m_dSpeed;
+    double into = std::max(0.0, seconds);
+    bool backwards = m_bReverse;
+    if (m_bBoomerang && into >= once && once > 0) {
+        into = std::max(0.0, 2 * once - into);
+        backwards = !backwards;
+    }
+    into = std::min(into, once);
+    const double source = into * m_dSpeed;
+    // Just short of the end: the end itself starts no picture of the span.
+    return backwards ? std::max(m_dIn, m_dOut - source - kSameTime)
+                     : std::min(m_dIn + source, m_dOut - kSameTime);
+}
+
+} // namespace korvel

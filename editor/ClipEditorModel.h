@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "media/ClipEdit.h"
+
+namespace korvel {
+
+/// The crop box's proportions the editor offers.
+enum class CropPreset { Free, Square, Portrait4x5, Tall9x16, Wide16x9 };
+
+/// The keys that move the editor's playing position and set its span.
+enum class TimelineKey {
+    MarkIn,  ///< I: the span starts at the playing position
+    MarkOut, ///< O: it ends there
+    Back,    ///< Left: one picture back (one second with Shift)
+    Forward, ///< Right: one picture on (one second with Shift)
+};
+
+/// What the clip editor window edits, without its widgets: the playing position, the span kept,
+/// the crop box, the stored size, speed and direction and the caption, and the ClipEdit they
+/// make. Span times snap to the GIF's grid of hundredths in steps of kGrid seconds, the step a
+/// GIF frame shows for at least.
+///
+/// Untouched, it makes no edit at all, so that OK without a change converts the clip as before.
+class ClipEditorModel {
+public:
+    /// A clip of @p seconds at @p frameRate (0: not known) whose upright pictures are @p width x
+    /// @p height. @p defaultSeconds and @p maxSide are what a conversion without an edit takes
+    /// (the first defaultSeconds of the clip, at most maxSide pixels on the longer side).
+    ClipEditorModel(double seconds, double frameRate, int width, int height, double defaultSeconds,
+                    int maxSide);
+
+    static constexpr double kGrid = 0.05;
+    /// The crop box is never smaller than this on a side.
+    static constexpr int kLeastCropSide = 8;
+    static constexpr int kLeastMaxSide = 16;
+    static constexpr int kMostMaxSide = 2048;
+
+    /// @p seconds on the grid.
+    static double Snap(double seconds);
+
+    double ClipSeconds() const { return m_dSeconds; }
+    double FrameRate() const { return m_dFrameRate; }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+    double Position() const { return m_dPosition; }
+    /// Moves the playing position, kept within the clip.
+    void SetPosition(double seconds);
+    double In() const { return m_dIn; }
+    double Out() const { return m_dOut; }
+    double SpanSeconds() const { return m_dOut - m_dIn; }
+    /// Sets the span's start (snapped, at least one grid step before its end).
+    void SetIn(double seconds);
+    /// Sets its end (snapped, or the clip's end; at least one grid step after its start).
+    void SetOut(double seconds);
+    /// What @p key does; @p shift makes the steps a second.
+    void Press(TimelineKey key, bool shift);
+
+    CropPreset Preset() const { return m_preset; }
+    /// The largest box of the preset's proportion, centred (Free: the whole picture).
+    void SetPreset(CropPreset preset);
+    const media::CropBox& Crop() const { return m_crop; }
+    /// Sets the crop box, moved and shrunk into the picture and kept to the preset's proportion
+    /// (its width rules, unless the height then leaves the picture).
+    void SetCrop(media::CropBox box);
+    /// The box of @p preset's proportion (none for Free) that fits in @p width x @p height.
+    static std::pair<int, int> PresetSize(CropPreset preset, int width, int height);
+
+    int MaxSide() const { return m_nMaxSide; }
+    void SetMaxSide(int side);
+    double Speed() const { return m_dSpeed; }
+    void SetSpeed(double speed);
+    bool Reverse() const { return m_bReverse; }
+    void SetReverse(bool reverse) { m_bReverse = reverse; }
+    bool Boomerang() const { return m_bBoomerang; }
+    void SetBoomerang(bool boomerang) { m_bBoomerang = boomerang; }
+    const std::string& Caption() const { return m_strCaption; }
+    void SetCaption(std::string text) { m_strCaption = std::move(text); }
+    bool CaptionAtTop() const { return m_bCaptionAtTop; }
+    void SetCaptionAtTop(bool top) { m_bCaptionAtTop = top; }
+
+    /// The edit these settings make; @p caption draws the caption (set only with a caption).
+    media::ClipEdit Edit(media::OverlayPainter caption = {}) const;
+    /// Whether the edit or the stored size differ from a conversion without an edit.
+    bool Changed() const;
+
+    /// The stored pictures' size: the crop box fitted into MaxSide, never enlarged.
+    std::pair<int, int> StoredSize() const;
+    /// The stored GIF's length in seconds, with its speed and a boomerang's way back.
+    double StoredSeconds() const;
+    /// The stored GIF's pictures a second: the clip's, at most the GIF grid's 20.
+    double StoredRate() const;
+    /// A rough guess at the GIF's bytes from its pixels, frames and colours, until the size is
+    /// measured by a trial encoding.
+    std::size_t PlaceholderBytesEstimate() const;
+
+    /// Where in the clip the preview is @p seconds into the stored GIF's playing (speed,
+    /// reverse and boomerang applied to the span).
+    double SourceTimeAt(double seconds) const;
+
+private:
+    double m_dSeconds;
+    double m_dFrameRate;
+    int m_nWidth;
+    int m_nHeight;
+    double m_dDefaultOut;
+    int m_nDefaultMaxSide;
+    double m_dPosition = 0;
+    double m_dIn = 0;
+    double m_dOut;
+    CropPreset m_preset = CropPreset::Free;
+    media::CropBox m_crop;
+    int m_nMaxSide;
+    double m_dSpeed = 1;
+    bool m_bReverse = false;
+    bool m_bBoomerang = false;
+    std::string m_strCaption;
+    bool m_bCaptionAtTop = false;
+};
+
+} // namespace korvel

@@ -1,0 +1,99 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/ClipEditorDialog.h"
+#include "editor/ClipTimeline.h"
+#include "support/FakeClipPreview.h"
+
+namespace korvel {
+namespace {
+
+ImportSettings Defaults() {
+    return ImportSettings{};
+}
+
+// OK without a change is today's conversion: no edit, the stored size as set.
+TEST(ClipEditorDialog, UntouchedItMakesNoEdit) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), true);
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.Settings().edit.IsNone());
+    EXPECT_EQ(editor.Settings().maxSide, 480);
+    EXPECT_FALSE(editor.Model().Changed());
+    EXPECT_TRUE(editor.ConvertSound());
+    EXPECT_FALSE(editor.ButtonPicture());
+    EXPECT_TRUE(editor.StoredText().contains(QStringLiteral("270 x 480")));
+}
+
+// The span, crop and caption set by keyboard alone reach the edit.
+TEST(ClipEditorDialog, KeysSetTheSpanCropAndCaption) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), false);
+    editor.show();
+    QApplication::processEvents();
+    auto* timeline = editor.findChild<ClipTimeline*>();
+    ASSERT_NE(timeline, nullptr);
+    timeline->setFocus();
+    QTest::keyClick(timeline, Qt::Key_Right, Qt::ShiftModifier); // 1 s
+    QTest::keyClick(timeline, Qt::Key_I);
+    QTest::keyClick(timeline, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(timeline, Qt::Key_Right);
+    QTest::keyClick(timeline, Qt::Key_O); // 2.1 s
+    auto* crop = editor.findChildren<QComboBox*>().at(0);
+    crop->setFocus();
+    QTest::keyClick(crop, Qt::Key_Down); // 1:1
+    auto* caption = editor.findChild<QLineEdit*>();
+    caption->setFocus();
+    QTest::keyClicks(caption, QStringLiteral("Hello"));
+    QApplication::processEvents();
+
+    const media::ClipEdit edit = editor.Settings().edit;
+    EXPECT_NEAR(edit.start, 1.0, 1e-9);
+    ASSERT_TRUE(edit.end);
+    EXPECT_NEAR(*edit.end, 2.1, 1e-9);
+    EXPECT_EQ(edit.crop, (media::CropBox{0, 420, 1080, 1080}));
+    ASSERT_TRUE(edit.overlay);
+    // The caption is drawn at the stored size, at the bottom, sharp and white.
+    const media::RgbaImage drawn = edit.overlay(480, 480);
+    ASSERT_EQ(drawn.width, 480);
+    int white = 0;
+    int whiteAbove = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            const std::uint8_t* p = drawn.at(x, y);
+            if (p[3] == 255 && p[0] > 240 && p[1] > 240 && p[2] > 240) {
+                (y >= 360 ? white : whiteAbove) += 1;
+            }
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(whiteAbove, 0);
+    EXPECT_TRUE(editor.StoredText().contains(QStringLiteral("480 x 480")));
+}
+
+TEST(ClipEditorDialog, UseThisPictureTakesTheCroppedPictureOnScreen) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), false);
+    editor.show();
+    editor.Model().SetPosition(1.25);
+    editor.Model().SetPreset(CropPreset::Square);
+    QPushButton* use = nullptr;
+    for (auto* button : editor.findChildren<QPushButton*>()) {
+        if (button->text().contains(QStringLiteral("Button"))) {
+            use = button;
+        }
+    }
+    ASSERT_NE(use, nullptr);
+    QTest::mouseClick(use, Qt::LeftButton);
+    ASSERT_TRUE(editor.ButtonPicture());
+    EXPECT_EQ(editor.ButtonPicture()->size(), QSize(1080, 1080));
+    EXPECT_EQ(qRed(editor.ButtonPicture()->pixel(5, 5)), 8 * 12);
+}
+
+} // namespace
+} // namespace korvel
