@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "media/AnimationImporter.h"
+
 namespace korvel {
 
 namespace {
@@ -151,14 +153,7 @@ bool ClipEditorModel::Changed() const {
 }
 
 std::pair<int, int> ClipEditorModel::StoredSize() const {
-    // As the importer fits a picture: the longer side at most MaxSide, proportions kept.
-    const int longer = std::max(m_crop.width, m_crop.height);
-    if (longer <= m_nMaxSide) {
-        return {m_crop.width, m_crop.height};
-    }
-    const double scale = double(m_nMaxSide) / longer;
-    return {std::max(1, static_cast<int>(std::lround(m_crop.width * scale))),
-            std::max(1, static_cast<int>(std::lround(m_crop.height * scale)))};
+    return media::AnimationImporter::FitSize(m_crop.width, m_crop.height, m_nMaxSide);
 }
 
 double ClipEditorModel::StoredSeconds() const {

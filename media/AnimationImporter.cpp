@@ -79,31 +79,6 @@ struct QuantiseJob {
     std::atomic<bool> done = false;
 };
 
-MediaResult<std::unique_ptr<FrameSource>> OpenSource(const MediaSource& source, const DecodeLimits& limits,
-                                                     const std::atomic<bool>* cancel) {
-    const std::vector<std::uint8_t> head = source.Head(MediaProbe::kHeadBytes);
-    if (head.empty() && source.Size() > 0) {
-        return MediaFailure(MediaError::Unreadable, "read error");
-    }
-    switch (MediaProbe::Sniff(head)) {
-    case MediaKind::Gif:
-        // Only a GIF that HeldGifOptions found beyond a bound comes this far.
-        return GifFrameSource::Open(source, limits, cancel);
-    case MediaKind::Wav:
-        return MediaFailure(MediaError::NoPictures);
-    case MediaKind::StillPicture:
-        return MediaFailure(MediaError::StillPicture);
-    case MediaKind::AnimatedPicture:
-        if (head.size() >= 12 && std::equal(head.begin() + 8, head.begin() + 12, "WEBP")) {
-            return WebPFrameSource::Open(source, limits, cancel);
-        }
-        break;
-    default:
-        break;
-    }
-    return ClipFrameSource::Open(source, limits, cancel);
-}
-
 // Decodes the first picture of @p frames into slot 0 (@p start: when it starts); fails as the
 // source does, or when it has no picture to show.
 MediaStatus DecodeFirstPicture(FrameSource& frames, double& start) {
@@ -124,7 +99,7 @@ MediaStatus DecodeFirstPicture(FrameSource& frames, double& start) {
 MediaResult<std::unique_ptr<FrameSource>> OpenAtFirstPicture(const MediaSource& source,
                                                              const DecodeLimits& limits,
                                                              const std::atomic<bool>* cancel, double& start) {
-    auto opened = OpenSource(source, limits, cancel);
+    auto opened = FrameSource::Open(source, limits, cancel);
     if (!opened) {
         return opened.failure();
     }
@@ -302,7 +277,7 @@ MediaStatus DecodeToSpan(OpenedClip& clip, const DecodeLimits& limits) {
 // no picture or when its pictures would be scaled too thin.
 MediaResult<OpenedClip> OpenForTrial(const MediaSource& source, const Trial& trial,
                                      const AnimationOptions& options, const std::atomic<bool>* cancel) {
-    auto opened = OpenSource(source, options.limits, cancel);
+    auto opened = FrameSource::Open(source, options.limits, cancel);
     if (!opened) {
         return opened.failure();
     }
@@ -854,16 +829,6 @@ MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const An
 }
 
 } // namespace
-
-std::pair<int, int> AnimationImporter::FitSize(int width, int height, int maxSide) {
-    const int longer = std::max(width, height);
-    if (longer <= maxSide || longer <= 0) {
-        return {width, height};
-    }
-    const double scale = double(maxSide) / longer;
-    return {std::max(1, static_cast<int>(std::lround(width * scale))),
-            std::max(1, static_cast<int>(std::lround(height * scale)))};
-}
 
 MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& source, int maxSide,
                                                             const DecodeLimits& limits) {

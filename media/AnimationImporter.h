@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -93,7 +95,16 @@ public:
 
     /// The size that fits @p width x @p height into @p maxSide pixels on its longer side, keeping
     /// its proportions (never larger than it is).
-    static std::pair<int, int> FitSize(int width, int height, int maxSide);
+    /// Inline, so that the editor's model (which does not link the importer) sizes as it does.
+    static std::pair<int, int> FitSize(int width, int height, int maxSide) {
+        const int longer = std::max(width, height);
+        if (longer <= maxSide || longer <= 0) {
+            return {width, height};
+        }
+        const double scale = double(maxSide) / longer;
+        return {std::max(1, static_cast<int>(std::lround(width * scale))),
+                std::max(1, static_cast<int>(std::lround(height * scale)))};
+    }
 };
 
 } // namespace korvel::media

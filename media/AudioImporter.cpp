@@ -9,6 +9,7 @@
 
 #include "media/AvField.h"
 #include "media/AvInput.h"
+#include "media/AvPointers.h"
 #include "media/VorbisFileReader.h"
 #include "media/WavWriter.h"
 #include "platform/WavFormat.h"
@@ -33,22 +34,7 @@ constexpr int kMaxFailuresInARow = 64;
 // A WAV's format and the start of its samples are within its first bytes.
 constexpr std::size_t kWavHeadBytes = std::size_t{64} * 1024;
 
-struct CodecContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct SwrFree {
-    void operator()(SwrContext* swr) const { swr_free(&swr); }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using SwrPtr = SwrContextPtr;
 
 std::string FormatSeconds(double seconds) {
     char text[32];

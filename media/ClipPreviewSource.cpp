@@ -11,33 +11,9 @@
 
 namespace korvel::media {
 
-MediaResult<std::unique_ptr<FrameSource>> ClipPreviewSource::OpenFrames(const MediaSource& source,
-                                                                        const DecodeLimits& limits) {
-    const std::vector<std::uint8_t> head = source.Head(MediaProbe::kHeadBytes);
-    if (head.empty() && source.Size() > 0) {
-        return MediaFailure(MediaError::Unreadable, "read error");
-    }
-    switch (MediaProbe::Sniff(head)) {
-    case MediaKind::Gif:
-        return GifFrameSource::Open(source, limits, nullptr);
-    case MediaKind::Wav:
-        return MediaFailure(MediaError::NoPictures);
-    case MediaKind::StillPicture:
-        return MediaFailure(MediaError::StillPicture);
-    case MediaKind::AnimatedPicture:
-        if (head.size() >= 12 && std::equal(head.begin() + 8, head.begin() + 12, "WEBP")) {
-            return WebPFrameSource::Open(source, limits, nullptr);
-        }
-        break;
-    default:
-        break;
-    }
-    return ClipFrameSource::Open(source, limits, nullptr);
-}
-
 MediaResult<std::unique_ptr<ClipPreview>> ClipPreviewSource::Open(const MediaSource& source,
                                                                   const DecodeLimits& limits) {
-    auto seeker = FrameSeeker::Open([source, limits] { return OpenFrames(source, limits); });
+    auto seeker = FrameSeeker::Open([source, limits] { return FrameSource::Open(source, limits); });
     if (!seeker) {
         return seeker.failure();
     }
@@ -57,7 +33,7 @@ ClipPreviewSource::ClipPreviewSource(const MediaSource& source, const DecodeLimi
     m_info.seconds = frames.seconds;
     if (!(m_info.seconds > 0)) {
         // Nothing states the length (a GIF, an animated WebP, some streams): the pictures say it.
-        if (auto counted = OpenFrames(source, limits)) {
+        if (auto counted = FrameSource::Open(source, limits)) {
             double start = 0;
             double first = -1;
             int pictures = 0;
@@ -93,7 +69,7 @@ MediaResult<PreviewPicture> ClipPreviewSource::PictureAt(double seconds, int max
 MediaStatus ClipPreviewSource::Filmstrip(int count, int maxSide, const FilmstripDelivery& deliver) const {
     const MediaSource source = m_source;
     const DecodeLimits limits = m_limits;
-    auto seeker = FrameSeeker::Open([source, limits] { return OpenFrames(source, limits); });
+    auto seeker = FrameSeeker::Open([source, limits] { return FrameSource::Open(source, limits); });
     if (!seeker) {
         return seeker.failure();
     }

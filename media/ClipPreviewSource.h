@@ -24,10 +24,6 @@ public:
     MediaResult<std::vector<float>> Waveform(int columns, const std::atomic<bool>* cancel) const override;
     MediaResult<std::vector<std::uint8_t>> SoundWav(const SoundSpan& span) const override;
 
-    /// A fresh frame source for @p source, of the kind its bytes say.
-    static MediaResult<std::unique_ptr<FrameSource>> OpenFrames(const MediaSource& source,
-                                                                const DecodeLimits& limits);
-
 private:
     ClipPreviewSource(const MediaSource& source, const DecodeLimits& limits,
                       std::unique_ptr<FrameSeeker> seeker);

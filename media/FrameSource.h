@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "media/MediaResult.h"
+#include "media/MediaSource.h"
 #include "media/Orientation.h"
 #include "media/RgbaImage.h"
 
@@ -43,6 +45,12 @@ struct FrameSourceInfo {
 /// pictures that are kept.
 class FrameSource {
 public:
+    /// The source that decodes @p source's pictures, chosen by its first bytes: a GIF, an animated
+    /// WebP, or a clip or APNG through FFmpeg. A WAV or a still picture has no pictures to give.
+    /// @p cancel, when set, makes a read give up.
+    static MediaResult<std::unique_ptr<FrameSource>>
+    Open(const MediaSource& source, const DecodeLimits& limits, const std::atomic<bool>* cancel = nullptr);
+
     virtual ~FrameSource() = default;
 
     virtual const FrameSourceInfo& Info() const = 0;

@@ -7,6 +7,7 @@
 
 #include "media/AvField.h"
 #include "media/AvInput.h"
+#include "media/AvPointers.h"
 #include "media/SoundEdit.h"
 #include "media/WavWriter.h"
 
@@ -24,19 +25,6 @@ constexpr int kPeakRate = 8000;
 // A gap or overlap in the sound's timestamps larger than this is laid where the timestamps say;
 // smaller ones are the resampler's and the codec's rounding, and samples follow on.
 constexpr double kRealignSeconds = 0.1;
-
-struct CodecFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct SwrFree {
-    void operator()(SwrContext* swr) const { swr_free(&swr); }
-};
 
 // Lays converted samples on the clock: from `from`, exactly `total` frames.
 class SampleLayer {
@@ -113,9 +101,9 @@ MediaStatus PreviewSound::Decode(const MediaSource& source, double from, double 
     if (!codec) {
         return MediaFailure(MediaError::UnsupportedCodec);
     }
-    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
     if (!decoder || !frame || !packet) {
         return MediaFailure(MediaError::Internal, "out of memory");
     }
@@ -135,7 +123,7 @@ MediaStatus PreviewSound::Decode(const MediaSource& source, double from, double 
 
     const std::int64_t total = std::max<std::int64_t>(0, std::llround((to - from) * rate));
     SampleLayer layer(rate, channels, total, sink);
-    std::unique_ptr<SwrContext, SwrFree> swr;
+    SwrContextPtr swr;
     int inRate = 0;
     int inFormat = -1;
     int inChannels = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "media/AnimationReport.h"
+#include "media/AvPointers.h"
 #include "media/WavWriter.h"
 
 extern "C" {
@@ -17,10 +18,6 @@ extern "C" {
 namespace korvel::media {
 
 namespace {
-
-struct SwrFree {
-    void operator()(SwrContext* swr) const { swr_free(&swr); }
-};
 
 std::uint32_t Read32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
@@ -36,7 +33,7 @@ MediaResult<std::vector<std::int16_t>> Resample(const std::vector<std::int16_t>&
     const int inRate = static_cast<int>(std::lround(rate * speed));
     int rc = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_S16, rate, &layout, AV_SAMPLE_FMT_S16, inRate,
                                  0, nullptr);
-    std::unique_ptr<SwrContext, SwrFree> swr(raw);
+    SwrContextPtr swr(raw);
     av_channel_layout_uninit(&layout);
     if (rc < 0 || !swr || swr_init(swr.get()) < 0) {
         return MediaFailure(MediaError::Internal, "the sound cannot be resampled");

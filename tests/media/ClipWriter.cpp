@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "media/AvPointers.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -22,15 +24,6 @@ struct OutputClose {
         }
         avformat_free_context(context);
     }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 struct ScalerFree {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
@@ -68,10 +61,10 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
         return Failed("muxer", rc);
     }
     std::unique_ptr<AVFormatContext, OutputClose> output(raw);
-    std::unique_ptr<AVCodecContext, CodecFree> encoder(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVFrame, FrameFree> rgba(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    media::CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    media::FramePtr frame(av_frame_alloc());
+    media::FramePtr rgba(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
     if (!encoder || !frame || !rgba || !packet) {
         return "out of memory";
     }
