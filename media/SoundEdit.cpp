@@ -117,10 +117,10 @@ MediaResult<std::vector<std::uint8_t>> SoundEdit::Apply(const std::vector<std::u
     }
     WavWriter writer(rate, channels);
     writer.Append(samples);
-    if (span.boomerang && samples.size() > 2u * channels) {
+    if (span.boomerang && samples.size() > std::size_t{2} * channels) {
         const std::vector<std::int16_t> back = reversed(samples);
         // Without the frame it turns at, nor the one the loop starts with.
-        writer.Append(std::span(back).subspan(channels, back.size() - 2u * channels));
+        writer.Append(std::span(back).subspan(channels, back.size() - std::size_t{2} * channels));
     }
     return writer.Finish();
 }
