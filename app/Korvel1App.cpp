@@ -185,11 +185,7 @@ CKorvel1Doc* CKorvel1App::OpenDocumentFile(const std::filesystem::path& path) {
     return document;
 }
 
-void CKorvel1App::OnFilesHandedOver(const QStringList& names) {
-    std::vector<std::filesystem::path> paths;
-    for (const QString& name : names) {
-        paths.push_back(FileNameToPath(name));
-    }
+void CKorvel1App::OnFilesHandedOver(const std::vector<std::filesystem::path>& paths) {
     // Until the program is up (its own files opened, the splash's pause over) they wait, in the
     // order they came.
     if (!m_bStarted) {

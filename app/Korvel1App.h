@@ -1,9 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QObject>
-#include <QStringList>
 
 #include "app/CommandLineInfo.h"
 #include "resources/CmdTarget.h"
@@ -55,7 +56,7 @@ public:
 private:
     void WaitForMouseOrTimeout(int ms);
     void AttachChannel();
-    void OnFilesHandedOver(const QStringList& paths);
+    void OnFilesHandedOver(const std::vector<std::filesystem::path>& paths);
     void OpenHandedOver(const std::vector<std::filesystem::path>& paths);
 
     std::unique_ptr<PackageReadAhead> m_pReadAhead; // outlives the documents that read from it

@@ -65,9 +65,10 @@ int main(int argc, char** argv) {
     korvel::FocusWindowTrace::Install();
     // A program already running takes the files, brings itself forward, and this start ends;
     // of starts that race, one becomes the program and the others hand their files to it.
-    QStringList absolute;
+    std::vector<std::filesystem::path> absolute;
+    absolute.reserve(info.files.size());
     for (const std::filesystem::path& file : info.files) {
-        absolute << korvel::FileNameFromPath(korvel::AbsoluteFileName(file));
+        absolute.push_back(korvel::AbsoluteFileName(file));
     }
     korvel::InstanceStart::Outcome start = korvel::InstanceStart::Settle(absolute);
     if (start.role == korvel::InstanceStart::Role::HandedOver) {

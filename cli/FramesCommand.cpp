@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include "cli/CommandFiles.h"
 #include "picture/AnimatedPicture.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/SharedBytes.h"
 
 namespace korvel {
 
@@ -56,15 +58,16 @@ int RunFramesCommand(const std::vector<std::string>& args, std::ostream& out, st
         outdir = *folder;
     }
     const bool json = arguments.Has("--json");
-    const FileReadResult read = ReadCommandInput(*input, kMaxPartFileSize);
+    FileReadResult read = ReadCommandInput(*input, kMaxPartFileSize);
     if (!read) {
         err << InputName(*input) << ": " << read.failure().reason() << "\n";
         return kExitBadFile;
     }
     CAnimatedPicture control;
     control.SetDecodeAheadBytes(CAnimatedPicture::kMaxFrameBytes); // writes them all: keep them all
-    const MemoryBlock block = MakeMemoryBlock(read->data(), static_cast<std::uint32_t>(read->size()));
-    if (!control.LoadFromMemory(block, static_cast<std::uint32_t>(read->size()))) {
+    // The control decodes from the bytes as read, shared with it rather than copied.
+    const SharedBytes animation(std::move(*read));
+    if (!control.LoadFromMemory(animation.Shared(), static_cast<std::uint32_t>(animation.size()))) {
         err << InputName(*input) << ": not an animation or picture that can be shown"
             << (control.LoadedAsGif() ? " (no frame of this GIF decodes)" : "") << "\n";
         return kExitBadFile;

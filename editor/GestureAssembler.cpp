@@ -2,6 +2,8 @@
 
 #include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -115,11 +117,17 @@ PickedFile GestureAssembler::MakePart(GesturePart part, PickedFile file) {
                 file.Refuse("is not a picture that can be shown.");
             }
             break;
-        case GesturePart::Animation:
-            if (!LoadAnimation(file.bytes)) {
-                file.Refuse(kUnshownAnimation);
+        case GesturePart::Animation: {
+            // The control keeps the block it loads from; the file hands back a copy of its own,
+            // made first, so that running out of memory for it leaves the control as it was.
+            std::vector<std::uint8_t> part = file.bytes;
+            SharedBytes animation;
+            file = MakeAnimation(std::move(file), animation);
+            if (file) {
+                file.bytes = std::move(part);
             }
             break;
+        }
         case GesturePart::Sound:
             break;
         }
@@ -179,11 +187,6 @@ std::vector<std::uint8_t> GestureAssembler::CaptureButtonImage() const {
 
 bool GestureAssembler::LoadAnimation(const SharedBytes& animation) {
     return m_animation.LoadFromMemory(animation.Shared(), static_cast<std::uint32_t>(animation.size())) != 0;
-}
-
-bool GestureAssembler::LoadAnimation(std::span<const std::uint8_t> animation) {
-    return m_animation.LoadFromMemory(MakeMemoryBlock(animation.data(), Length(animation)),
-                                      Length(animation)) != 0;
 }
 
 } // namespace korvel

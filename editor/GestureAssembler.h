@@ -65,7 +65,8 @@ public:
     /// as it was.
     PickedFile MakeAnimation(PickedFile file, SharedBytes& animation);
     /// Makes @p file, already read, into @p part, and hands it back (refused, or with the
-    /// part's bytes; for the button those are the picture as picked).
+    /// part's bytes; for the button those are the picture as picked). An animation is made as
+    /// MakeAnimation makes it, and the file keeps a copy of its bytes beside the control's block.
     PickedFile MakePart(GesturePart part, PickedFile file);
 
     /// What the last button picture that MakePart took (or refused) became.
@@ -81,10 +82,8 @@ public:
     /// The preview button as it is drawn now, as the 16 x 16 button image (1334 bytes); empty
     /// when it could not be captured.
     std::vector<std::uint8_t> CaptureButtonImage() const;
-    /// Loads @p animation into the animation control; false, with the control empty, when the
-    /// control cannot show it.
-    bool LoadAnimation(std::span<const std::uint8_t> animation);
-    /// The same for a block the control may keep, shared rather than copied.
+    /// Loads @p animation into the animation control, which keeps the block (shared, not
+    /// copied); false, with the control empty, when the control cannot show it.
     bool LoadAnimation(const SharedBytes& animation);
 
 private:

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -16,7 +18,6 @@
 #include <QTimer>
 
 #include "platform/ErrnoText.h"
-#include "platform/FileName.h"
 #include "platform/HandOverRequest.h"
 #include "platform/LocalSocket.h"
 
@@ -47,17 +48,18 @@ struct ChannelReceiver::Connection : QObject {
     bool m_bEnded = false; // the connection is over and no longer counted
 };
 
-std::optional<QStringList> ChannelReceiver::Paths(std::span<const std::uint8_t> request) {
-    const std::optional<std::vector<std::string>> paths = HandOverRequest::Decode(request);
-    if (!paths) {
+std::optional<std::vector<std::filesystem::path>>
+ChannelReceiver::Paths(std::span<const std::uint8_t> request) {
+    std::optional<std::vector<std::string>> bytes = HandOverRequest::Decode(request);
+    if (!bytes) {
         return std::nullopt;
     }
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(paths->size()));
-    for (const std::string& path : *paths) {
-        names.append(FileNameFromBytes(path));
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(bytes->size());
+    for (std::string& path : *bytes) {
+        paths.emplace_back(std::move(path));
     }
-    return names;
+    return paths;
 }
 
 ChannelReceiver::ChannelReceiver(QObject* parent) : QObject(parent) {}
@@ -208,7 +210,7 @@ void ChannelReceiver::ReadRequest(Connection& connection) {
         EndConnection(connection);
         return;
     }
-    const std::optional<QStringList> paths = Paths(bytes);
+    const std::optional<std::vector<std::filesystem::path>> paths = Paths(bytes);
     connection.m_bDone = true;
     bytes.clear();
     if (!paths) {

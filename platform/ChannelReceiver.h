@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include "platform/UniqueFd.h"
 
@@ -44,15 +45,15 @@ public:
     /// Stops listening and cuts off the connections still open, unanswered.
     void Close();
 
-    /// The paths of a complete request as names, or nothing when it is not one.
-    static std::optional<QStringList> Paths(std::span<const std::uint8_t> request);
+    /// The paths of a complete request, or nothing when it is not one.
+    static std::optional<std::vector<std::filesystem::path>> Paths(std::span<const std::uint8_t> request);
 
     /// Changes how long a connection may take to deliver its request.
     void SetPeerTimeout(std::chrono::milliseconds timeout) { m_peerTimeout = timeout; }
 
 signals:
-    /// A request brought these paths, as the file system's bytes turned into names, in its order.
-    void FilesReceived(const QStringList& paths);
+    /// A request brought these paths, with the bytes it carried, in its order.
+    void FilesReceived(const std::vector<std::filesystem::path>& paths);
 
 private:
     struct Connection;

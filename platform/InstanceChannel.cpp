@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 
 #include "platform/ChannelFolder.h"
 #include "platform/ErrnoText.h"
-#include "platform/FileName.h"
 #include "platform/LocalSocket.h"
 
 namespace korvel {
@@ -39,12 +39,12 @@ bool ProgramAnswers(const QString& path) {
 }
 
 // The request for @p absolutePaths, or nothing when they may not be sent.
-std::optional<std::vector<std::uint8_t>> RequestFor(const QStringList& absolutePaths) {
+std::optional<std::vector<std::uint8_t>> RequestFor(const std::vector<std::filesystem::path>& absolutePaths) {
     std::vector<std::string> paths;
-    paths.reserve(static_cast<std::size_t>(absolutePaths.size()));
-    for (const QString& path : absolutePaths) {
+    paths.reserve(absolutePaths.size());
+    for (const std::filesystem::path& path : absolutePaths) {
         // A path travels as the file system's bytes, so a name that is not UTF-8 arrives intact.
-        paths.push_back(FileNameToPath(path).native());
+        paths.push_back(path.native());
     }
     return HandOverRequest::Encode(paths);
 }
@@ -124,7 +124,8 @@ void InstanceChannel::Close() {
     m_lock.reset();
 }
 
-std::optional<QByteArray> InstanceChannel::EncodeRequest(const QStringList& absolutePaths) {
+std::optional<QByteArray>
+InstanceChannel::EncodeRequest(const std::vector<std::filesystem::path>& absolutePaths) {
     const std::optional<std::vector<std::uint8_t>> request = RequestFor(absolutePaths);
     if (!request) {
         return std::nullopt;
@@ -132,7 +133,7 @@ std::optional<QByteArray> InstanceChannel::EncodeRequest(const QStringList& abso
     return QByteArray(reinterpret_cast<const char*>(request->data()), qsizetype(request->size()));
 }
 
-std::optional<QStringList> InstanceChannel::DecodeRequest(const QByteArray& request) {
+std::optional<std::vector<std::filesystem::path>> InstanceChannel::DecodeRequest(const QByteArray& request) {
     return ChannelReceiver::Paths(
         std::span(reinterpret_cast<const std::uint8_t*>(request.constData()), std::size_t(request.size())));
 }
@@ -141,11 +142,12 @@ bool InstanceChannel::PeerIsCurrentUser(qintptr fd) {
     return fd >= 0 && fd <= INT_MAX && LocalSocket::PeerIsCurrentUser(static_cast<int>(fd));
 }
 
-bool InstanceChannel::HandOver(const QStringList& absolutePaths, int timeoutMs) {
+bool InstanceChannel::HandOver(const std::vector<std::filesystem::path>& absolutePaths, int timeoutMs) {
     return Deliver(absolutePaths, timeoutMs) == Delivery::Taken;
 }
 
-InstanceChannel::Delivery InstanceChannel::Deliver(const QStringList& absolutePaths, int timeoutMs) {
+InstanceChannel::Delivery InstanceChannel::Deliver(const std::vector<std::filesystem::path>& absolutePaths,
+                                                   int timeoutMs) {
     const std::optional<std::vector<std::uint8_t>> request = RequestFor(absolutePaths);
     const QString path = SocketPath();
     if (!request || path.isEmpty()) {

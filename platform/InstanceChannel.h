@@ -3,13 +3,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include "platform/ChannelReceiver.h"
 #include "platform/ChannelSender.h"
@@ -81,10 +82,10 @@ public:
     /// answer. True only when that program confirmed that it took them; false when none answers,
     /// it turned them down, or the list is empty, holds a relative path or exceeds the limits
     /// (nothing is sent then). Blocks; needs no event loop.
-    static bool HandOver(const QStringList& absolutePaths, int timeoutMs = 2000);
+    static bool HandOver(const std::vector<std::filesystem::path>& absolutePaths, int timeoutMs = 2000);
 
     /// HandOver, telling how it ended.
-    static Delivery Deliver(const QStringList& absolutePaths, int timeoutMs);
+    static Delivery Deliver(const std::vector<std::filesystem::path>& absolutePaths, int timeoutMs);
 
     /// A path as a hand-over may carry it, as the file system's bytes: absolute, no NUL, at most
     /// kMaxPathBytes.
@@ -94,17 +95,17 @@ public:
     void SetPeerTimeout(std::chrono::milliseconds timeout) { m_receiver.SetPeerTimeout(timeout); }
 
     /// The request HandOver sends for @p absolutePaths, or nothing when they may not be sent.
-    static std::optional<QByteArray> EncodeRequest(const QStringList& absolutePaths);
+    static std::optional<QByteArray> EncodeRequest(const std::vector<std::filesystem::path>& absolutePaths);
 
     /// The paths of a complete request, or nothing when it is not one.
-    static std::optional<QStringList> DecodeRequest(const QByteArray& request);
+    static std::optional<std::vector<std::filesystem::path>> DecodeRequest(const QByteArray& request);
 
     /// Whether the peer of the connected local socket @p fd runs as this process's user.
     static bool PeerIsCurrentUser(qintptr fd);
 
 signals:
     /// A running program's second start handed over these absolute paths, in its order.
-    void FilesReceived(const QStringList& paths);
+    void FilesReceived(const std::vector<std::filesystem::path>& paths);
 
 private:
     // The lock goes after the receiver: the socket is removed before the next start may take it.

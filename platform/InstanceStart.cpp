@@ -1,8 +1,10 @@
 #include "platform/InstanceStart.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <QDeadlineTimer>
 
@@ -27,9 +29,10 @@ milliseconds Pause(int attempt) {
 
 } // namespace
 
-InstanceStart::Outcome InstanceStart::Settle(const QStringList& absolutePaths, milliseconds patience) {
+InstanceStart::Outcome InstanceStart::Settle(const std::vector<std::filesystem::path>& absolutePaths,
+                                             milliseconds patience) {
     Outcome outcome;
-    if (!absolutePaths.isEmpty() && !InstanceChannel::EncodeRequest(absolutePaths)) {
+    if (!absolutePaths.empty() && !InstanceChannel::EncodeRequest(absolutePaths)) {
         // Cannot be sent at all (a name over the limits): this start opens them itself, and it
         // does not take the channel either, so that the next start is not kept waiting on it.
         outcome.problem = QStringLiteral("the files' names cannot be handed to a running program");
@@ -52,7 +55,7 @@ InstanceStart::Outcome InstanceStart::Settle(const QStringList& absolutePaths, m
         case InstanceChannel::Claim::Taken:
             break;
         }
-        if (absolutePaths.isEmpty()) {
+        if (absolutePaths.empty()) {
             return outcome; // a start without files runs alone beside the running program
         }
         const auto remaining = std::max<qint64>(deadline.remainingTime(), 1);

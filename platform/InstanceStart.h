@@ -1,10 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QString>
-#include <QStringList>
 
 #include "platform/InstanceChannel.h"
 
@@ -37,7 +38,7 @@ public:
     /// Settles the role of a start with @p absolutePaths on its command line (none: the start
     /// only receives, or runs alone when another program holds the channel). Blocks; needs no
     /// event loop.
-    static Outcome Settle(const QStringList& absolutePaths,
+    static Outcome Settle(const std::vector<std::filesystem::path>& absolutePaths,
                           std::chrono::milliseconds patience = kDefaultPatience);
 };
 

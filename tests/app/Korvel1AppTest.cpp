@@ -11,7 +11,6 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrame.h"
 #include "gesture/Korvel1Doc.h"
-#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "support/AppHarness.h"
 #include "support/ServeInNestedLoop.h"
@@ -44,8 +43,8 @@ TEST(Korvel1AppStart, FilesHandedOverWhileStartingWaitForTheMainWindow) {
     std::vector<std::filesystem::path> openWhileStarting{"not looked at"};
     bool shownWhileStarting = true;
     harness.prompts.onMessage = [&](const test::FakePrompts::Message&) {
-        handedOver = ServeInNestedLoop(std::async(
-            std::launch::async, [&] { return InstanceChannel::HandOver({FileNameFromPath(good)}, 5000); }));
+        handedOver = ServeInNestedLoop(
+            std::async(std::launch::async, [&] { return InstanceChannel::HandOver({good}, 5000); }));
         openWhileStarting = OpenPaths(*harness.app().DocTemplate());
         shownWhileStarting = harness.app().MainFrame()->isVisible();
     };
@@ -77,8 +76,8 @@ TEST(Korvel1AppStart, PackagesWithLatin1NamesOpenByTheirBytes) {
     const std::filesystem::path second = harness.MakePackage("bad\xFF\xFEname.zrb");
     ASSERT_TRUE(harness.Start({first}));
     EXPECT_TRUE(harness.prompts.messages.empty()) << harness.prompts.Texts().join('\n').toStdString();
-    EXPECT_TRUE(ServeInNestedLoop(std::async(
-        std::launch::async, [&] { return InstanceChannel::HandOver({FileNameFromPath(second)}, 5000); })));
+    EXPECT_TRUE(ServeInNestedLoop(
+        std::async(std::launch::async, [&] { return InstanceChannel::HandOver({second}, 5000); })));
     CDocTemplate& templ = *harness.app().DocTemplate();
     for (int i = 0; i < 500 && templ.Frames().size() < 2; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -10,6 +10,7 @@
 #include "picture/GifStream.h"
 #include "picture/PictureButton.h"
 #include "picture/PictureDecoder.h"
+#include "platform/SharedBytes.h"
 #include "support/TempDir.h"
 
 namespace korvel {
@@ -83,7 +84,7 @@ TEST(GestureAssembler, LoadingAnAnimationAnswersWhetherTheControlShowsIt) {
     const std::vector<std::uint8_t> refused{'G', 'I', 'F', '8', '9', 'a'};
     for (const auto& bytes : {shown, refused, std::vector<std::uint8_t>{}}) {
         Assembler a;
-        EXPECT_EQ(a.assembler.LoadAnimation(bytes), bytes == shown) << bytes.size();
+        EXPECT_EQ(a.assembler.LoadAnimation(SharedBytes(bytes)), bytes == shown) << bytes.size();
     }
 }
 

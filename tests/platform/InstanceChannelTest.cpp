@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileName.h"
 #include "platform/InstanceChannel.h"
 #include "platform/UniqueFd.h"
 #include "support/HandOverBytes.h"
@@ -39,8 +38,18 @@ using test::kTakenReply;
 using test::Request;
 using test::ServeInNestedLoop;
 using test::TempDir;
+using Paths = std::vector<std::filesystem::path>;
 
 constexpr uid_t kNobody = 65534;
+
+// The bytes of @p paths: paths compare equal part by part, so "/a//b" would pass for "/a/b".
+std::vector<std::string> Bytes(const Paths& paths) {
+    std::vector<std::string> bytes;
+    for (const std::filesystem::path& path : paths) {
+        bytes.push_back(path.native());
+    }
+    return bytes;
+}
 
 QString Str(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
@@ -73,7 +82,7 @@ protected:
         return work.get();
     }
 
-    bool HandOverServed(const QStringList& paths, int timeoutMs = 2000) {
+    bool HandOverServed(const Paths& paths, int timeoutMs = 2000) {
         return Serve(
             std::async(std::launch::async, [=] { return InstanceChannel::HandOver(paths, timeoutMs); }));
     }
@@ -138,35 +147,33 @@ TEST_F(InstanceChannelTest, HandsOverPathsExactlyAsGiven) {
     ASSERT_TRUE(channel.Listen());
     const QString socketPath = InstanceChannel::SocketPath();
     EXPECT_EQ(socketPath, Str(m_runtime / "zandro-korvel.socket"));
-    std::vector<QStringList> received;
+    std::vector<Paths> received;
     QObject::connect(&channel, &InstanceChannel::FilesReceived,
-                     [&](const QStringList& p) { received.push_back(p); });
+                     [&](const Paths& p) { received.push_back(p); });
 
-    const QStringList paths = {
-        QStringLiteral("/home/ana/My Gestures/wave hello.zrb"),
-        QStringLiteral("/home/ana/line\nbreak.zrb"),
-        QStringLiteral("/home/ana/Übungen/ça va – 日本語 😀.zrb"),
-        QStringLiteral("/home/ana/$(rm -rf ~); `id` '\"*.zrb"),
-        QStringLiteral("/relative/../stays as sent/./x.zrb"),
+    const Paths paths = {
+        "/home/ana/My Gestures/wave hello.zrb",   "/home/ana/line\nbreak.zrb",
+        "/home/ana/Übungen/ça va – 日本語 😀.zrb", "/home/ana/$(rm -rf ~); `id` '\"*.zrb",
+        "/relative/../stays as sent/./x.zrb",     "//doubled//slashes/.zrb",
     };
     EXPECT_TRUE(HandOverServed(paths));
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], paths);
+    EXPECT_EQ(Bytes(received[0]), Bytes(paths));
 
     // A request close to the size limit arrives in many pieces and is taken all the same.
-    QStringList many;
+    Paths many;
     for (int i = 0; i < 260; ++i) {
-        many << QStringLiteral("/") + QString(3990, QLatin1Char('a' + i % 26)) + QString::number(i);
+        many.emplace_back("/" + std::string(3990, char('a' + i % 26)) + std::to_string(i));
     }
     ASSERT_GT(InstanceChannel::EncodeRequest(many)->size(), 1000 * 1000);
     EXPECT_TRUE(HandOverServed(many));
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1], many);
+    EXPECT_EQ(Bytes(received[1]), Bytes(many));
 }
 
 TEST_F(InstanceChannelTest, HandOverFailsQuicklyWhenNoProgramAnswers) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}));
+    EXPECT_FALSE(InstanceChannel::HandOver({"/a.zrb"}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 
     // A program that accepts the connection but never confirms: the sender gives up in time and
@@ -178,7 +185,7 @@ TEST_F(InstanceChannelTest, HandOverFailsQuicklyWhenNoProgramAnswers) {
     ASSERT_EQ(::bind(mute.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(mute.get(), 4), 0);
     const auto muteStart = std::chrono::steady_clock::now();
-    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}, 300));
+    EXPECT_FALSE(InstanceChannel::HandOver({"/a.zrb"}, 300));
     const auto waited = std::chrono::steady_clock::now() - muteStart;
     EXPECT_GE(waited, 250ms);
     EXPECT_LT(waited, 2s);
@@ -195,7 +202,7 @@ TEST_F(InstanceChannelTest, AStaleSocketIsTakenOverAndALiveOneIsNot) {
         ASSERT_EQ(::bind(dead.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     }
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}));
+    EXPECT_FALSE(InstanceChannel::HandOver({"/a.zrb"}));
 
     auto first = std::make_unique<InstanceChannel>();
     ASSERT_TRUE(first->Listen());
@@ -207,14 +214,14 @@ TEST_F(InstanceChannelTest, AStaleSocketIsTakenOverAndALiveOneIsNot) {
     QObject::connect(&second, &InstanceChannel::FilesReceived, [&] { ++secondGot; });
     EXPECT_FALSE(second.Listen());
     EXPECT_FALSE(second.IsListening());
-    EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
+    EXPECT_TRUE(HandOverServed({"/b.zrb"}));
     EXPECT_EQ(firstGot, 1);
     EXPECT_EQ(secondGot, 0);
 
     // Once the first has ended, the next start gets the channel.
     first.reset();
     EXPECT_TRUE(second.Listen());
-    EXPECT_TRUE(HandOverServed({QStringLiteral("/c.zrb")}));
+    EXPECT_TRUE(HandOverServed({"/c.zrb"}));
     EXPECT_EQ(secondGot, 1);
 }
 
@@ -241,11 +248,11 @@ TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) 
         EXPECT_EQ(received, 0);
     }
     // The hand-made request is the one HandOver sends, and it is taken.
-    EXPECT_EQ(InstanceChannel::EncodeRequest({QStringLiteral("/a.zrb")})->toStdString(), valid);
+    EXPECT_EQ(InstanceChannel::EncodeRequest({"/a.zrb"})->toStdString(), valid);
     const Exchange taken = Serve(std::async(std::launch::async, [&] { return RawExchange(path, valid); }));
     EXPECT_EQ(taken.reply, kTakenReply);
     EXPECT_EQ(received, 1);
-    EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
+    EXPECT_TRUE(HandOverServed({"/b.zrb"}));
     EXPECT_EQ(received, 2);
 }
 
@@ -253,15 +260,13 @@ TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) 
 TEST_F(InstanceChannelTest, NamesThatAreNotUtf8ArriveByteForByte) {
     InstanceChannel channel;
     ASSERT_TRUE(channel.Listen());
-    QStringList got;
-    QObject::connect(&channel, &InstanceChannel::FilesReceived,
-                     [&](const QStringList& files) { got = files; });
+    Paths got;
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&](const Paths& files) { got = files; });
     const std::string latin1 = "/tmp/bad\xFF\xFEname \xE9.zrb";
-    const QString name = FileNameFromBytes(latin1);
-    EXPECT_EQ(InstanceChannel::EncodeRequest({name})->toStdString(), Request({latin1}));
-    ASSERT_TRUE(HandOverServed({name}));
-    ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(FileNameToPath(got.front()).native(), latin1);
+    EXPECT_EQ(InstanceChannel::EncodeRequest({latin1})->toStdString(), Request({latin1}));
+    ASSERT_TRUE(HandOverServed({latin1}));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got.front().native(), latin1);
 }
 
 TEST_F(InstanceChannelTest, AStalledSenderIsCutOff) {
@@ -283,7 +288,7 @@ TEST_F(InstanceChannelTest, AStalledSenderIsCutOff) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     }
     EXPECT_EQ(received, 0);
-    EXPECT_TRUE(HandOverServed({QStringLiteral("/b.zrb")}));
+    EXPECT_TRUE(HandOverServed({"/b.zrb"}));
     EXPECT_EQ(received, 1);
 }
 
@@ -293,20 +298,16 @@ TEST_F(InstanceChannelTest, HandOverSendsNothingItMayNotSend) {
     int received = 0;
     QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
 
-    QStringList tooMuch;
-    for (int i = 0; i < 300; ++i) {
-        tooMuch << QStringLiteral("/") + QString(4000, QLatin1Char('x'));
-    }
-    const QStringList refused[] = {
+    const Paths tooMuch(300, "/" + std::string(4000, 'x'));
+    const Paths refused[] = {
         {},
-        {QStringLiteral("/a.zrb"), QStringLiteral("b.zrb")},
-        {QStringLiteral(":/resource.zrb")},
-        {QStringLiteral("/a") + QChar(0) + QStringLiteral("b.zrb")},
-        {QStringLiteral("/") +
-         QString(static_cast<qsizetype>(InstanceChannel::kMaxPathBytes), QLatin1Char('x'))},
+        {"/a.zrb", "b.zrb"},
+        {":/resource.zrb"},
+        {std::string("/a\0b.zrb", 8)},
+        {"/" + std::string(InstanceChannel::kMaxPathBytes, 'x')},
         tooMuch,
     };
-    for (const QStringList& paths : refused) {
+    for (const Paths& paths : refused) {
         EXPECT_FALSE(InstanceChannel::EncodeRequest(paths).has_value());
         EXPECT_FALSE(HandOverServed(paths));
     }
@@ -326,9 +327,9 @@ TEST_F(InstanceChannelTest, EndedConnectionsFreeTheirPlaceWhateverLoopRuns) {
     std::vector<bool> stalledCutOff;
     std::vector<bool> nestedTaken;
     int depth = 0;
-    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&](const QStringList& paths) {
+    QObject::connect(&channel, &InstanceChannel::FilesReceived, [&](const Paths& paths) {
         ++received;
-        if (paths.front() == QStringLiteral("/first.zrb")) {
+        if (paths.front() == "/first.zrb") {
             // Inside the first file's loop: senders that stall, each one served (not turned away at
             // once) and cut off when its time is up.
             for (int i = 0; i < kMoreThanServedAtOnce; ++i) {
@@ -341,13 +342,12 @@ TEST_F(InstanceChannelTest, EndedConnectionsFreeTheirPlaceWhateverLoopRuns) {
         }
         // Each file keeps its loop up while the next one is handed over.
         if (++depth <= kMoreThanServedAtOnce) {
-            const bool taken = ServeInNestedLoop(std::async(std::launch::async, [] {
-                return InstanceChannel::HandOver({QStringLiteral("/nested.zrb")});
-            }));
+            const bool taken = ServeInNestedLoop(
+                std::async(std::launch::async, [] { return InstanceChannel::HandOver({"/nested.zrb"}); }));
             nestedTaken.push_back(taken);
         }
     });
-    EXPECT_TRUE(HandOverServed({QStringLiteral("/first.zrb")}));
+    EXPECT_TRUE(HandOverServed({"/first.zrb"}));
     EXPECT_EQ(stalledCutOff, std::vector<bool>(kMoreThanServedAtOnce, true));
     EXPECT_EQ(nestedTaken, std::vector<bool>(kMoreThanServedAtOnce, true));
     EXPECT_EQ(received, 1 + kMoreThanServedAtOnce);
@@ -420,7 +420,7 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
     EXPECT_EQ(modeOf(fallback), 0755u);
     InstanceChannel channel;
     EXPECT_FALSE(channel.Listen());
-    EXPECT_FALSE(InstanceChannel::HandOver({QStringLiteral("/a.zrb")}));
+    EXPECT_FALSE(InstanceChannel::HandOver({"/a.zrb"}));
 
     resetFallback();
     std::filesystem::create_directory_symlink(m_runtime / "private", fallback);
@@ -491,7 +491,7 @@ TEST_F(InstanceChannelTest, WithoutARuntimeFolderTheChannelLivesInTheUsersCache)
         ASSERT_TRUE(channel.Listen());
         int received = 0;
         QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
-        EXPECT_TRUE(HandOverServed({QStringLiteral("/a.zrb")}));
+        EXPECT_TRUE(HandOverServed({"/a.zrb"}));
         EXPECT_EQ(received, 1);
     }
     struct stat st {};
@@ -556,7 +556,7 @@ TEST_F(InstanceChannelTest, AnotherUsersRequestIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), kRefused);
     EXPECT_EQ(received, 0);
     ASSERT_EQ(::chmod(m_runtime.path().c_str(), 0700), 0); // else the sender would not use it
-    EXPECT_TRUE(HandOverServed({QStringLiteral("/a.zrb")}));
+    EXPECT_TRUE(HandOverServed({"/a.zrb"}));
     EXPECT_EQ(received, 1);
 }
 

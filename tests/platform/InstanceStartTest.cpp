@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using Role = InstanceStart::Role;
 using test::TempDir;
+using Paths = std::vector<std::filesystem::path>;
 
 // Each test is its own user, as far as the channel can tell: a runtime folder of its own.
 class InstanceStartTest : public ::testing::Test {
@@ -82,7 +84,7 @@ struct Settled {
     QString problem;
 };
 
-std::future<Settled> SettleAsync(QStringList paths, std::chrono::milliseconds patience) {
+std::future<Settled> SettleAsync(Paths paths, std::chrono::milliseconds patience) {
     return std::async(std::launch::async, [paths, patience] {
         const InstanceStart::Outcome outcome = InstanceStart::Settle(paths, patience);
         return Settled{outcome.role, outcome.problem};
@@ -90,28 +92,29 @@ std::future<Settled> SettleAsync(QStringList paths, std::chrono::milliseconds pa
 }
 
 TEST_F(InstanceStartTest, OneStartReceivesAndEveryOtherHandsItsFilesToIt) {
-    InstanceStart::Outcome first = InstanceStart::Settle({QStringLiteral("/first.zrb")});
+    InstanceStart::Outcome first = InstanceStart::Settle({"/first.zrb"});
     ASSERT_EQ(first.role, Role::Receiving);
     ASSERT_TRUE(first.channel && first.channel->IsListening());
     EXPECT_TRUE(first.problem.isEmpty());
-    QStringList received;
-    QObject::connect(first.channel.get(), &InstanceChannel::FilesReceived,
-                     [&](const QStringList& paths) { received += paths; });
+    Paths received;
+    QObject::connect(first.channel.get(), &InstanceChannel::FilesReceived, [&](const Paths& paths) {
+        received.insert(received.end(), paths.begin(), paths.end());
+    });
 
     // More starts at once than the program serves at a time: those turned away come back.
     constexpr int kStarts = 20;
     std::vector<std::future<Settled>> starts;
-    QStringList sent;
+    Paths sent;
     for (int i = 0; i < kStarts; ++i) {
-        sent << QStringLiteral("/race/%1.zrb").arg(i);
+        sent.push_back("/race/" + std::to_string(i) + ".zrb");
         starts.push_back(SettleAsync({sent.back()}, 20s));
     }
     for (const Settled& settled : Serve(starts)) {
         EXPECT_EQ(settled.role, Role::HandedOver);
         EXPECT_TRUE(settled.problem.isEmpty()) << settled.problem.toStdString();
     }
-    received.sort();
-    sent.sort();
+    std::sort(received.begin(), received.end());
+    std::sort(sent.begin(), sent.end());
     EXPECT_EQ(received, sent);
 
     // A start without files runs beside the program, as it always did, and says nothing.
@@ -124,7 +127,7 @@ TEST_F(InstanceStartTest, OneStartReceivesAndEveryOtherHandsItsFilesToIt) {
 
     // Once the program lets the channel go (it is ending), the next start receives.
     first.channel->Close();
-    const InstanceStart::Outcome next = InstanceStart::Settle({QStringLiteral("/next.zrb")});
+    const InstanceStart::Outcome next = InstanceStart::Settle({"/next.zrb"});
     EXPECT_EQ(next.role, Role::Receiving);
 }
 
@@ -133,12 +136,13 @@ TEST_F(InstanceStartTest, OneStartReceivesAndEveryOtherHandsItsFilesToIt) {
 TEST_F(InstanceStartTest, StartsWaitForAProgramStillStarting) {
     InstanceStart::Outcome first = InstanceStart::Settle({});
     ASSERT_EQ(first.role, Role::Receiving);
-    QStringList received;
-    QObject::connect(first.channel.get(), &InstanceChannel::FilesReceived,
-                     [&](const QStringList& paths) { received += paths; });
+    Paths received;
+    QObject::connect(first.channel.get(), &InstanceChannel::FilesReceived, [&](const Paths& paths) {
+        received.insert(received.end(), paths.begin(), paths.end());
+    });
     std::vector<std::future<Settled>> starts;
     for (int i = 0; i < 3; ++i) {
-        starts.push_back(SettleAsync({QStringLiteral("/%1.zrb").arg(i)}, 20s));
+        starts.push_back(SettleAsync({"/" + std::to_string(i) + ".zrb"}, 20s));
     }
     std::this_thread::sleep_for(2500ms); // longer than one hand-over waits
     for (auto& s : starts) {
@@ -147,7 +151,7 @@ TEST_F(InstanceStartTest, StartsWaitForAProgramStillStarting) {
     for (const Settled& settled : Serve(starts)) {
         EXPECT_EQ(settled.role, Role::HandedOver);
     }
-    EXPECT_EQ(received.size(), 3);
+    EXPECT_EQ(received.size(), 3u);
 }
 
 // A holder that never answers (hung) is given up on in time: the start runs on its own and
@@ -161,7 +165,7 @@ TEST_F(InstanceStartTest, AProgramThatNeverAnswersIsGivenUpInTime) {
     ASSERT_EQ(::listen(mute.get(), 4), 0);
 
     const auto start = std::chrono::steady_clock::now();
-    const InstanceStart::Outcome outcome = InstanceStart::Settle({QStringLiteral("/a.zrb")}, 700ms);
+    const InstanceStart::Outcome outcome = InstanceStart::Settle({"/a.zrb"}, 700ms);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(outcome.role, Role::Alone);
     EXPECT_FALSE(outcome.channel);
@@ -176,7 +180,7 @@ TEST_F(InstanceStartTest, AProgramWithoutItsSocketIsGivenUpOnSoon) {
     const UniqueFd lock(::open((SocketPath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
     const auto start = std::chrono::steady_clock::now();
-    const InstanceStart::Outcome outcome = InstanceStart::Settle({QStringLiteral("/a.zrb")}, 20s);
+    const InstanceStart::Outcome outcome = InstanceStart::Settle({"/a.zrb"}, 20s);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(outcome.role, Role::Alone);
     EXPECT_EQ(outcome.problem, QStringLiteral("the running program cannot be reached (its socket is gone)"));
@@ -221,16 +225,17 @@ TEST_F(InstanceStartTest, AKilledProgramDoesNotStopTheNextStart) {
     ASSERT_TRUE(std::filesystem::exists(lockPath));
 
     const auto start = std::chrono::steady_clock::now();
-    InstanceStart::Outcome outcome = InstanceStart::Settle({QStringLiteral("/a.zrb")});
+    InstanceStart::Outcome outcome = InstanceStart::Settle({"/a.zrb"});
     EXPECT_EQ(outcome.role, Role::Receiving);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    QStringList received;
-    QObject::connect(outcome.channel.get(), &InstanceChannel::FilesReceived,
-                     [&](const QStringList& paths) { received += paths; });
+    Paths received;
+    QObject::connect(outcome.channel.get(), &InstanceChannel::FilesReceived, [&](const Paths& paths) {
+        received.insert(received.end(), paths.begin(), paths.end());
+    });
     std::vector<std::future<Settled>> next;
-    next.push_back(SettleAsync({QStringLiteral("/b.zrb")}, 10s));
+    next.push_back(SettleAsync({"/b.zrb"}, 10s));
     EXPECT_EQ(Serve(next).front().role, Role::HandedOver);
-    EXPECT_EQ(received, QStringList{QStringLiteral("/b.zrb")});
+    EXPECT_EQ(received, Paths{"/b.zrb"});
 }
 
 // Where the channel cannot serve, the start runs on its own and says why in one line.
@@ -238,7 +243,7 @@ TEST_F(InstanceStartTest, WithoutAChannelTheStartRunsAloneAndSaysWhy) {
     // Another program runs; this start's names cannot be sent.
     InstanceStart::Outcome first = InstanceStart::Settle({});
     ASSERT_EQ(first.role, Role::Receiving);
-    const QStringList tooLong = {QStringLiteral("/") + QString(5000, QLatin1Char('x'))};
+    const Paths tooLong = {"/" + std::string(5000, 'x')};
     InstanceStart::Outcome outcome = InstanceStart::Settle(tooLong);
     EXPECT_EQ(outcome.role, Role::Alone);
     EXPECT_FALSE(outcome.channel);
@@ -253,7 +258,7 @@ TEST_F(InstanceStartTest, WithoutAChannelTheStartRunsAloneAndSaysWhy) {
     const auto fallback = m_cache / (std::string("zandro-korvel-") + host);
     std::filesystem::create_directory(fallback);
     ::chmod(fallback.c_str(), 0755);
-    for (const QStringList& paths : {QStringList{}, QStringList{QStringLiteral("/a.zrb")}}) {
+    for (const Paths& paths : {Paths{}, Paths{"/a.zrb"}}) {
         outcome = InstanceStart::Settle(paths);
         EXPECT_EQ(outcome.role, Role::Alone);
         EXPECT_FALSE(outcome.channel);
