@@ -82,111 +82,156 @@ bool PreviewSound::Has(const MediaSource& source) {
                *(*input)->context()->streams[(*input)->FindStream(AVMEDIA_TYPE_AUDIO)]->codecpar));
 }
 
-MediaStatus PreviewSound::Decode(const MediaSource& source, double from, double to, int rate, int channels,
-                                 const std::atomic<bool>* cancel, const Sink& sink) {
-    auto input = AvInput::Open(source, cancel);
+namespace {
+
+// One sound stream decoded from a time on and resampled to one rate and channel count, in the
+// steps FFmpeg's decoding takes: open the decoder, seek, read packets, receive frames, flush.
+class SoundStream {
+public:
+    SoundStream(int rate, int channels, const std::atomic<bool>* cancel)
+        : m_nRate(rate), m_nChannels(channels), m_pCancel(cancel) {}
+
+    // Opens @p source's sound stream and its decoder.
+    MediaStatus Open(const MediaSource& source);
+    // Moves to the packet at or before @p from; a failed seek decodes from the start, and the
+    // samples before @p from are dropped by the layer.
+    void SeekTo(double from);
+    // Decodes until @p layer is full or the stream ends.
+    MediaStatus Run(double from, SampleLayer& layer);
+
+private:
+    // Resamples one decoded frame into @p layer, its samples placed by its timestamp.
+    MediaStatus Take(const AVFrame& got, double from, SampleLayer& layer);
+    // A resampler for frames like @p got; the one made before while they stay alike.
+    MediaStatus Resampler(const AVFrame& got);
+
+    int m_nRate;
+    int m_nChannels;
+    const std::atomic<bool>* m_pCancel;
+    std::unique_ptr<AvInput> m_input;
+    int m_nIndex = -1;
+    double m_dTimeBase = 0;
+    CodecContextPtr m_decoder;
+    FramePtr m_frame;
+    PacketPtr m_packet;
+    SwrContextPtr m_swr;
+    int m_nInRate = 0;
+    int m_nInFormat = -1;
+    int m_nInChannels = 0;
+    std::vector<std::int16_t> m_buffer;
+};
+
+MediaStatus SoundStream::Open(const MediaSource& source) {
+    auto input = AvInput::Open(source, m_pCancel);
     if (!input) {
         return input.failure();
     }
-    AVFormatContext* context = (*input)->context();
-    const int index = (*input)->FindStream(AVMEDIA_TYPE_AUDIO);
-    if (index < 0) {
+    m_input = std::move(*input);
+    AVFormatContext* context = m_input->context();
+    m_nIndex = m_input->FindStream(AVMEDIA_TYPE_AUDIO);
+    if (m_nIndex < 0) {
         return MediaFailure(MediaError::NoSound);
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        context->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        context->streams[i]->discard = static_cast<int>(i) == m_nIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
-    AVStream* stream = context->streams[index];
+    AVStream* stream = context->streams[m_nIndex];
     const AVCodec* codec = avcodec_find_decoder(AvField::CodecId(*stream->codecpar));
     if (!codec) {
         return MediaFailure(MediaError::UnsupportedCodec);
     }
-    CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    if (!decoder || !frame || !packet) {
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    m_frame.reset(av_frame_alloc());
+    m_packet.reset(av_packet_alloc());
+    if (!m_decoder || !m_frame || !m_packet) {
         return MediaFailure(MediaError::Internal, "out of memory");
     }
-    if (int rc = avcodec_parameters_to_context(decoder.get(), stream->codecpar); rc < 0) {
+    if (int rc = avcodec_parameters_to_context(m_decoder.get(), stream->codecpar); rc < 0) {
         return MediaFailure(MediaError::DecodeFailed, AvInput::ErrorText(rc));
     }
-    decoder->pkt_timebase = stream->time_base;
-    if (int rc = avcodec_open2(decoder.get(), codec, nullptr); rc < 0) {
+    m_decoder->pkt_timebase = stream->time_base;
+    if (int rc = avcodec_open2(m_decoder.get(), codec, nullptr); rc < 0) {
         return MediaFailure(MediaError::UnsupportedCodec, AvInput::ErrorText(rc));
     }
-    const double timeBase = av_q2d(stream->time_base);
-    if (from > 0 && timeBase > 0) {
-        // A failed seek decodes from the start; the samples before `from` are dropped.
-        av_seek_frame(context, index, static_cast<std::int64_t>(std::floor(from / timeBase)),
+    m_dTimeBase = av_q2d(stream->time_base);
+    return {};
+}
+
+void SoundStream::SeekTo(double from) {
+    if (from > 0 && m_dTimeBase > 0) {
+        av_seek_frame(m_input->context(), m_nIndex, static_cast<std::int64_t>(std::floor(from / m_dTimeBase)),
                       AVSEEK_FLAG_BACKWARD);
     }
+}
 
-    const std::int64_t total = std::max<std::int64_t>(0, std::llround((to - from) * rate));
-    SampleLayer layer(rate, channels, total, sink);
-    SwrContextPtr swr;
-    int inRate = 0;
-    int inFormat = -1;
-    int inChannels = 0;
-    std::vector<std::int16_t> buffer;
-    bool flushing = false;
-
-    const auto consume = [&](const AVFrame& got) -> MediaStatus {
-        const auto format = AvField::SampleFormat(got.format);
-        if (!format || got.sample_rate <= 0 || got.ch_layout.nb_channels <= 0 || got.nb_samples <= 0) {
-            return {};
-        }
-        if (!swr || got.sample_rate != inRate || got.format != inFormat ||
-            got.ch_layout.nb_channels != inChannels) {
-            AVChannelLayout inLayout{};
-            if (AvField::UnnamedChannels(got.ch_layout) ||
-                av_channel_layout_copy(&inLayout, &got.ch_layout) < 0) {
-                av_channel_layout_default(&inLayout, got.ch_layout.nb_channels);
-            }
-            AVChannelLayout outLayout{};
-            av_channel_layout_default(&outLayout, channels);
-            SwrContext* made = nullptr;
-            int rc = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, *format,
-                                         got.sample_rate, 0, nullptr);
-            swr.reset(made);
-            if (rc >= 0) {
-                rc = swr_init(made);
-            }
-            av_channel_layout_uninit(&inLayout);
-            av_channel_layout_uninit(&outLayout);
-            if (rc < 0) {
-                swr.reset();
-                return MediaFailure(MediaError::UnsupportedCodec, AvInput::ErrorText(rc));
-            }
-            inRate = got.sample_rate;
-            inFormat = got.format;
-            inChannels = got.ch_layout.nb_channels;
-        }
-        const int room = swr_get_out_samples(swr.get(), got.nb_samples);
-        if (room <= 0) {
-            return {};
-        }
-        buffer.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(channels));
-        auto* out = reinterpret_cast<std::uint8_t*>(buffer.data());
-        const int made = swr_convert(swr.get(), &out, room,
-                                     const_cast<const std::uint8_t**>(got.extended_data), got.nb_samples);
-        if (made <= 0) {
-            return {};
-        }
-        std::optional<std::int64_t> at;
-        if (got.best_effort_timestamp != AV_NOPTS_VALUE) {
-            at = std::llround((double(got.best_effort_timestamp) * timeBase - from) * rate);
-        }
-        layer.Put(std::span(buffer).first(static_cast<std::size_t>(made) * channels), at);
+MediaStatus SoundStream::Resampler(const AVFrame& got) {
+    if (m_swr && got.sample_rate == m_nInRate && got.format == m_nInFormat &&
+        got.ch_layout.nb_channels == m_nInChannels) {
         return {};
-    };
+    }
+    AVChannelLayout inLayout{};
+    if (AvField::UnnamedChannels(got.ch_layout) || av_channel_layout_copy(&inLayout, &got.ch_layout) < 0) {
+        av_channel_layout_default(&inLayout, got.ch_layout.nb_channels);
+    }
+    AVChannelLayout outLayout{};
+    av_channel_layout_default(&outLayout, m_nChannels);
+    SwrContext* made = nullptr;
+    int rc = swr_alloc_set_opts2(&made, &outLayout, AV_SAMPLE_FMT_S16, m_nRate, &inLayout,
+                                 static_cast<AVSampleFormat>(got.format), got.sample_rate, 0, nullptr);
+    m_swr.reset(made);
+    if (rc >= 0) {
+        rc = swr_init(made);
+    }
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    if (rc < 0) {
+        m_swr.reset();
+        return MediaFailure(MediaError::UnsupportedCodec, AvInput::ErrorText(rc));
+    }
+    m_nInRate = got.sample_rate;
+    m_nInFormat = got.format;
+    m_nInChannels = got.ch_layout.nb_channels;
+    return {};
+}
 
+MediaStatus SoundStream::Take(const AVFrame& got, double from, SampleLayer& layer) {
+    if (!AvField::SampleFormat(got.format) || got.sample_rate <= 0 || got.ch_layout.nb_channels <= 0 ||
+        got.nb_samples <= 0) {
+        return {};
+    }
+    if (MediaStatus status = Resampler(got); !status) {
+        return status;
+    }
+    const int room = swr_get_out_samples(m_swr.get(), got.nb_samples);
+    if (room <= 0) {
+        return {};
+    }
+    m_buffer.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(m_nChannels));
+    auto* out = reinterpret_cast<std::uint8_t*>(m_buffer.data());
+    const int made = swr_convert(m_swr.get(), &out, room, const_cast<const std::uint8_t**>(got.extended_data),
+                                 got.nb_samples);
+    if (made <= 0) {
+        return {};
+    }
+    std::optional<std::int64_t> at;
+    if (got.best_effort_timestamp != AV_NOPTS_VALUE) {
+        at = std::llround((double(got.best_effort_timestamp) * m_dTimeBase - from) * m_nRate);
+    }
+    layer.Put(
+        std::span(m_buffer).first(static_cast<std::size_t>(made) * static_cast<std::size_t>(m_nChannels)),
+        at);
+    return {};
+}
+
+MediaStatus SoundStream::Run(double from, SampleLayer& layer) {
+    bool flushing = false;
     while (!layer.Full()) {
-        if (cancel && cancel->load()) {
+        if (m_pCancel && m_pCancel->load()) {
             return MediaFailure(MediaError::Cancelled);
         }
-        const int rc = avcodec_receive_frame(decoder.get(), frame.get());
+        const int rc = avcodec_receive_frame(m_decoder.get(), m_frame.get());
         if (rc == 0) {
-            if (MediaStatus status = consume(*frame); !status) {
+            if (MediaStatus status = Take(*m_frame, from, layer); !status) {
                 return status;
             }
             continue;
@@ -197,15 +242,32 @@ MediaStatus PreviewSound::Decode(const MediaSource& source, double from, double 
         if (rc != AVERROR(EAGAIN)) {
             continue; // a damaged frame is skipped; the layer fills its time with silence
         }
-        if (av_read_frame(context, packet.get()) < 0) {
+        if (av_read_frame(m_input->context(), m_packet.get()) < 0) {
             flushing = true;
-            avcodec_send_packet(decoder.get(), nullptr);
+            avcodec_send_packet(m_decoder.get(), nullptr);
             continue;
         }
-        if (packet->stream_index == index) {
-            avcodec_send_packet(decoder.get(), packet.get());
+        if (m_packet->stream_index == m_nIndex) {
+            avcodec_send_packet(m_decoder.get(), m_packet.get());
         }
-        av_packet_unref(packet.get());
+        av_packet_unref(m_packet.get());
+    }
+    return {};
+}
+
+} // namespace
+
+MediaStatus PreviewSound::Decode(const MediaSource& source, double from, double to, int rate, int channels,
+                                 const std::atomic<bool>* cancel, const Sink& sink) {
+    SoundStream stream(rate, channels, cancel);
+    if (MediaStatus status = stream.Open(source); !status) {
+        return status;
+    }
+    stream.SeekTo(from);
+    const std::int64_t total = std::max<std::int64_t>(0, std::llround((to - from) * rate));
+    SampleLayer layer(rate, channels, total, sink);
+    if (MediaStatus status = stream.Run(from, layer); !status) {
+        return status;
     }
     layer.Finish();
     return {};
