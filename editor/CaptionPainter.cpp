@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include <QFont>
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 namespace korvel {
 
@@ -35,14 +37,61 @@ int Margin(int width, int height) {
     return std::max(1, static_cast<int>(std::lround(std::min(width, height) * kMarginOfSide)));
 }
 
+// @p text laid out on one line in @p font by Qt's text layout (shaping, and the fallback fonts
+// for what the font lacks, emoji among them); the fit, the outline and the fill all use it.
+class CaptionLine {
+public:
+    CaptionLine(const QString& text, const QFont& font) : m_layout(text, font) {
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        if (m_line.isValid()) {
+            m_line.setLineWidth(1e6);
+        }
+        m_layout.endLayout();
+    }
+
+    double Width() const { return m_line.isValid() ? m_line.naturalTextWidth() : 0; }
+    double Ascent() const { return m_line.isValid() ? m_line.ascent() : 0; }
+    double Descent() const { return m_line.isValid() ? m_line.descent() : 0; }
+    QList<QGlyphRun> Runs() const { return m_line.isValid() ? m_line.glyphRuns() : QList<QGlyphRun>{}; }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+// Whether @p font draws its glyphs in colour (emoji): from pictures (CBDT, sbix), layers (COLR)
+// or SVG. Such glyphs get no outline; asking Qt for their outline path also spoils its cache of
+// them, after which they are not drawn at all.
+bool IsColourFont(const QRawFont& font) {
+    return !font.fontTable("CBDT").isEmpty() || !font.fontTable("sbix").isEmpty() ||
+           !font.fontTable("COLR").isEmpty() || !font.fontTable("SVG ").isEmpty();
+}
+
+// The outlines of the glyphs of @p runs, the line's top left at @p origin; colour glyphs have none.
+QPainterPath OutlineOf(const QList<QGlyphRun>& runs, QPointF origin) {
+    QPainterPath path;
+    for (const QGlyphRun& run : runs) {
+        const QRawFont font = run.rawFont();
+        if (IsColourFont(font)) {
+            continue;
+        }
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            path.addPath(font.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+        }
+    }
+    return path;
+}
+
 } // namespace
 
 std::optional<int> CaptionPainter::FittedPixels(int width, int height) const {
     const int room = width - 2 * Margin(width, height);
     const int largest = std::max(kSmallestPixels, static_cast<int>(height * kLargestOfHeight));
     for (int pixels = largest; pixels >= kSmallestPixels; --pixels) {
-        const QFontMetricsF metrics(CaptionFont(pixels));
-        if (metrics.horizontalAdvance(m_text) + 2 * OutlineWidth(pixels) <= room) {
+        if (CaptionLine(m_text, CaptionFont(pixels)).Width() + 2 * OutlineWidth(pixels) <= room) {
             return pixels;
         }
     }
@@ -56,26 +105,25 @@ QImage CaptionPainter::Paint(int width, int height) const {
         return image;
     }
     const int pixels = FittedPixels(width, height).value_or(kSmallestPixels);
-    const QFont font = CaptionFont(pixels);
-    const QFontMetricsF metrics(font);
-    const double advance = metrics.horizontalAdvance(m_text);
+    const CaptionLine line(m_text, CaptionFont(pixels));
     const int margin = Margin(width, height);
     const double outline = OutlineWidth(pixels);
-    const double left = (width - advance) / 2;
-    const double baseline = m_place == Place::Top ? margin + outline + metrics.ascent()
-                                                  : height - margin - outline - metrics.descent();
+    // The line's top left: centred across, its outline inside the margin.
+    const QPointF origin((width - line.Width()) / 2,
+                         m_place == Place::Top ? margin + outline
+                                               : height - margin - outline - line.Ascent() - line.Descent());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // The outline from the text's outline path, then the text itself over it, so that colour
-    // emoji keep their colours.
-    QPainterPath path;
-    path.addText(QPointF(left, baseline), font, m_text);
-    painter.strokePath(path,
+    // The outline from the glyphs' outlines, then the glyphs themselves over it, from the one
+    // layout, so that they lie on each other and colour emoji keep their colours.
+    const QList<QGlyphRun> runs = line.Runs();
+    painter.strokePath(OutlineOf(runs, origin),
                        QPen(QColor(16, 16, 16), 2 * outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(left, baseline), m_text);
+    for (const QGlyphRun& run : runs) {
+        painter.drawGlyphRun(origin, run);
+    }
     painter.end();
     return image;
 }

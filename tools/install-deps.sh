@@ -11,7 +11,7 @@ packages=(
     desktop-file-utils shared-mime-info libxml2-utils
     dpkg-dev lintian appstream file man-db bash-completion
     xvfb xdotool x11-utils imagemagick dbus-daemon openbox
-    fonts-dejavu-core fonts-noto-core
+    fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
     qt6-wayland weston
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libwebp-dev libimagequant-dev libvorbis-dev ffmpeg

@@ -1,3 +1,5 @@
+#include <QFontDatabase>
+
 #include <gtest/gtest.h>
 
 #include "editor/CaptionPainter.h"
@@ -70,6 +72,30 @@ TEST(CaptionPainter, ShrinksALongLineToTheWidthAndRefusesOneTooLongAtTheSmallest
     // A smaller picture makes the same line smaller, or too long.
     const auto smaller = longLine.FittedPixels(240, 135);
     EXPECT_TRUE(!smaller || *smaller < *small);
+}
+
+// An emoji comes through the colour emoji font in its colours, beside outlined text, also when
+// the caption is drawn again (as the byte budget does at each size it tries).
+TEST(CaptionPainter, DrawsEmojiInTheirColours) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"))) {
+        GTEST_SKIP() << "no colour emoji font installed";
+    }
+    const CaptionPainter caption(QString::fromUtf8("Hi \xF0\x9F\x91\x8B there"),
+                                 CaptionPainter::Place::Bottom);
+    for (const int side : {480, 320, 480}) {
+        SCOPED_TRACE(side);
+        const media::RgbaImage overlay = caption.Painter()(side, side);
+        int coloured = 0;
+        for (int y = 0; y < overlay.height; ++y) {
+            for (int x = 0; x < overlay.width; ++x) {
+                const std::uint8_t* px = overlay.at(x, y);
+                // The waving hand's yellow: neither the white text nor its dark outline.
+                coloured += px[3] > 200 && px[0] > 200 && px[1] > 120 && px[2] < 100;
+            }
+        }
+        EXPECT_GT(coloured, side / 4);
+        EXPECT_TRUE(Look(overlay).outline);
+    }
 }
 
 } // namespace
