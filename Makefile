@@ -65,6 +65,7 @@ bench: build
 	$(BUILD)/bench/korvel_animation_bench
 	$(BUILD)/bench/korvel_startup_bench
 	$(BUILD)/bench/korvel_media_bench
+	$(BUILD)/bench/korvel_clip_edit_bench
 	$(BUILD)/bench/korvel_pack_batch_bench
 	$(BUILD)/bench/korvel_start_bench
 

@@ -240,6 +240,56 @@ TEST(ClipEdit, PlaysFasterSlowerBackwardsAndThereAndBack) {
     }
 }
 
+TEST(ClipEdit, PlaysTheSamePicturesAtTheSameTimesAsFfmpegsSetptsAndReverse) {
+    const test::TempDir dir;
+    const auto clip = NumberedClip(dir, "clip.mkv", "-c:v mpeg4 -q:v 2", 10, 2);
+    struct Case {
+        ClipEdit edit;
+        const char* filters; // FFmpeg's own for the same edit
+        int width, height;
+    };
+    const auto edit = [](auto change) {
+        ClipEdit e;
+        change(e);
+        return e;
+    };
+    const Case cases[] = {
+        {edit([](ClipEdit& e) { e.reverse = true; }), "reverse", 96, 64},
+        {edit([](ClipEdit& e) { e.start = 0.5, e.end = 1.5, e.reverse = true; }),
+         "trim=start=0.5:end=1.5,setpts=PTS-STARTPTS,reverse", 96, 64},
+        {edit([](ClipEdit& e) { e.speed = 2; }), "setpts=PTS/2", 96, 64},
+        {edit([](ClipEdit& e) { e.speed = 0.5; }), "setpts=2*PTS", 96, 64},
+        // Faster than the GIF's grid of 5 hundredths: the picture showing at each frame's time.
+        {edit([](ClipEdit& e) { e.speed = 4; }), "setpts=PTS/4", 96, 64},
+        {edit([](ClipEdit& e) { e.speed = 0.25, e.reverse = true; }), "reverse,setpts=4*PTS", 96, 64},
+        {edit([](ClipEdit& e) {
+             e.start = 0.4, e.end = 1.4, e.speed = 2, e.aspect = Aspect{1, 1};
+         }),
+         "trim=start=0.4:end=1.4,setpts=(PTS-STARTPTS)/2,crop=64:64:16:0", 64, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters);
+        AnimationOptions options;
+        options.edit = c.edit;
+        const GifPlayback gif = GifPlayback::Play(MustImport(clip, options).gif);
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.width, c.width);
+        ASSERT_EQ(gif.height, c.height);
+        const std::vector<RgbaImage> oracle = FfmpegPictures(dir, clip, c.filters, c.width, c.height);
+        ASSERT_FALSE(oracle.empty());
+        // FFmpeg's pictures are evenly spaced at the clip's rate times the speed.
+        const double period = 10 / c.edit.speed;
+        EXPECT_NEAR(gif.Length(), double(oracle.size()) * period, 5);
+        int at = 0;
+        for (const auto& frame : gif.frames) {
+            SCOPED_TRACE(at);
+            // The picture showing when the frame starts (a little after, as it may start early).
+            EXPECT_TRUE(SamePicture(frame.screen, oracle, std::size_t((at + 0.5) / period)));
+            at += frame.delay;
+        }
+    }
+}
+
 TEST(ClipEdit, OrderShowsEachFrameAsLongAsItDid) {
     struct Case {
         std::vector<int> positions;
