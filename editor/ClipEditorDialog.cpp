@@ -276,8 +276,8 @@ void ClipEditorDialog::TogglePlay() {
         return;
     }
     if (m_preview->Info().sound) {
-        const media::SoundSpan span{m_model.In(), m_model.Out(), m_model.Speed(), m_model.Reverse(),
-                                    m_model.Boomerang()};
+        const media::SoundSpan span{m_model.In(),      m_model.Out(),       m_model.Speed(),
+                                    m_model.Reverse(), m_model.Boomerang(), 1 / m_model.StoredRate()};
         if (auto wav = m_preview->SoundWav(span)) {
             SoundPlayer::Instance().Start(*wav);
         }

@@ -5,13 +5,12 @@
 #include <cstdint>
 
 #include "media/AnimationImporter.h"
+#include "media/FrameTimeline.h"
 
 namespace korvel {
 
 namespace {
 
-// The GIF shows a frame for 5 hundredths at least: 20 frames a second at most.
-constexpr double kMostStoredRate = 20;
 // Clips that state no rate are taken as this.
 constexpr double kAssumedRate = 25;
 // Bytes a stored pixel takes, on average, in a GIF frame of a moving clip (LZW over a palette of
@@ -167,8 +166,7 @@ double ClipEditorModel::StoredSeconds() const {
 }
 
 double ClipEditorModel::StoredRate() const {
-    const double rate = (m_dFrameRate > 0 ? m_dFrameRate : kAssumedRate) * m_dSpeed;
-    return std::min(rate, kMostStoredRate);
+    return 1 / media::FrameTimeline::PictureSeconds(m_dFrameRate > 0 ? m_dFrameRate : kAssumedRate, m_dSpeed);
 }
 
 std::size_t ClipEditorModel::PlaceholderBytesEstimate() const {

@@ -22,7 +22,7 @@ namespace korvel::media {
 
 namespace {
 
-constexpr int kLeastStep = 5;      // 20 frames a second at most
+constexpr int kLeastStep = FrameTimeline::kLeastStep;
 constexpr int kMostStep = 25;      // a budget lowers the rate to 4 frames a second at most
 constexpr int kLeastLongSide = 96; // a budget shrinks the pictures to this at most
 constexpr int kLeastColours = 16;

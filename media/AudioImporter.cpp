@@ -10,6 +10,7 @@
 #include "media/AvField.h"
 #include "media/AvInput.h"
 #include "media/AvPointers.h"
+#include "media/FrameTimeline.h"
 #include "media/VorbisFileReader.h"
 #include "media/WavWriter.h"
 #include "platform/WavFormat.h"
@@ -786,6 +787,22 @@ bool AudioImporter::IsStoredAsIs(const MediaSource& source) {
     return format && format->Is16BitPcm();
 }
 
+namespace {
+
+// How long the pictures a boomerang of @p input's pictures turns at show, played @p speed times
+// as fast; none for a file without pictures.
+double TurnSeconds(AvInput& input, double speed) {
+    const int index = input.FindStream(AVMEDIA_TYPE_VIDEO);
+    if (index < 0) {
+        return 0;
+    }
+    const AVStream& stream = *input.context()->streams[index];
+    const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    return FrameTimeline::PictureSeconds(rate.den > 0 ? av_q2d(rate) : 0, speed);
+}
+
+} // namespace
+
 MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path,
                                                const AudioImportOptions& options,
                                                const AudioProgress& progress) {
@@ -825,7 +842,11 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     if (!imported || options.edit.IsNone()) {
         return imported;
     }
-    auto edited = SoundEdit::Apply(imported->wav, options.edit);
+    SoundSpan span = options.edit;
+    if (span.boomerang && !(span.turnSeconds > 0) && opened) {
+        span.turnSeconds = TurnSeconds(**opened, span.speed);
+    }
+    auto edited = SoundEdit::Apply(imported->wav, span);
     if (!edited) {
         return edited.failure();
     }

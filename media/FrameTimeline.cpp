@@ -5,12 +5,6 @@
 
 namespace korvel::media {
 
-namespace {
-
-constexpr int kLeastStep = 5;
-
-} // namespace
-
 FrameTimeline::FrameTimeline(int step, double limitSeconds)
     : m_nStep(std::max(step, kLeastStep)), m_dLimit(limitSeconds) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 namespace korvel::media {
@@ -17,6 +18,16 @@ namespace korvel::media {
 /// arrives, so the timeline answers one picture late.
 class FrameTimeline {
 public:
+    /// The least delay a frame is given, in hundredths: 20 frames a second at most.
+    static constexpr int kLeastStep = 5;
+
+    /// How long a stored picture of a clip at @p rate pictures a second, played @p speed times as
+    /// fast, shows at the least step, in seconds: a slower clip keeps each picture's own length.
+    static double PictureSeconds(double rate, double speed) {
+        const double least = kLeastStep / 100.0;
+        return rate > 0 && speed > 0 ? std::max(least, 1 / (rate * speed)) : least;
+    }
+
     /// @p step: the least delay in hundredths (at least 5); @p limitSeconds: pictures starting
     /// at or after it (counted from the first picture) are not used.
     FrameTimeline(int step, double limitSeconds);

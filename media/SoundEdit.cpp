@@ -117,10 +117,16 @@ MediaResult<std::vector<std::uint8_t>> SoundEdit::Apply(const std::vector<std::u
     }
     WavWriter writer(rate, channels);
     writer.Append(samples);
-    if (span.boomerang && samples.size() > std::size_t{2} * channels) {
-        const std::vector<std::int16_t> back = reversed(samples);
-        // Without the frame it turns at, nor the one the loop starts with.
-        writer.Append(std::span(back).subspan(channels, back.size() - std::size_t{2} * channels));
+    if (span.boomerang) {
+        // Back again without what the pictures it turns at and the loop starts with showed (at
+        // least a sample frame each), as the pictures come back without them.
+        const std::size_t frames = samples.size() / channels;
+        const auto turn = std::max<std::size_t>(
+            1, static_cast<std::size_t>(std::llround(std::max(0.0, span.turnSeconds) * rate)));
+        if (frames > 2 * turn) {
+            const std::vector<std::int16_t> back = reversed(samples);
+            writer.Append(std::span(back).subspan(turn * channels, (frames - 2 * turn) * channels));
+        }
     }
     return writer.Finish();
 }

@@ -14,6 +14,10 @@ struct SoundSpan {
     double speed = 1;          ///< resampled: the pitch changes with the speed
     bool reverse = false;
     bool boomerang = false;
+    /// How long, in playing time, the pictures a boomerang turns at show: its pictures come back
+    /// without them (FrameTimeline::PictureSeconds), and the sound's way back leaves out as much
+    /// at each end, so that it ends with the pictures.
+    double turnSeconds = 0;
 
     /// The sound's part of @p edit; a span without an end ends @p maxSeconds after its start,
     /// as the pictures do.

@@ -450,7 +450,7 @@ TEST(ClipEdit, TheSoundStaysWithThePictures) {
     };
     const Case cases[] = {
         {2.5, 5.5, 1, false, false}, {2.5, 5.5, 2, false, false},  {1.7, 3.7, 0.5, false, false},
-        {2.5, 5.5, 1, true, false},  {2.5, 4.5, 1.5, false, true},
+        {2.5, 5.5, 1, true, false},  {2.5, 4.5, 1.5, false, true}, {1.7, 3.7, 0.5, false, true},
     };
     // Where the pictures turn white, in seconds, and where the sound starts after a quiet part.
     const auto flashes = [](const GifPlayback& gif) {
@@ -499,7 +499,8 @@ TEST(ClipEdit, TheSoundStaysWithThePictures) {
         const AnimationImport pictures = MustImport(clip, options);
         const auto audio = AudioImporter::Import(clip, sound);
         ASSERT_TRUE(audio) << audio.failure().Text();
-        EXPECT_NEAR(audio->report.Seconds(), pictures.report.seconds, 0.15);
+        // Within one picture: a boomerang's sound comes back without the turning pictures too.
+        EXPECT_NEAR(audio->report.Seconds(), pictures.report.seconds, 0.05);
         const std::vector<double> shown = flashes(GifPlayback::Play(pictures.gif));
         const std::vector<double> heard = bursts(audio->wav);
         ASSERT_GE(shown.size(), 2u);
