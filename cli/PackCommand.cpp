@@ -184,6 +184,12 @@ private:
                                  GestureAssembler::UndecodedButton::Refuse};
 };
 
+// Whether @p a and @p b name the same file.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
 // The picture showing @p seconds into the clip or animated picture at @p path, as a PNG picked as
 // the button picture.
 PickedFile PictureOfAnimation(const std::filesystem::path& path, double seconds) {
@@ -248,10 +254,10 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         // Clips, animated pictures and sounds in other forms are converted as the editor
         // converts them; everything else is read as it is.
-        // The edit cuts the sound only when it is the animation's own: another file's sound is
-        // taken as it is.
+        // The edit cuts the sound only when it is the animation's own (the same file, by whatever
+        // name): another file's sound is taken as it is.
         ImportSettings settings = job.settings;
-        if (kParts[i] == GesturePart::Sound && options[i] != options[1]) {
+        if (kParts[i] == GesturePart::Sound && !(options[1] && SameFile(*options[i], *options[1]))) {
             settings.edit = {};
         }
         if (PartConverter::NeedsConversion(kParts[i], *options[i], settings)) {

@@ -195,6 +195,8 @@ TEST(PackCommandEdit, TheClipsOwnSoundFollowsTheAnimationsEdit) {
         {{"--start", "1", "--end", "2", "--reverse"}, clip, 1, {true, true, false, false}},
         {{"--start", "1", "--length", "1", "--speed", "2"}, clip, 0.5, {false, false, true, true}},
         {{"--start", "1", "--end", "2"}, other, 3, {false, false, true, true}},
+        // The clip itself by another way to it is its own sound.
+        {{"--start", "1", "--end", "2"}, (dir / "." / "clip.mkv").string(), 1, {false, false, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sound + " " + c.edit[c.edit.size() - 1]);
