@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/CaptionPainter.h"
 #include "editor/ClipEditorDialog.h"
+#include "editor/ClipPictureView.h"
 #include "editor/ClipTimeline.h"
 #include "support/FakeClipPreview.h"
 
@@ -75,6 +79,32 @@ TEST(ClipEditorDialog, KeysSetTheSpanCropAndCaption) {
     EXPECT_GT(white, 100);
     EXPECT_EQ(whiteAbove, 0);
     EXPECT_TRUE(editor.StoredText().contains(QStringLiteral("480 x 480")));
+}
+
+// The caption the window shows over the picture is the one the conversion stores, drawn as the
+// tool draws it: one painter, at the stored size.
+TEST(ClipEditorDialog, ThePreviewShowsTheCaptionThatIsStored) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), false);
+    editor.show();
+    editor.findChildren<QComboBox*>().at(0)->setCurrentIndex(1); // 1:1, stored 480 x 480
+    editor.findChildren<QComboBox*>().at(1)->setCurrentIndex(1); // at the top
+    editor.findChild<QLineEdit*>()->setText(QStringLiteral("Hello there"));
+    QApplication::processEvents();
+    const media::ClipEdit edit = editor.Settings().edit;
+    ASSERT_TRUE(edit.overlay);
+    const media::RgbaImage stored = edit.overlay(480, 480);
+    const QImage tool = CaptionPainter(QStringLiteral("Hello there"), CaptionPainter::Place::Top)
+                            .Paint(480, 480)
+                            .convertToFormat(QImage::Format_RGBA8888);
+    const QImage shown =
+        editor.findChild<ClipPictureView*>()->Caption().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(shown.size(), QSize(480, 480));
+    ASSERT_EQ(stored.width, 480);
+    ASSERT_EQ(stored.height, 480);
+    for (int y = 0; y < 480; ++y) {
+        ASSERT_EQ(std::memcmp(shown.constScanLine(y), stored.at(0, y), stored.stride()), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(tool.constScanLine(y), stored.at(0, y), stored.stride()), 0) << "row " << y;
+    }
 }
 
 TEST(ClipEditorDialog, UseThisPictureTakesTheCroppedPictureOnScreen) {
