@@ -353,6 +353,28 @@ TEST(EditorMedia, TheClipsSoundGoesWithItUnlessASoundComesWithIt) {
     }
 }
 
+// "Edit Animation..." on an opened package's animation: the window is named after the gesture,
+// not the field's mark, and the edited animation keeps the field's name, not the name of the
+// file the editor read.
+TEST(EditorMedia, AnOpenedPackagesAnimationIsEditedUnderTheGesturesName) {
+    Editor e;
+    CKorvel1Doc* doc = e.h.app().OpenDocumentFile(e.h.MakePackage("party.zrb", "Hello", 64, 48));
+    ASSERT_NE(doc, nullptr);
+    CKorvel1View* view = e.h.app().MainFrame()->CurrentFrame()->View();
+    const std::vector<std::uint8_t> before = doc->Animation();
+    const QString field = view->FileNameEdit(IDC_ANIMATION_FILE)->text();
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        dynamic_cast<ClipEditorDialog&>(dialog).findChildren<QComboBox*>().at(0)->setCurrentIndex(1); // 1:1
+    };
+    view->EditAnimationAction()->trigger();
+    EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit Animation of party.zrb"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsConverting(); }, kConversionTimeoutMs));
+    EXPECT_NE(doc->Animation(), before);
+    EXPECT_EQ(view->AnimationControl().GetDisplaySize(), QSize(48, 48));
+    EXPECT_EQ(view->FileNameEdit(IDC_ANIMATION_FILE)->text(), field);
+    EXPECT_TRUE(e.h.prompts.messages.empty());
+}
+
 // A message that follows a conversion is not hidden behind its progress dialog: the dialog is
 // closed before the message and does not come back while the message waits (a message box runs
 // an event loop of its own, in which the dialog's deferred deletion does not run), also for a
