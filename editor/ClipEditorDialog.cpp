@@ -127,7 +127,7 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     grid->addLayout(directions, 1, 2, 1, 2);
     m_pCaption = new QLineEdit(this);
     m_pCaption->setPlaceholderText(tr("A line of text over the pictures"));
-    auto* captionLabel = new QLabel(tr("Ca&ption:"), this);
+    auto* captionLabel = new QLabel(tr("C&aption:"), this);
     captionLabel->setBuddy(m_pCaption);
     grid->addWidget(captionLabel, 2, 0);
     grid->addWidget(m_pCaption, 2, 1, 1, 2);
@@ -287,7 +287,7 @@ void ClipEditorDialog::TogglePlay() {
     }
     m_playClock.start();
     m_playTimer.start();
-    m_pPlay->setText(tr("&Stop"));
+    m_pPlay->setText(tr("S&top"));
 }
 
 void ClipEditorDialog::StopPlaying() {

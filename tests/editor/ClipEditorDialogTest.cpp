@@ -1,9 +1,12 @@
 #include <cstring>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -105,6 +108,42 @@ TEST(ClipEditorDialog, ThePreviewShowsTheCaptionThatIsStored) {
         ASSERT_EQ(std::memcmp(shown.constScanLine(y), stored.at(0, y), stored.stride()), 0) << "row " << y;
         ASSERT_EQ(std::memcmp(tool.constScanLine(y), stored.at(0, y), stored.stride()), 0) << "row " << y;
     }
+}
+
+// Every control with an Alt key has one of its own: a letter two of them share only moves the
+// focus between them, and the second cannot be pressed from the keyboard.
+TEST(ClipEditorDialog, EachAltKeyReachesOneControl) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), false);
+    QMap<QChar, QStringList> owners;
+    const auto add = [&](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size()) {
+            owners[text.at(at + 1).toLower()] << text;
+        }
+    };
+    const auto collect = [&] {
+        owners.clear();
+        for (const QAbstractButton* button : editor.findChildren<QAbstractButton*>()) {
+            add(button->text());
+        }
+        for (const QLabel* label : editor.findChildren<QLabel*>()) {
+            if (label->buddy()) {
+                add(label->text());
+            }
+        }
+    };
+    // Stopped, and playing (Play becomes Stop).
+    for (const bool playing : {false, true}) {
+        if (playing) {
+            editor.TogglePlay();
+        }
+        collect();
+        EXPECT_GE(owners.size(), 8);
+        for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+            EXPECT_EQ(it.value().size(), 1) << it.value().join(QStringLiteral(", ")).toStdString();
+        }
+    }
+    editor.TogglePlay();
 }
 
 TEST(ClipEditorDialog, UseThisPictureTakesTheCroppedPictureOnScreen) {
