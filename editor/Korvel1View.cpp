@@ -762,6 +762,7 @@ void CKorvel1View::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     QTimer::singleShot(0, this, [this, paths] {
         std::vector<std::pair<std::filesystem::path, DroppedKind>> dropped;
+        dropped.reserve(paths.size());
         for (const std::filesystem::path& path : paths) {
             dropped.emplace_back(path, KindOfDropped(path));
         }
