@@ -101,7 +101,8 @@ public:
     /// Takes a picked animation into the document and the control, places the control and sizes
     /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it
     /// for a moment. A file the control cannot show at all is refused with a message and the
-    /// previous animation stays.
+    /// previous animation stays. A clip or an animated picture opens the clip editor first:
+    /// OK converts it (untouched, as without the editor), Cancel keeps the previous animation.
     bool PickAnimationFile(const std::filesystem::path& path);
     /// Takes a picked sound into the document.
     bool PickSoundFile(const std::filesystem::path& path);
