@@ -18,7 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "editor/CaptionOverlay.h"
+#include "editor/CaptionPainter.h"
 #include "editor/ClipPictureView.h"
 #include "editor/ClipTimeline.h"
 #include "gesture/GestureFileType.h"
@@ -127,7 +127,7 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     grid->addLayout(directions, 1, 2, 1, 2);
     m_pCaption = new QLineEdit(this);
     m_pCaption->setPlaceholderText(tr("A line of text over the pictures"));
-    auto* captionLabel = new QLabel(tr("Ca&ption:"), this);
+    auto* captionLabel = new QLabel(tr("C&aption:"), this);
     captionLabel->setBuddy(m_pCaption);
     grid->addWidget(captionLabel, 2, 0);
     grid->addWidget(m_pCaption, 2, 1, 1, 2);
@@ -251,19 +251,22 @@ QString ClipEditorDialog::StoredText() const {
 
 void ClipEditorDialog::Refresh() {
     ShowPosition();
-    const media::CropBox& box = m_model.Crop();
-    m_pPicture->SetCaption(
-        CaptionOverlay::Draw(m_pCaption->text(), m_model.CaptionAtTop(), box.width, box.height)
-            .scaled(m_model.StoredSize().first, m_model.StoredSize().second, Qt::IgnoreAspectRatio,
-                    Qt::SmoothTransformation));
+    // The caption as the conversion draws it, at the stored size: the view lays it over the box.
+    const auto [width, height] = m_model.StoredSize();
+    m_pPicture->SetCaption(Caption().Paint(width, height));
     m_pStored->setText(StoredText());
 }
 
 ImportSettings ClipEditorDialog::Settings() const {
     ImportSettings settings = m_settings;
     settings.maxSide = m_model.MaxSide();
-    settings.edit = m_model.Edit(CaptionOverlay::Painter(m_pCaption->text(), m_model.CaptionAtTop()));
+    settings.edit = m_model.Edit(Caption().Painter());
     return settings;
+}
+
+CaptionPainter ClipEditorDialog::Caption() const {
+    return CaptionPainter(m_pCaption->text(), m_model.CaptionAtTop() ? CaptionPainter::Place::Top
+                                                                     : CaptionPainter::Place::Bottom);
 }
 
 bool ClipEditorDialog::ConvertSound() const {
@@ -284,7 +287,7 @@ void ClipEditorDialog::TogglePlay() {
     }
     m_playClock.start();
     m_playTimer.start();
-    m_pPlay->setText(tr("&Stop"));
+    m_pPlay->setText(tr("S&top"));
 }
 
 void ClipEditorDialog::StopPlaying() {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "editor/CaptionPainter.h"
 #include "editor/ClipEditorModel.h"
 #include "editor/ImportSettings.h"
 #include "media/ClipPreview.h"
@@ -69,6 +70,8 @@ private:
     void OnPlayTick();
     void StopPlaying();
     void UseThisPicture();
+    /// The caption as typed, placed as chosen: one painter for the preview and the conversion.
+    CaptionPainter Caption() const;
 
     std::unique_ptr<media::ClipPreview> m_preview;
     ImportSettings m_settings;

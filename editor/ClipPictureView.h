@@ -20,6 +20,7 @@ public:
     const QImage& Picture() const { return m_picture; }
     /// The caption drawn over the crop box (as the stored pictures will carry it).
     void SetCaption(QImage caption);
+    const QImage& Caption() const { return m_caption; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

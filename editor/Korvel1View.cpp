@@ -341,26 +341,46 @@ void CKorvel1View::OnEditAnimation() {
         return;
     }
     file.close();
-    EditClip(PathFromQt(path), m_strAnimationFile.isEmpty() ? tr("Animation") : m_strAnimationFile);
+    m_editedAnimation = PathFromQt(path);
+    EditClip(m_editedAnimation, EditedAnimationName());
+}
+
+QString CKorvel1View::EditedAnimationName() const {
+    // A field that names no file (an opened package's "<Internal Animation File>") is not a name
+    // for a window: the gesture's is.
+    if (!m_strAnimationFile.isEmpty() && !m_strAnimationFile.startsWith(QLatin1Char('<'))) {
+        return m_strAnimationFile;
+    }
+    return m_pDocument ? tr("Animation of %1").arg(m_pDocument->GetTitle()) : tr("Animation");
 }
 
 bool CKorvel1View::EditClip(const std::filesystem::path& path, const QString& name) {
+    std::string reason;
+    if (RunClipEditor(path, name, ClipEditorUse::Animation, reason)) {
+        return true;
+    }
+    ShowProblem(PickProblem{PickProblem::Kind::Refused, tr("The animation cannot be edited.").toStdString(),
+                            std::move(reason)});
+    return false;
+}
+
+bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QString& name, ClipEditorUse use,
+                                 std::string& reason) {
     const auto library = MediaLibrary::Get();
     if (!library) {
-        ShowProblem(PickProblem{PickProblem::Kind::Refused,
-                                tr("The animation cannot be edited.").toStdString(), library.failure()});
+        reason = library.failure();
         return false;
     }
     auto preview = (*library)->openPreview(path);
     if (!preview) {
-        ShowProblem(PickProblem{PickProblem::Kind::Refused,
-                                tr("The animation cannot be edited.").toStdString(),
-                                preview.failure().Text()});
+        reason = preview.failure().Text();
         return false;
     }
-    const bool soundWanted = m_pDocument && m_pDocument->Sound().empty();
+    // The clip's sound goes with the picture when the gesture has none and none comes with it.
+    const bool soundWanted =
+        use != ClipEditorUse::PickedWithSound && m_pDocument && m_pDocument->Sound().empty();
     ClipEditorDialog editor(std::move(*preview), name, ImportSettings::Load(), soundWanted, window());
-    if (editor.exec() != QDialog::Accepted) {
+    if (UserPrompts::Current().RunDialog(editor) != QDialog::Accepted) {
         return true; // Cancel keeps the part the gesture had
     }
     if (const std::optional<QImage>& picture = editor.ButtonPicture()) {
@@ -375,11 +395,16 @@ bool CKorvel1View::EditClip(const std::filesystem::path& path, const QString& na
             m_captureTimer.start();
         }
     }
-    const ImportSettings settings = editor.Settings();
+    ImportSettings settings = editor.Settings();
     if (editor.Model().Changed()) {
         m_conversions.Add(GesturePart::Animation, path, settings);
+    } else if (use != ClipEditorUse::Animation) {
+        // Untouched, a picked file is converted exactly as it was before the editor came.
+        m_conversions.Add(GesturePart::Animation, path);
     }
     if (editor.ConvertSound()) {
+        // Without an edit the animation is the clip's first seconds: so is its sound.
+        settings.given.maxSeconds = settings.given.maxSeconds || settings.edit.IsNone();
         m_conversions.Add(GesturePart::Sound, path, settings);
     }
     return true;
@@ -460,7 +485,17 @@ bool CKorvel1View::QueueIfConverted(GesturePart part, const std::filesystem::pat
 }
 
 bool CKorvel1View::PickAnimationFile(const std::filesystem::path& path) {
-    if (QueueIfConverted(GesturePart::Animation, path)) {
+    return PickAnimation(path, ClipEditorUse::Picked);
+}
+
+bool CKorvel1View::PickAnimation(const std::filesystem::path& path, ClipEditorUse use) {
+    if (PartConverter::NeedsConversion(GesturePart::Animation, path)) {
+        // A clip or an animated picture opens the editor first. One the editor cannot show is
+        // converted as it is, and the conversion says why it cannot be.
+        std::string reason;
+        if (!RunClipEditor(path, FileNameFromPath(path.filename()), use, reason)) {
+            m_conversions.Add(GesturePart::Animation, path);
+        }
         return true;
     }
     const WaitCursor wait;
@@ -527,7 +562,9 @@ QProgressDialog* CKorvel1View::ConversionProgress() const {
 void CKorvel1View::OnPartConverted(GesturePart part) {
     StopPlayback();
     PartConversion conversion = m_conversions.TakeConverted();
-    const QString name = FileNameFromPath(conversion.file.path.filename());
+    // The gesture's own animation, edited, keeps the name its field showed.
+    const bool edited = !m_editedAnimation.empty() && conversion.file.path == m_editedAnimation;
+    const QString name = edited ? m_strAnimationFile : FileNameFromPath(conversion.file.path.filename());
     QStringList changes;
     for (const std::string& change : conversion.Changes()) {
         changes << QString::fromStdString(change);
@@ -724,14 +761,26 @@ void CKorvel1View::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     QTimer::singleShot(0, this, [this, paths] {
+        std::vector<std::pair<std::filesystem::path, DroppedKind>> dropped;
+        dropped.reserve(paths.size());
         for (const std::filesystem::path& path : paths) {
+            dropped.emplace_back(path, KindOfDropped(path));
+        }
+        // The sounds come last: a clip's editor opens before any conversion's dialog shows, and
+        // a sound dropped with the clip is the gesture's sound, in place of the clip's.
+        std::stable_partition(dropped.begin(), dropped.end(),
+                              [](const auto& file) { return file.second != DroppedKind::Sound; });
+        const bool withSound = std::any_of(dropped.begin(), dropped.end(), [](const auto& file) {
+            return file.second == DroppedKind::Sound;
+        });
+        for (const auto& [path, kind] : dropped) {
             StopPlayback();
-            switch (KindOfDropped(path)) {
+            switch (kind) {
             case DroppedKind::Button:
                 Pick(GesturePart::Button, path);
                 break;
             case DroppedKind::Animation:
-                Pick(GesturePart::Animation, path);
+                PickAnimation(path, withSound ? ClipEditorUse::PickedWithSound : ClipEditorUse::Picked);
                 break;
             case DroppedKind::Sound:
                 Pick(GesturePart::Sound, path);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 
 #include <QMargins>
@@ -100,7 +101,8 @@ public:
     /// Takes a picked animation into the document and the control, places the control and sizes
     /// the frame (an animation larger than the frame may grow to is shown scaled down), plays it
     /// for a moment. A file the control cannot show at all is refused with a message and the
-    /// previous animation stays.
+    /// previous animation stays. A clip or an animated picture opens the clip editor first:
+    /// OK converts it (untouched, as without the editor), Cancel keeps the previous animation.
     bool PickAnimationFile(const std::filesystem::path& path);
     /// Takes a picked sound into the document.
     bool PickSoundFile(const std::filesystem::path& path);
@@ -135,9 +137,10 @@ public:
     /// "Edit Animation..." (the form's context menu, Ctrl+Shift+E): the clip editor on the
     /// gesture's animation; OK with a change converts it again with the edit, Cancel keeps it.
     void OnEditAnimation();
-    /// The clip editor on the clip or animated picture at @p path, shown as @p name; OK queues
-    /// its conversion with the edit (and the clip's sound's, when asked) and takes the picture
-    /// chosen as the button. Says why and answers false when the editor cannot show the file.
+    /// The clip editor on the gesture's animation written at @p path, shown as @p name; OK with a
+    /// change queues its conversion with the edit (and the clip's sound's, when asked) and takes
+    /// the picture chosen as the button. Says why and answers false when the editor cannot show
+    /// the file.
     bool EditClip(const std::filesystem::path& path, const QString& name);
     /// The action of "Edit Animation...".
     QAction* EditAnimationAction() const { return m_pEditAnimation; }
@@ -192,6 +195,18 @@ private:
     /// The same for the sound: @p file becomes the document's sound, its field shows @p shown
     /// with @p tip. A refused file is named in a message.
     bool TakeSound(PickedFile file, const QString& shown, const QString& tip);
+    /// What the clip editor was opened on: the gesture's animation (untouched, OK keeps it), or
+    /// a picked or dropped file (untouched, OK converts it as it did without the editor), with
+    /// a sound of its own or not (dropped with it: the clip's sound is then not wanted).
+    enum class ClipEditorUse { Animation, Picked, PickedWithSound };
+    /// Runs the clip editor on @p path, shown as @p name, and queues what its OK asks for.
+    /// Answers false, with @p reason, when it cannot show the file; Cancel is an answer too.
+    bool RunClipEditor(const std::filesystem::path& path, const QString& name, ClipEditorUse use,
+                       std::string& reason);
+    /// Picks @p path as the animation: a file that is converted opens the editor first.
+    bool PickAnimation(const std::filesystem::path& path, ClipEditorUse use);
+    /// The editor's name for the gesture's animation: its field's file name, or the gesture's.
+    QString EditedAnimationName() const;
     /// Puts @p path in the conversion queue when it is converted for @p part, rather than taken
     /// as it is; answers whether it did.
     bool QueueIfConverted(GesturePart part, const std::filesystem::path& path);
@@ -227,6 +242,7 @@ private:
     std::function<FrameRoom()> m_frameRoom;
     QAction* m_pEditAnimation = nullptr;
     std::unique_ptr<QTemporaryDir> m_editFolder; ///< holds the animation the editor reopens
+    std::filesystem::path m_editedAnimation;     ///< that animation's file, while it is there
 };
 
 } // namespace korvel

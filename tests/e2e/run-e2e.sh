@@ -356,6 +356,71 @@ message_after_a_failed_conversion() {
     main_takes_keys "$main" || fail
 }
 
+# How many pixels of the band $3 (ImageMagick's WxH+X+Y) differ between the pictures $1 and $2,
+# beyond a tenth of the colour range (the GIF's colours are chosen for each picture).
+band_differences() {
+    local count
+    convert "$1" -crop "$3" +repage "$case_dir/band-a.png" && convert "$2" -crop "$3" +repage "$case_dir/band-b.png" ||
+        return 1
+    # compare's status says whether the pictures differ; the count is what it prints.
+    count=$(compare -metric AE -fuzz 10% "$case_dir/band-a.png" "$case_dir/band-b.png" null: 2>&1)
+    [[ "$count" =~ ^[0-9]+$ ]] || { echo "  compare: $count" >&2; return 1; }
+    echo "$count"
+}
+
+# A clip picked as the animation opens the editor: the span set by keyboard (1 to 2 s of the 3 s
+# clip), a 1:1 crop and a caption, OK; then a button picture and a sound, and saved. The stored
+# GIF lasts the span, is square, carries the caption (its bottom differs from the same edit
+# without one, its top hardly) and is the GIF the tool makes for the same edit.
+edit_a_clip_and_save() {
+    command -v convert >/dev/null && command -v compare >/dev/null || fail "ImageMagick is missing"
+    local clip=$fixtures/media/vfr-3s.mp4 picture=$fixtures/pictures/bmp-24bit.bmp
+    local wav=$fixtures/sounds/pcm16-mono-22050.wav package=$case_dir/edited.zrb main dialog editor facts
+    start_app --no-splash
+    main=$(wait_window 20 "the main window" titled "Zandro Korvel - Gest1") || fail
+    dialog=$(open_file_dialog "$main" Open "$animation_types;;GIF Animation (*.gif);;$all_types" Tab space) || fail
+    pick_in_file_dialog Open "$dialog" "$clip" || fail
+    editor=$(wait_active 20 "the clip editor" dialog_titled "Edit vfr-3s.mp4") || fail
+    # The timeline has the keyboard: one second on, In, one more, Out; then the crop's box to 1:1.
+    keys_to "$editor" shift+Right i shift+Right o alt+c Down alt+a || fail
+    type_to "$editor" Hi || fail
+    keys_to "$editor" Return || fail
+    wait_gone 20 "the editor to close" "$editor" || fail
+    # The converted animation marks the new gesture as changed.
+    wait_for 30 "the edited animation" titled "Zandro Korvel - Gest1*" "$main" || fail
+    main_takes_keys "$main" || fail
+    # The focus is back on the animation's button: the button picture's is before it.
+    dialog=$(open_file_dialog "$main" Open "$button_types;;$all_types" shift+Tab space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$picture" || fail
+    dialog=$(open_file_dialog "$main" Open "$sound_types;;WAV File (*.wav);;$all_types" Tab Tab space) || fail
+    answer_file_dialog "$main" Open "$dialog" "$wav" || fail
+    keys_to "$main" Tab || fail
+    type_to "$main" "Edited" || fail
+    dialog=$(open_file_dialog "$main" "Save As" "Zandro Gesture (*.zrb)" ctrl+s) || fail
+    answer_file_dialog "$main" "Save As" "$dialog" "$package" || fail
+    [ -f "$package" ] || fail "nothing saved at $package"
+    "$tool" extract "$package" --animation "$case_dir/a.gif" >/dev/null || fail "korvel extract failed"
+    facts=$("$tool" frames "$case_dir/a.gif" --json) || fail "korvel frames failed"
+    python3 -c '
+import json, sys
+d = json.loads(sys.argv[1])
+ms = sum(f["wait_ms"] for f in d["frames"])
+sys.exit(0 if d["width"] == d["height"] == 48 and abs(ms - 1000) <= 50 else 1)' "$facts" ||
+        fail "not a square GIF of the 1 s span: $facts"
+    "$tool" convert "$clip" "$case_dir/captioned.gif" --start 1 --end 2 --aspect 1:1 --caption Hi >/dev/null &&
+        "$tool" convert "$clip" "$case_dir/plain.gif" --start 1 --end 2 --aspect 1:1 >/dev/null ||
+        fail "korvel convert failed"
+    cmp -s "$case_dir/a.gif" "$case_dir/captioned.gif" || fail "the stored GIF differs from the tool's for the same edit"
+    mkdir "$case_dir/stored" "$case_dir/plain" &&
+        "$tool" frames "$case_dir/a.gif" "$case_dir/stored" >/dev/null &&
+        "$tool" frames "$case_dir/plain.gif" "$case_dir/plain" >/dev/null || fail "korvel frames failed"
+    local bottom top
+    bottom=$(band_differences "$case_dir/stored/frame-000.png" "$case_dir/plain/frame-000.png" 48x16+0+32) || fail
+    top=$(band_differences "$case_dir/stored/frame-000.png" "$case_dir/plain/frame-000.png" 48x16+0+0) || fail
+    [ "$bottom" -ge 50 ] && [ "$top" -le 16 ] ||
+        fail "no caption at the bottom: $bottom pixels differ there from the edit without one, $top at the top"
+}
+
 # The colour of pixel ($2, $3) of the image $1 as "r,g,b".
 pixel() {
     convert "$1" -format '%[pixel:p{'"$2,$3"'}]' info: 2>/dev/null | sed 's/^[a-z]*(\([0-9,]*\).*/\1/'
@@ -402,7 +467,7 @@ flat_file_menu() {
 
 cases=(window_after_splash click_during_splash package_on_command_line broken_package_on_command_line
     save_new_gesture close_modified_gesture second_start_hands_over no_display author_a_gesture flat_file_menu
-    pickers_list_their_files message_after_a_failed_conversion)
+    pickers_list_their_files message_after_a_failed_conversion edit_a_clip_and_save)
 
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${cases[@]}"

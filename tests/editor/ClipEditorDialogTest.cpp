@@ -1,14 +1,21 @@
+#include <cstring>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "editor/CaptionPainter.h"
 #include "editor/ClipEditorDialog.h"
+#include "editor/ClipPictureView.h"
 #include "editor/ClipTimeline.h"
 #include "support/FakeClipPreview.h"
 
@@ -75,6 +82,68 @@ TEST(ClipEditorDialog, KeysSetTheSpanCropAndCaption) {
     EXPECT_GT(white, 100);
     EXPECT_EQ(whiteAbove, 0);
     EXPECT_TRUE(editor.StoredText().contains(QStringLiteral("480 x 480")));
+}
+
+// The caption the window shows over the picture is the one the conversion stores, drawn as the
+// tool draws it: one painter, at the stored size.
+TEST(ClipEditorDialog, ThePreviewShowsTheCaptionThatIsStored) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), false);
+    editor.show();
+    editor.findChildren<QComboBox*>().at(0)->setCurrentIndex(1); // 1:1, stored 480 x 480
+    editor.findChildren<QComboBox*>().at(1)->setCurrentIndex(1); // at the top
+    editor.findChild<QLineEdit*>()->setText(QStringLiteral("Hello there"));
+    QApplication::processEvents();
+    const media::ClipEdit edit = editor.Settings().edit;
+    ASSERT_TRUE(edit.overlay);
+    const media::RgbaImage stored = edit.overlay(480, 480);
+    const QImage tool = CaptionPainter(QStringLiteral("Hello there"), CaptionPainter::Place::Top)
+                            .Paint(480, 480)
+                            .convertToFormat(QImage::Format_RGBA8888);
+    const QImage shown =
+        editor.findChild<ClipPictureView*>()->Caption().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(shown.size(), QSize(480, 480));
+    ASSERT_EQ(stored.width, 480);
+    ASSERT_EQ(stored.height, 480);
+    for (int y = 0; y < 480; ++y) {
+        ASSERT_EQ(std::memcmp(shown.constScanLine(y), stored.at(0, y), stored.stride()), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(tool.constScanLine(y), stored.at(0, y), stored.stride()), 0) << "row " << y;
+    }
+}
+
+// Every control with an Alt key has one of its own: a letter two of them share only moves the
+// focus between them, and the second cannot be pressed from the keyboard.
+TEST(ClipEditorDialog, EachAltKeyReachesOneControl) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), false);
+    QMap<QChar, QStringList> owners;
+    const auto add = [&](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size()) {
+            owners[text.at(at + 1).toLower()] << text;
+        }
+    };
+    const auto collect = [&] {
+        owners.clear();
+        for (const QAbstractButton* button : editor.findChildren<QAbstractButton*>()) {
+            add(button->text());
+        }
+        for (const QLabel* label : editor.findChildren<QLabel*>()) {
+            if (label->buddy()) {
+                add(label->text());
+            }
+        }
+    };
+    // Stopped, and playing (Play becomes Stop).
+    for (const bool playing : {false, true}) {
+        if (playing) {
+            editor.TogglePlay();
+        }
+        collect();
+        EXPECT_GE(owners.size(), 8);
+        for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+            EXPECT_EQ(it.value().size(), 1) << it.value().join(QStringLiteral(", ")).toStdString();
+        }
+    }
+    editor.TogglePlay();
 }
 
 TEST(ClipEditorDialog, UseThisPictureTakesTheCroppedPictureOnScreen) {

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -17,6 +20,8 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "editor/ClipEditorDialog.h"
+#include "editor/ClipTimeline.h"
 #include "editor/ConversionSummary.h"
 #include "editor/ImportSettings.h"
 #include "editor/Korvel1View.h"
@@ -201,6 +206,173 @@ TEST(EditorMedia, DroppedClipsAndSoundsAreConvertedInTurn) {
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "rotated.mp4");
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "tone.ogg");
+}
+
+// The editor's widgets, for tests that answer it as a user would.
+struct EditorWindow {
+    ClipEditorDialog& dialog;
+    ClipTimeline* Timeline() const { return dialog.findChild<ClipTimeline*>(); }
+    QComboBox* Crop() const { return dialog.findChildren<QComboBox*>().at(0); }
+    QCheckBox* Sound() const {
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            if (box->text().contains("s&ound")) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+    // Keeps the span 1.00 to 2.00 s by keyboard, and crops 1:1.
+    void KeepASecondSquare() const {
+        QTest::keyClick(Timeline(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(Timeline(), Qt::Key_I);
+        QTest::keyClick(Timeline(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(Timeline(), Qt::Key_O);
+        QTest::keyClick(Crop(), Qt::Key_Down);
+    }
+};
+
+// The seconds of sound in a WAV the converter wrote (16-bit PCM).
+double WavSeconds(const std::vector<std::uint8_t>& wav) {
+    const auto le = [&](std::size_t at, int bytes) {
+        std::uint32_t value = 0;
+        for (int n = bytes - 1; n >= 0; --n) {
+            value = value << 8 | wav.at(at + static_cast<std::size_t>(n));
+        }
+        return value;
+    };
+    const double bytesPerSecond = le(28, 4);
+    for (std::size_t at = 12; at + 8 <= wav.size(); at += 8 + le(at + 4, 4)) {
+        if (std::equal(wav.begin() + static_cast<std::ptrdiff_t>(at),
+                       wav.begin() + static_cast<std::ptrdiff_t>(at) + 4, "data")) {
+            return le(at + 4, 4) / bytesPerSecond;
+        }
+    }
+    return -1;
+}
+
+// A picked clip or animated picture opens the editor before its conversion: untouched, OK
+// converts it exactly as a pick did before; an edit gives the edited GIF, the one the tool makes
+// for the same edit; Cancel converts nothing and keeps what the gesture had. A GIF is taken as
+// it is, without the editor.
+TEST(EditorMedia, APickedClipOpensTheEditorFirst) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickAnimationFile(test::FixturePath("animations/offsets.gif")));
+    EXPECT_TRUE(e.h.prompts.dialogTitles.isEmpty()) << "a GIF does not open the editor";
+    const std::filesystem::path clip = Editor::MediaPath("vfr-3s.mp4");
+    const std::vector<std::uint8_t> gif = e.doc->Animation();
+    ImportSettings edited;
+    edited.edit.start = 1;
+    edited.edit.end = 2;
+    edited.edit.crop = media::CropBox{8, 0, 48, 48}; // 1:1 in 64 x 48
+    const std::vector<std::uint8_t> plain =
+        PartConverter::Convert(GesturePart::Animation, clip, {}).file.bytes;
+    const std::vector<std::uint8_t> square =
+        PartConverter::Convert(GesturePart::Animation, clip, edited).file.bytes;
+    ASSERT_TRUE(StartsWith(plain, "GIF89a") && StartsWith(square, "GIF89a"));
+    ASSERT_NE(plain, square);
+    const struct {
+        const char* what;
+        int answer;
+        bool edit;
+        const std::vector<std::uint8_t>& stored;
+        QString field;
+    } cases[] = {
+        {"Cancel", QDialog::Rejected, false, gif, "offsets.gif"},
+        {"Cancel after an edit", QDialog::Rejected, true, gif, "offsets.gif"},
+        {"OK untouched", QDialog::Accepted, false, plain, "vfr-3s.mp4"},
+        {"OK with a span and a crop", QDialog::Accepted, true, square, "vfr-3s.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.h.prompts.dialogTitles.clear();
+        e.h.prompts.editorAnswers = {c.answer};
+        e.h.prompts.onDialog = [&](QDialog& dialog) {
+            if (c.edit) {
+                EditorWindow{dynamic_cast<ClipEditorDialog&>(dialog)}.KeepASecondSquare();
+            }
+        };
+        ASSERT_TRUE(e.view->PickAnimationFile(clip));
+        EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit vfr-3s.mp4"});
+        ASSERT_TRUE(e.WaitForConversions());
+        EXPECT_TRUE(e.doc->Animation() == c.stored) << "stored " << e.doc->Animation().size() << " bytes";
+        EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), c.field);
+        EXPECT_TRUE(e.h.prompts.messages.empty());
+    }
+}
+
+// The clip's sound goes with its picture when the gesture has none: untouched, the same first
+// seconds the animation keeps. A sound dropped with the clip is the sound instead, and the
+// editor opens for a dropped clip as for a picked one.
+TEST(EditorMedia, TheClipsSoundGoesWithItUnlessASoundComesWithIt) {
+    const QString clip = Editor::Media("with-sound.mp4");
+    const QString ogg = Editor::Media("tone.ogg");
+    const struct {
+        const char* what;
+        QList<QUrl> dropped; // empty: the clip is picked
+        bool soundTicked;
+        QString soundField;
+    } cases[] = {
+        {"picked", {}, true, "with-sound.mp4"},
+        {"dropped", {QUrl::fromLocalFile(clip)}, true, "with-sound.mp4"},
+        {"dropped with a sound", {QUrl::fromLocalFile(ogg), QUrl::fromLocalFile(clip)}, false, "tone.ogg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        ImportSettings chosen;
+        chosen.maxSeconds = 0.5; // with-sound.mp4 is 1 s
+        chosen.Save();
+        std::optional<bool> ticked;
+        e.h.prompts.onDialog = [&](QDialog& dialog) {
+            QCheckBox* sound = EditorWindow{dynamic_cast<ClipEditorDialog&>(dialog)}.Sound();
+            ticked = sound && sound->isChecked();
+            // The editor opens before any conversion's dialog.
+            EXPECT_FALSE(e.view->IsConverting());
+        };
+        if (c.dropped.isEmpty()) {
+            ASSERT_TRUE(e.view->PickAnimationFile(FileNameToPath(clip)));
+        } else {
+            QMimeData data;
+            data.setUrls(c.dropped);
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(e.view, &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(e.view, &dropped);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !e.h.prompts.dialogTitles.isEmpty(); }));
+        }
+        EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit with-sound.mp4"});
+        EXPECT_EQ(ticked, c.soundTicked);
+        ASSERT_TRUE(e.WaitForConversions());
+        EXPECT_TRUE(StartsWith(e.doc->Animation(), "GIF89a"));
+        EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), c.soundField);
+        if (c.soundTicked) {
+            EXPECT_NEAR(WavSeconds(e.doc->Sound()), 0.5, 0.05) << "the animation's first half second";
+        }
+        EXPECT_TRUE(e.h.prompts.messages.empty());
+    }
+}
+
+// "Edit Animation..." on an opened package's animation: the window is named after the gesture,
+// not the field's mark, and the edited animation keeps the field's name, not the name of the
+// file the editor read.
+TEST(EditorMedia, AnOpenedPackagesAnimationIsEditedUnderTheGesturesName) {
+    Editor e;
+    CKorvel1Doc* doc = e.h.app().OpenDocumentFile(e.h.MakePackage("party.zrb", "Hello", 64, 48));
+    ASSERT_NE(doc, nullptr);
+    CKorvel1View* view = e.h.app().MainFrame()->CurrentFrame()->View();
+    const std::vector<std::uint8_t> before = doc->Animation();
+    const QString field = view->FileNameEdit(IDC_ANIMATION_FILE)->text();
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        dynamic_cast<ClipEditorDialog&>(dialog).findChildren<QComboBox*>().at(0)->setCurrentIndex(1); // 1:1
+    };
+    view->EditAnimationAction()->trigger();
+    EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit Animation of party.zrb"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsConverting(); }, kConversionTimeoutMs));
+    EXPECT_NE(doc->Animation(), before);
+    EXPECT_EQ(view->AnimationControl().GetDisplaySize(), QSize(48, 48));
+    EXPECT_EQ(view->FileNameEdit(IDC_ANIMATION_FILE)->text(), field);
+    EXPECT_TRUE(e.h.prompts.messages.empty());
 }
 
 // A message that follows a conversion is not hidden behind its progress dialog: the dialog is

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -59,14 +60,22 @@ public:
     std::filesystem::path GetOpenFileName(QWidget*, const QString&, const QString&) override {
         return Pop(files, std::filesystem::path());
     }
-    /// Shows nothing; a test looks at the dialog through onDialog.
+    /// Shows nothing; a test looks at the dialog through onDialog. The clip editor, which a
+    /// picked clip opens, answers from editorAnswers (OK when empty, so that a pick converts as
+    /// it did without the editor); every other dialog 0.
     int RunDialog(QDialog& dialog) override {
+        dialogTitles << dialog.windowTitle();
         if (onDialog) {
             onDialog(dialog);
+        }
+        if (dialog.inherits("korvel::ClipEditorDialog")) {
+            return Pop(editorAnswers, static_cast<int>(QDialog::Accepted));
         }
         return 0;
     }
     std::function<void(QDialog&)> onDialog;
+    std::deque<int> editorAnswers; ///< for the clip editor: QDialog::Accepted or Rejected
+    QStringList dialogTitles;      ///< the titles of the dialogs run
     /// Runs while a message is "shown", as a message box's own loop would.
     std::function<void(const Message&)> onMessage;
 
