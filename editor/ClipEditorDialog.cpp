@@ -225,6 +225,8 @@ void ClipEditorDialog::StartFilmstripAndWaveform() {
                     Qt::QueuedConnection);
             }
         });
+    } else {
+        m_pTimeline->SetNoSound();
     }
 }
 

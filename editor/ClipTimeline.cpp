@@ -30,6 +30,11 @@ void ClipTimeline::SetFilmstripPicture(int index, int count, QImage picture) {
     update();
 }
 
+void ClipTimeline::SetNoSound() {
+    m_bNoSound = true;
+    update();
+}
+
 void ClipTimeline::SetWaveform(std::vector<float> peaks) {
     m_peaks = std::move(peaks);
     update();
@@ -86,6 +91,9 @@ void ClipTimeline::paintEvent(QPaintEvent*) {
             const double half = m_peaks[n] * wave.height() / 2;
             painter.drawLine(QPointF(x, wave.center().y() - half), QPointF(x, wave.center().y() + half));
         }
+    } else if (m_bNoSound) {
+        painter.setPen(QColor(170, 170, 170));
+        painter.drawText(wave, Qt::AlignCenter, tr("No sound"));
     }
     // Outside the span dimmed; its handles; the playing position.
     const double in = XAt(m_model.In());

@@ -23,6 +23,8 @@ public:
     void SetFilmstripPicture(int index, int count, QImage picture);
     /// The sound's peaks, one a column of the clip's width.
     void SetWaveform(std::vector<float> peaks);
+    /// Says in the waveform's place that the clip has no sound.
+    void SetNoSound();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,6 +51,7 @@ private:
     std::map<int, QImage> m_filmstrip;
     int m_nFilmstripCount = 0;
     std::vector<float> m_peaks;
+    bool m_bNoSound = false;
     Drag m_drag = Drag::None;
 };
 
