@@ -360,6 +360,10 @@ bool CKorvel1View::EditClip(const std::filesystem::path& path, const QString& na
     }
     const bool soundWanted = m_pDocument && m_pDocument->Sound().empty();
     ClipEditorDialog editor(std::move(*preview), name, ImportSettings::Load(), soundWanted, window());
+    editor.SetEstimator([api = *library, path](const media::AnimationOptions& options,
+                                               const media::ImportProgress& progress) {
+        return api->estimateAnimation(path, options, progress);
+    });
     if (editor.exec() != QDialog::Accepted) {
         return true; // Cancel keeps the part the gesture had
     }
