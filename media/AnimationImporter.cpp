@@ -715,9 +715,9 @@ constexpr int kPieces = 16;
 constexpr double kPieceSeconds = 0.2;
 
 // What a sample encoded as one short clip tells of the whole span's bytes. The frames not in the
-// sample cost the usual change from one frame to the next (the median within the pieces, so that
-// a cut in a slide show is not taken for the usual); what changed wholly between two pieces shows
-// where the one meets the next, in the sample's own bytes.
+// sample cost the usual change from one frame to the next (a cut in a slide show is not taken
+// for the usual); what changed wholly between two pieces shows where the one meets the next, in
+// the sample's own bytes.
 struct SampleBytes {
     std::size_t bytes = 0; // the sample's, from the file's head to its trailer
     double change = 0;
@@ -752,10 +752,16 @@ SampleBytes MeasureSample(const Encoded& encoded, const std::vector<int>& bounda
             ++delayCount;
         }
     }
+    // The usual change: the mean of the frames within the pieces but their largest eighth (a cut,
+    // which the sample counts as it comes).
     std::vector<std::size_t>& changes = within.empty() ? all : within;
-    std::nth_element(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 2),
-                     changes.end());
-    measured.change = double(changes[changes.size() / 2]);
+    std::sort(changes.begin(), changes.end());
+    const std::size_t kept = std::max<std::size_t>(1, changes.size() - changes.size() / 8);
+    double sum = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        sum += double(changes[i]);
+    }
+    measured.change = sum / double(kept);
     measured.delay = delayCount > 0 ? delays / delayCount : 0;
     return measured;
 }

@@ -41,18 +41,11 @@ ClipEdit Boomerang() {
     return edit;
 }
 
-// How far the estimate's bytes may be from those written, for each kind. A screen recording's
-// pointer and a slide show's cuts fall between the pieces: the cut itself shows where two pieces
-// meet, but not the pictures after it in which the clip's encoder settles (a tenth is the aim).
+// How far the estimate's bytes may be from those written, for each kind: a tenth, but for a slide
+// show played faster, whose cuts come more often than the pieces meet (a tenth is the aim there
+// too).
 double Tolerance(SampleKind kind) {
-    switch (kind) {
-    case SampleKind::Screen:
-        return 0.15;
-    case SampleKind::SlideShow:
-        return 0.30;
-    default:
-        return 0.10;
-    }
+    return kind == SampleKind::SlideShow ? 0.30 : 0.10;
 }
 
 // Five kinds of clip, each 8 s, with no edit, a span with a crop, a faster speed and a
