@@ -1015,6 +1015,26 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
                         "the smallest would take about " + std::to_string(smallest) + " bytes");
 }
 
+// One encoding with a trial's settings on a pool (see EncodeTrial).
+using PooledTrial =
+    std::function<MediaResult<Encoded>(const Trial& trial, std::size_t abandonAbove, ThreadPool& pool)>;
+
+// FitBudget on a pool of the options' threads, or on the program's pool when they give none.
+MediaResult<AnimationImport> FitOnPool(const AnimationOptions& options, const PooledTrial& encode,
+                                       Progress& progress) {
+    const auto run = [&](ThreadPool& pool) {
+        return FitBudget(
+            options,
+            [&](const Trial& trial, std::size_t abandonAbove) { return encode(trial, abandonAbove, pool); },
+            progress);
+    };
+    if (options.threads > 0) {
+        ThreadPool pool(options.threads);
+        return run(pool);
+    }
+    return run(ThreadPool::Shared());
+}
+
 // The options a GIF is converted with, or StoredAsIs for a GIF that stays as it is (see
 // GifBounds): the bounds given, and the GIF's own size and length where none is given.
 MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const AnimationOptions& options) {
@@ -1044,6 +1064,15 @@ MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const An
     held.maxSeconds = bounds.maxSeconds.value_or(std::max(info->seconds, 0.1));
     held.maxBytes = bounds.maxBytes;
     return held;
+}
+
+// The options @p source is converted with: @p options, or for a GIF those HeldGifOptions gives
+// (StoredAsIs for one kept as it is).
+MediaResult<AnimationOptions> ConvertedOptions(const MediaSource& source, const AnimationOptions& options) {
+    if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
+        return HeldGifOptions(source, options);
+    }
+    return options;
 }
 
 } // namespace
@@ -1137,10 +1166,9 @@ MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& so
                                                            const ImportProgress& callback) {
     Progress progress(callback);
     try {
-        AnimationOptions effective = options;
-        if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
-            auto held = HeldGifOptions(source, options);
-            if (!held && held.failure().error() == MediaError::StoredAsIs) {
+        auto converted = ConvertedOptions(source, options);
+        if (!converted && converted.failure().error() == MediaError::StoredAsIs) {
+            {
                 // Kept byte for byte: the file's own figures.
                 auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
                 if (!bytes) {
@@ -1160,25 +1188,18 @@ MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& so
                 kept.storedAsIs = true;
                 return kept;
             }
-            if (!held) {
-                return held.failure();
-            }
-            effective = *held;
         }
+        if (!converted) {
+            return converted.failure();
+        }
+        const AnimationOptions& effective = *converted;
         bool sampled = false;
-        const auto run = [&](ThreadPool& pool) {
-            return FitBudget(
-                effective,
-                [&](const Trial& trial, std::size_t abandonAbove) {
-                    return EstimateTrial(source, trial, effective, pool, progress, abandonAbove, sampled);
-                },
-                progress);
-        };
-        auto fitted = effective.threads > 0 ? [&] {
-            ThreadPool pool(effective.threads);
-            return run(pool);
-        }()
-                                             : run(ThreadPool::Shared());
+        auto fitted = FitOnPool(
+            effective,
+            [&](const Trial& trial, std::size_t abandonAbove, ThreadPool& pool) {
+                return EstimateTrial(source, trial, effective, pool, progress, abandonAbove, sampled);
+            },
+            progress);
         if (!fitted) {
             return fitted.failure();
         }
@@ -1216,27 +1237,16 @@ MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source
                                                        const ImportProgress& callback) {
     Progress progress(callback);
     try {
-        AnimationOptions effective = options;
-        if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
-            auto held = HeldGifOptions(source, options);
-            if (!held) {
-                return held.failure();
-            }
-            effective = *held;
+        auto effective = ConvertedOptions(source, options);
+        if (!effective) {
+            return effective.failure();
         }
-        const auto run = [&](ThreadPool& pool) {
-            return FitBudget(
-                effective,
-                [&](const Trial& trial, std::size_t abandonAbove) {
-                    return Encode(source, trial, effective, pool, progress, abandonAbove);
-                },
-                progress);
-        };
-        if (effective.threads > 0) {
-            ThreadPool pool(effective.threads);
-            return run(pool);
-        }
-        return run(ThreadPool::Shared());
+        return FitOnPool(
+            *effective,
+            [&](const Trial& trial, std::size_t abandonAbove, ThreadPool& pool) {
+                return Encode(source, trial, *effective, pool, progress, abandonAbove);
+            },
+            progress);
     } catch (const std::bad_alloc&) {
         return MediaFailure(MediaError::Internal, "out of memory");
     } catch (const std::exception& error) {
