@@ -58,14 +58,15 @@ e2e-loaded: build
 	tests/e2e/run-loaded.sh $(BUILD) $(ROUNDS)
 
 # Every benchmark but the slow kill check (bench-kill): package files, GIF loading and playback
-# (offscreen), starting the program under an X server of its own (Xvfb), the clip import, and
-# korvel pack --batch against one process per package.
+# (offscreen), starting the program under an X server of its own (Xvfb), the clip import, the
+# editor's size estimate, and korvel pack --batch against one process per package.
 bench: build
 	$(BUILD)/bench/korvel_bench
 	$(BUILD)/bench/korvel_animation_bench
 	$(BUILD)/bench/korvel_startup_bench
 	$(BUILD)/bench/korvel_media_bench
 	$(BUILD)/bench/korvel_clip_edit_bench
+	$(BUILD)/bench/korvel_estimate_bench
 	$(BUILD)/bench/korvel_pack_batch_bench
 	$(BUILD)/bench/korvel_start_bench
 

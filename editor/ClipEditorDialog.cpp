@@ -241,14 +241,48 @@ void ClipEditorDialog::ShowPosition() {
                                  Seconds(m_model.SpanSeconds()), Seconds(m_model.ClipSeconds())));
 }
 
+void ClipEditorDialog::SetEstimator(EstimateWorker::Estimator estimator) {
+    delete m_pEstimate;
+    m_pEstimate = new EstimateWorker(std::move(estimator), this);
+    connect(m_pEstimate, &EstimateWorker::Finished, this, [this] { m_pStored->setText(StoredText()); });
+    Refresh();
+}
+
 QString ClipEditorDialog::StoredText() const {
+    const auto line = [](double seconds, int width, int height, double rate, int colours) {
+        return tr("Stores %1 s at %2 x %3, %4 fps, up to %5 colours")
+            .arg(Seconds(seconds))
+            .arg(width)
+            .arg(height)
+            .arg(QLocale().toString(rate, 'g', 3))
+            .arg(colours);
+    };
     const auto [width, height] = m_model.StoredSize();
-    return tr("Stores %1 s at %2 x %3, %4 fps, up to 255 colours, about %5")
-        .arg(Seconds(m_model.StoredSeconds()))
-        .arg(width)
-        .arg(height)
-        .arg(QLocale().toString(m_model.StoredRate(), 'g', 3))
-        .arg(QLocale().formattedDataSize(static_cast<qint64>(m_model.PlaceholderBytesEstimate())));
+    const QString planned = line(m_model.StoredSeconds(), width, height, m_model.StoredRate(), 255);
+    if (m_pEstimate == nullptr) {
+        return planned;
+    }
+    if (m_pEstimate->Busy() || !m_pEstimate->Latest()) {
+        return tr("%1, measuring the size\u2026").arg(planned);
+    }
+    const EstimateWorker::Estimate& estimate = *m_pEstimate->Latest();
+    if (!estimate) {
+        return tr("%1; the size cannot be measured: %2")
+            .arg(planned, QString::fromStdString(estimate.failure().Text()));
+    }
+    const QString bytes = QLocale().formattedDataSize(static_cast<qint64>(estimate->bytes));
+    if (estimate->storedAsIs) {
+        return tr("Stores the GIF as it is, %1").arg(bytes);
+    }
+    const QString stored = tr("%1, about %2")
+                               .arg(line(estimate->seconds, estimate->width, estimate->height,
+                                         estimate->frameRate, estimate->colours),
+                                    bytes);
+    if (estimate->lowered && m_settings.maxAnimationBytes) {
+        return tr("%1, made smaller to fit %2")
+            .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*m_settings.maxAnimationBytes)));
+    }
+    return stored;
 }
 
 void ClipEditorDialog::Refresh() {
@@ -256,6 +290,9 @@ void ClipEditorDialog::Refresh() {
     // The caption as the conversion draws it, at the stored size: the view lays it over the box.
     const auto [width, height] = m_model.StoredSize();
     m_pPicture->SetCaption(Caption().Paint(width, height));
+    if (m_pEstimate != nullptr) {
+        m_pEstimate->Request(Settings().AnimationOptions());
+    }
     m_pStored->setText(StoredText());
 }
 

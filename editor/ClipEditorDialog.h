@@ -12,6 +12,7 @@
 
 #include "editor/CaptionPainter.h"
 #include "editor/ClipEditorModel.h"
+#include "editor/EstimateWorker.h"
 #include "editor/ImportSettings.h"
 #include "media/ClipPreview.h"
 
@@ -49,8 +50,13 @@ public:
     bool ConvertSound() const;
     /// The picture "Use This Picture as the Button" took, when it was pressed.
     const std::optional<QImage>& ButtonPicture() const { return m_buttonPicture; }
-    /// The line that says what will be stored.
+    /// Measures what will be stored with @p estimator, on a worker, whenever the settings change;
+    /// until it is set the line gives no size.
+    void SetEstimator(EstimateWorker::Estimator estimator);
+    /// The line that says what will be stored: the estimate for the settings once it is made.
     QString StoredText() const;
+    /// Whether the estimate for the settings is still being made.
+    bool Estimating() const { return m_pEstimate != nullptr && m_pEstimate->Busy(); }
     bool IsPlaying() const { return m_playTimer.isActive(); }
 
     /// Plays the edit from its start, with its sound; stops it when it plays.
@@ -89,6 +95,7 @@ private:
     QLineEdit* m_pCaption = nullptr;
     QComboBox* m_pCaptionAt = nullptr;
     QCheckBox* m_pSound = nullptr;
+    EstimateWorker* m_pEstimate = nullptr;
     std::optional<QImage> m_buttonPicture;
     QTimer m_playTimer;
     QElapsedTimer m_playClock;

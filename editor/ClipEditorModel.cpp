@@ -13,9 +13,6 @@ namespace {
 
 // Clips that state no rate are taken as this.
 constexpr double kAssumedRate = 25;
-// Bytes a stored pixel takes, on average, in a GIF frame of a moving clip (LZW over a palette of
-// 255 colours): a placeholder until the size comes from a trial encoding.
-constexpr double kPlaceholderBytesPerPixel = 0.45;
 
 // A time is on the clip's end when it is this close to it.
 constexpr double kSameTime = 1e-6;
@@ -167,12 +164,6 @@ double ClipEditorModel::StoredSeconds() const {
 
 double ClipEditorModel::StoredRate() const {
     return 1 / media::FrameTimeline::PictureSeconds(m_dFrameRate > 0 ? m_dFrameRate : kAssumedRate, m_dSpeed);
-}
-
-std::size_t ClipEditorModel::PlaceholderBytesEstimate() const {
-    const auto [width, height] = StoredSize();
-    const double frames = std::max(1.0, std::round(StoredSeconds() * StoredRate()));
-    return static_cast<std::size_t>(double(width) * height * frames * kPlaceholderBytesPerPixel);
 }
 
 double ClipEditorModel::SourceTimeAt(double seconds) const {

@@ -94,9 +94,6 @@ public:
     double StoredSeconds() const;
     /// The stored GIF's pictures a second: the clip's, at most the GIF grid's 20.
     double StoredRate() const;
-    /// A rough guess at the GIF's bytes from its pixels, frames and colours, until the size is
-    /// measured by a trial encoding.
-    std::size_t PlaceholderBytesEstimate() const;
 
     /// Where in the clip the preview is @p seconds into the stored GIF's playing (speed,
     /// reverse and boomerang applied to the span).

@@ -380,6 +380,10 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
     const bool soundWanted =
         use != ClipEditorUse::PickedWithSound && m_pDocument && m_pDocument->Sound().empty();
     ClipEditorDialog editor(std::move(*preview), name, ImportSettings::Load(), soundWanted, window());
+    editor.SetEstimator([api = *library, path](const media::AnimationOptions& options,
+                                               const media::ImportProgress& progress) {
+        return api->estimateAnimation(path, options, progress);
+    });
     if (UserPrompts::Current().RunDialog(editor) != QDialog::Accepted) {
         return true; // Cancel keeps the part the gesture had
     }

@@ -15,6 +15,7 @@
 #include "media/GifFrameSource.h"
 #include "media/GifFrameWriter.h"
 #include "media/MediaProbe.h"
+#include "media/SampledFrameSource.h"
 #include "media/WebPFrameSource.h"
 #include "platform/ThreadPool.h"
 
@@ -69,6 +70,9 @@ struct Encoded {
     AnimationImport import;
     std::size_t bytes = 0;
     bool abandoned = false;
+    // Where each frame ends in the bytes and the position it shows from, in writing order.
+    std::vector<std::size_t> frameEnds;
+    std::vector<int> positions;
 };
 
 struct QuantiseJob {
@@ -273,16 +277,12 @@ MediaStatus DecodeToSpan(OpenedClip& clip, const DecodeLimits& limits) {
     return {};
 }
 
-// Opens @p source for @p trial: fails when its stated length makes too many frames, when it has
-// no picture or when its pictures would be scaled too thin.
-MediaResult<OpenedClip> OpenForTrial(const MediaSource& source, const Trial& trial,
-                                     const AnimationOptions& options, const std::atomic<bool>* cancel) {
-    auto opened = FrameSource::Open(source, options.limits, cancel);
-    if (!opened) {
-        return opened.failure();
-    }
+// Readies @p frames (just opened) for @p trial: fails when its stated length makes too many
+// frames, when it has no picture or when its pictures would be scaled too thin.
+MediaResult<OpenedClip> PrepareTrial(std::unique_ptr<FrameSource> frames, const Trial& trial,
+                                     const AnimationOptions& options) {
     OpenedClip clip;
-    clip.frames = std::move(*opened);
+    clip.frames = std::move(frames);
     const FrameSourceInfo& info = clip.frames->Info();
     if (MediaStatus status = CheckStatedLength(info, trial.step, options); !status) {
         return status.failure();
@@ -320,6 +320,16 @@ MediaResult<OpenedClip> OpenForTrial(const MediaSource& source, const Trial& tri
         }
     }
     return clip;
+}
+
+// Opens @p source for @p trial (see PrepareTrial).
+MediaResult<OpenedClip> OpenForTrial(const MediaSource& source, const Trial& trial,
+                                     const AnimationOptions& options, const std::atomic<bool>* cancel) {
+    auto opened = FrameSource::Open(source, options.limits, cancel);
+    if (!opened) {
+        return opened.failure();
+    }
+    return PrepareTrial(std::move(*opened), trial, options);
 }
 
 // Rendered frames quantised on the pool, a few at once, and handed to the writer in order.
@@ -421,6 +431,11 @@ private:
     MediaStatus Take(IndexedFrame frame, int position);
     // Writes the frames held, in the order the edit plays them.
     MediaStatus WriteHeld();
+    // Hands @p frame, shown from @p position, to the writer.
+    MediaStatus Write(IndexedFrame frame, int position) {
+        m_positions.push_back(position);
+        return m_writer.Add(std::move(frame), position);
+    }
     // The part's playing time, as far as the source states it.
     double PlayedLength() const {
         const double left = m_info.seconds > 0 ? m_info.seconds - m_plan.Start() : m_plan.Length();
@@ -451,11 +466,12 @@ private:
     std::uint64_t m_nHeldBytes = 0;
     // Where the frames written end, in hundredths.
     int m_nPlayedEnd = 0;
+    std::vector<int> m_positions;
 };
 
 MediaStatus TrialEncoder::Take(IndexedFrame frame, int position) {
     if (!m_plan.HoldsFrames()) {
-        return m_writer.Add(std::move(frame), position);
+        return Write(std::move(frame), position);
     }
     m_nHeldBytes += frame.source.pixels.size() + frame.indices.size();
     if (m_nHeldBytes > m_options.limits.maxInMemoryBytes) {
@@ -481,7 +497,7 @@ MediaStatus TrialEncoder::WriteHeld() {
     for (const ClipEditPlan::Placed& placed : order) {
         const auto index = static_cast<std::size_t>(placed.index);
         IndexedFrame frame = --uses[index] == 0 ? std::move(m_held[index]) : m_held[index];
-        if (MediaStatus status = m_writer.Add(std::move(frame), placed.position); !status) {
+        if (MediaStatus status = Write(std::move(frame), placed.position); !status) {
             return status;
         }
     }
@@ -603,6 +619,8 @@ MediaResult<Encoded> TrialEncoder::Run() {
     encoded.import.gif = std::move(*gif);
     encoded.bytes = encoded.import.report.bytes;
     encoded.abandoned = m_nAbandonAbove > 0 && encoded.bytes > m_nAbandonAbove;
+    encoded.frameEnds = m_writer.FrameEnds();
+    encoded.positions = std::move(m_positions);
     return encoded;
 }
 
@@ -665,6 +683,176 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     return encoder.Run();
 }
 
+// Spans up to this long are encoded whole; longer ones by kPieces pieces of kPieceSeconds spread
+// through them (a sample of a fraction of a 10 s span).
+constexpr double kWholeSpanSeconds = 3;
+constexpr int kPieces = 16;
+constexpr double kPieceSeconds = 0.2;
+
+// What a sample encoded as one short clip tells of the whole span's bytes. The frames not in the
+// sample cost the usual change from one frame to the next (a cut in a slide show is not taken
+// for the usual); what changed wholly between two pieces shows where the one meets the next, in
+// the sample's own bytes.
+struct SampleBytes {
+    std::size_t bytes = 0; // the sample's, from the file's head to its trailer
+    double change = 0;
+    // The hundredths from one frame to the next within the pieces, on average (0: not seen).
+    double delay = 0;
+};
+
+// @p boundaries: where the pieces after the first begin, in hundredths of the sample's playing.
+SampleBytes MeasureSample(const Encoded& encoded, const std::vector<int>& boundaries) {
+    SampleBytes measured;
+    measured.bytes = encoded.bytes;
+    const std::vector<std::size_t>& ends = encoded.frameEnds;
+    if (ends.size() < 2 || ends.size() != encoded.positions.size()) {
+        return measured;
+    }
+    std::vector<std::size_t> within;
+    std::vector<std::size_t> all;
+    std::size_t next = 0;
+    double delays = 0;
+    int delayCount = 0;
+    for (std::size_t i = 1; i < ends.size(); ++i) {
+        // A piece's first picture shows from its boundary, or a grid step later.
+        bool meets = false;
+        while (next < boundaries.size() && encoded.positions[i] + 1 >= boundaries[next]) {
+            meets = true;
+            ++next;
+        }
+        all.push_back(ends[i] - ends[i - 1]);
+        if (!meets) {
+            within.push_back(ends[i] - ends[i - 1]);
+            delays += encoded.positions[i] - encoded.positions[i - 1];
+            ++delayCount;
+        }
+    }
+    // The usual change: the mean of the frames within the pieces but their largest eighth (a cut,
+    // which the sample counts as it comes).
+    std::vector<std::size_t>& changes = within.empty() ? all : within;
+    std::sort(changes.begin(), changes.end());
+    const std::size_t kept = std::max<std::size_t>(1, changes.size() - changes.size() / 8);
+    double sum = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        sum += double(changes[i]);
+    }
+    measured.change = sum / double(kept);
+    measured.delay = delayCount > 0 ? delays / delayCount : 0;
+    return measured;
+}
+
+// The estimate of one encoding with @p trial's settings (see AnimationImporter::Estimate): its
+// report says what the encoding would make, its bytes what it would take, with no GIF.
+// @p sampled is set when the span was sampled rather than encoded whole.
+MediaResult<Encoded> EstimateTrial(const MediaSource& source, const Trial& trial,
+                                   const AnimationOptions& options, ThreadPool& pool, Progress& progress,
+                                   std::size_t abandonAbove, bool& sampled) {
+    // The span, measured and refused as the import measures and refuses it.
+    double origin = 0;
+    auto probe = OpenAtFirstPicture(source, options.limits, progress.Cancel(), origin);
+    if (!probe) {
+        return probe.failure();
+    }
+    const FrameSourceInfo info = (*probe)->Info();
+    probe->reset();
+    if (MediaStatus status = CheckStatedLength(info, trial.step, options); !status) {
+        return status.failure();
+    }
+    auto plan = ClipEditPlan::Make(options.edit, options.maxSeconds, info);
+    if (!plan) {
+        return plan.failure();
+    }
+    const double spanStart = origin + plan->Start();
+    const double spanEnd = spanStart + plan->Length();
+    double length = plan->Length();
+    if (info.seconds > 0) {
+        length = std::clamp(info.seconds - plan->Start(), 0.0, length);
+    }
+    std::vector<double> starts{spanStart};
+    double pieceSeconds = plan->Length();
+    sampled = length > kWholeSpanSeconds;
+    if (sampled) {
+        pieceSeconds = kPieceSeconds;
+        for (int k = 1; k < kPieces; ++k) {
+            starts.push_back(spanStart + k * (length - pieceSeconds) / (kPieces - 1));
+        }
+    }
+
+    // The sample is played forwards at the edit's speed; reverse and boomerang are counted after.
+    auto opened = FrameSource::Open(source, options.limits, progress.Cancel());
+    if (!opened) {
+        return opened.failure();
+    }
+    // Each piece begins with the picture showing at its start: beginning at key pictures instead
+    // would sample where encoders put them, at cuts.
+    const double reach = info.frameRate > 0 ? 1 / info.frameRate : 0;
+    auto pieces =
+        std::make_unique<SampledFrameSource>(std::move(*opened), starts, pieceSeconds, spanEnd, reach);
+    const SampledFrameSource& sample = *pieces;
+    AnimationOptions sampleOptions = options;
+    sampleOptions.edit.start = 0;
+    sampleOptions.edit.end.reset();
+    sampleOptions.edit.reverse = false;
+    sampleOptions.edit.boomerang = false;
+    sampleOptions.maxSeconds = double(starts.size()) * pieceSeconds + 1;
+    auto clip = PrepareTrial(std::move(pieces), trial, sampleOptions);
+    if (!clip) {
+        return clip.failure();
+    }
+    TrialEncoder encoder(std::move(*clip), trial, sampleOptions, pool, progress, 0);
+    auto encoded = encoder.Run();
+    if (!encoded) {
+        return encoded.failure();
+    }
+
+    const double speed = plan->Speed();
+    std::vector<int> boundaries;
+    for (const double boundary : sample.Boundaries()) {
+        boundaries.push_back(static_cast<int>(std::lround(boundary / speed * 100)));
+    }
+    const SampleBytes measured = MeasureSample(*encoded, boundaries);
+    // The span's playing time, ended early where the source's pictures did.
+    double played = length / speed;
+    if (const std::optional<double> innerEnd = sample.InnerEnd()) {
+        played = std::clamp(*innerEnd - spanStart, 0.0, length) / speed;
+    }
+    AnimationReport& report = encoded->import.report;
+    const int sampleFrames = std::max(1, report.frames);
+    const double sampleSeconds = report.seconds;
+    int frames = sampleFrames;
+    // The frames the timeline keeps: every picture, up to one a grid step.
+    const double shownRate = std::min(info.frameRate * speed, 100.0 / trial.step);
+    if (sampled && info.frameRate > 0) {
+        frames = std::max(1, static_cast<int>(std::lround(played * shownRate)));
+    } else if (sampled && measured.delay > 0) {
+        frames = std::max(1, static_cast<int>(std::lround(played * 100 / measured.delay)));
+    } else if (sampled && sampleSeconds > 0) {
+        frames = std::max(1, static_cast<int>(std::lround(sampleFrames * played / sampleSeconds)));
+    } else if (!sampled) {
+        played = sampleSeconds;
+    }
+    // The frames beyond the sample's, each the usual change.
+    const double first = encoded->frameEnds.empty() ? 0.0 : double(encoded->frameEnds.front());
+    const double trailer =
+        encoded->frameEnds.empty() ? 0.0 : double(measured.bytes - encoded->frameEnds.back());
+    double body = double(measured.bytes) - first - trailer + double(frames - sampleFrames) * measured.change;
+    if (plan->Boomerang()) {
+        // Forwards, then back without the turning frames twice.
+        frames = std::max(1, 2 * frames - 2);
+        played *= 2;
+        body = 2 * body - measured.change;
+    }
+    const double bytes = std::max(first, first + body) + trailer;
+    encoded->bytes = static_cast<std::size_t>(std::llround(bytes));
+    encoded->abandoned = abandonAbove > 0 && encoded->bytes > abandonAbove;
+    report.bytes = encoded->bytes;
+    report.frames = frames;
+    report.seconds = played;
+    encoded->frameEnds.clear();
+    encoded->positions.clear();
+    return encoded;
+}
+
 // Finds the best value in [worst, best) of one setting that makes a GIF within the budget: the
 // first guess is predicted, then each result narrows the range. Values rise with quality; @p best
 // is known not to fit. Answers the best fitting result, or none with @p smallest updated.
@@ -724,13 +912,18 @@ struct Knob {
     std::function<int(int value, std::size_t bytes)> predict;
 };
 
-MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const AnimationOptions& options,
-                                          ThreadPool& pool, Progress& progress) {
+// One encoding with a trial's settings, given up above the bytes given (0: never).
+using EncodeTrial = std::function<MediaResult<Encoded>(const Trial& trial, std::size_t abandonAbove)>;
+
+// The encoding with the options' settings, or with a byte budget the best one that fits, each
+// trial made by @p encode: the import's encodings or the estimate's.
+MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const EncodeTrial& encode,
+                                       Progress& progress) {
     Trial trial;
     trial.longSide = std::max(1, options.maxSide);
     const bool budget = options.maxBytes.has_value();
     progress.StartTrial(budget);
-    auto first = Encode(source, trial, options, pool, progress, budget ? *options.maxBytes : 0);
+    auto first = encode(trial, budget ? *options.maxBytes : 0);
     if (!first) {
         return first.failure();
     }
@@ -778,7 +971,7 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
             const std::function<MediaResult<Encoded>(int)> make = [&](int value) {
                 Trial t = trial;
                 t.*knob.setting = knob.sign * value;
-                return Encode(source, t, options, pool, progress, limit);
+                return encode(t, limit);
             };
             Search search{make, knob.predict, limit, trials, smallest, progress};
             const int guess = knob.guess ? *knob.guess : knob.predict(knob.best, smallest);
@@ -795,6 +988,26 @@ MediaResult<AnimationImport> ImportWithin(const MediaSource& source, const Anima
     }
     return MediaFailure(MediaError::BudgetTooSmall,
                         "the smallest would take about " + std::to_string(smallest) + " bytes");
+}
+
+// One encoding with a trial's settings on a pool (see EncodeTrial).
+using PooledTrial =
+    std::function<MediaResult<Encoded>(const Trial& trial, std::size_t abandonAbove, ThreadPool& pool)>;
+
+// FitBudget on a pool of the options' threads, or on the program's pool when they give none.
+MediaResult<AnimationImport> FitOnPool(const AnimationOptions& options, const PooledTrial& encode,
+                                       Progress& progress) {
+    const auto run = [&](ThreadPool& pool) {
+        return FitBudget(
+            options,
+            [&](const Trial& trial, std::size_t abandonAbove) { return encode(trial, abandonAbove, pool); },
+            progress);
+    };
+    if (options.threads > 0) {
+        ThreadPool pool(options.threads);
+        return run(pool);
+    }
+    return run(ThreadPool::Shared());
 }
 
 // The options a GIF is converted with, or StoredAsIs for a GIF that stays as it is (see
@@ -826,6 +1039,15 @@ MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const An
     held.maxSeconds = bounds.maxSeconds.value_or(std::max(info->seconds, 0.1));
     held.maxBytes = bounds.maxBytes;
     return held;
+}
+
+// The options @p source is converted with: @p options, or for a GIF those HeldGifOptions gives
+// (StoredAsIs for one kept as it is).
+MediaResult<AnimationOptions> ConvertedOptions(const MediaSource& source, const AnimationOptions& options) {
+    if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
+        return HeldGifOptions(source, options);
+    }
+    return options;
 }
 
 } // namespace
@@ -894,6 +1116,77 @@ MediaResult<FirstPicture> AnimationImporter::PictureAt(const MediaSource& source
     }
 }
 
+MediaResult<AnimationEstimate> AnimationImporter::Estimate(const std::filesystem::path& path,
+                                                           const AnimationOptions& options,
+                                                           const ImportProgress& progress) {
+    auto source = MediaSource::OpenFile(path);
+    if (!source) {
+        return source.failure();
+    }
+    return Estimate(*source, options, progress);
+}
+
+MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& source,
+                                                           const AnimationOptions& options,
+                                                           const ImportProgress& callback) {
+    Progress progress(callback);
+    try {
+        auto converted = ConvertedOptions(source, options);
+        if (!converted && converted.failure().error() == MediaError::StoredAsIs) {
+            {
+                // Kept byte for byte: the file's own figures.
+                auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
+                if (!bytes) {
+                    return bytes.failure();
+                }
+                auto info = GifFrameSource::Inspect(*bytes);
+                if (!info) {
+                    return info.failure();
+                }
+                AnimationEstimate kept;
+                kept.width = info->width;
+                kept.height = info->height;
+                kept.frames = info->pictures;
+                kept.seconds = info->seconds;
+                kept.frameRate = info->seconds > 0 ? info->pictures / info->seconds : 0;
+                kept.bytes = bytes->size();
+                kept.storedAsIs = true;
+                return kept;
+            }
+        }
+        if (!converted) {
+            return converted.failure();
+        }
+        const AnimationOptions& effective = *converted;
+        bool sampled = false;
+        auto fitted = FitOnPool(
+            effective,
+            [&](const Trial& trial, std::size_t abandonAbove, ThreadPool& pool) {
+                return EstimateTrial(source, trial, effective, pool, progress, abandonAbove, sampled);
+            },
+            progress);
+        if (!fitted) {
+            return fitted.failure();
+        }
+        const AnimationReport& report = fitted->report;
+        AnimationEstimate estimate;
+        estimate.width = report.width;
+        estimate.height = report.height;
+        estimate.frames = report.frames;
+        estimate.seconds = report.seconds;
+        estimate.frameRate = report.seconds > 0 ? report.frames / report.seconds : 0;
+        estimate.colours = report.colours;
+        estimate.bytes = report.bytes;
+        estimate.lowered = report.trials > 1;
+        estimate.sampled = sampled;
+        return estimate;
+    } catch (const std::bad_alloc&) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    } catch (const std::exception& error) {
+        return MediaFailure(MediaError::Internal, error.what());
+    }
+}
+
 MediaResult<AnimationImport> AnimationImporter::Import(const std::filesystem::path& path,
                                                        const AnimationOptions& options,
                                                        const ImportProgress& progress) {
@@ -909,19 +1202,16 @@ MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source
                                                        const ImportProgress& callback) {
     Progress progress(callback);
     try {
-        AnimationOptions effective = options;
-        if (MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes)) == MediaKind::Gif) {
-            auto held = HeldGifOptions(source, options);
-            if (!held) {
-                return held.failure();
-            }
-            effective = *held;
+        auto effective = ConvertedOptions(source, options);
+        if (!effective) {
+            return effective.failure();
         }
-        if (effective.threads > 0) {
-            ThreadPool pool(effective.threads);
-            return ImportWithin(source, effective, pool, progress);
-        }
-        return ImportWithin(source, effective, ThreadPool::Shared(), progress);
+        return FitOnPool(
+            *effective,
+            [&](const Trial& trial, std::size_t abandonAbove, ThreadPool& pool) {
+                return Encode(source, trial, *effective, pool, progress, abandonAbove);
+            },
+            progress);
     } catch (const std::bad_alloc&) {
         return MediaFailure(MediaError::Internal, "out of memory");
     } catch (const std::exception& error) {

@@ -54,6 +54,20 @@ struct AnimationImport {
     AnimationReport report;
 };
 
+/// What a conversion would store, foreseen from a trial encoding of a sample of the span.
+struct AnimationEstimate {
+    int width = 0; ///< the stored pictures' size
+    int height = 0;
+    int frames = 0;       ///< the GIF's frames
+    double seconds = 0;   ///< its playing time
+    double frameRate = 0; ///< frames a second
+    int colours = 0;      ///< colours a frame at most
+    std::size_t bytes = 0;
+    bool lowered = false;    ///< a byte budget lowered the size, rate or colours to these
+    bool storedAsIs = false; ///< a GIF kept byte for byte: the figures are the file's own
+    bool sampled = false;    ///< a sample was encoded, not the whole span
+};
+
 /// The first picture of a clip or an animated picture.
 struct FirstPicture {
     RgbaImage picture;                   ///< upright, in sRGB, with the source's alpha
@@ -78,6 +92,18 @@ public:
                                                const ImportProgress& progress = {});
     static MediaResult<AnimationImport> Import(const MediaSource& source, const AnimationOptions& options,
                                                const ImportProgress& progress = {});
+
+    /// What Import() would store for @p options, in a fraction of its time: a few short pieces
+    /// spread through the span are encoded by the same stages as one short clip, and their bytes
+    /// scaled up to the span's frames (the first frame and the changes where one piece meets the
+    /// next counted once). A short span is encoded whole. With a byte budget the budget's search
+    /// runs on the estimates, so it says what the budget would give; it fails as Import() does
+    /// (a bad edit, a budget too small, @p progress answering false).
+    static MediaResult<AnimationEstimate> Estimate(const MediaSource& source, const AnimationOptions& options,
+                                                   const ImportProgress& progress = {});
+    static MediaResult<AnimationEstimate> Estimate(const std::filesystem::path& path,
+                                                   const AnimationOptions& options,
+                                                   const ImportProgress& progress = {});
 
     /// The first picture of the clip or animated picture in @p source, at most @p maxSide pixels
     /// on its longer side (smaller ones keep their size), decoded as a conversion decodes it;

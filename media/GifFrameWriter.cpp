@@ -191,6 +191,7 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
         }
     }
     ++m_nFrames;
+    m_frameEnds.push_back(m_bytes.size());
     return {};
 }
 

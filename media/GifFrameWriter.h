@@ -38,6 +38,8 @@ public:
     int WrittenEnd() const { return m_nPendingPosition; }
     /// Frames written so far.
     int Frames() const { return m_nFrames; }
+    /// Where each frame written ends in the bytes, in order (the first holds the file's head).
+    const std::vector<std::size_t>& FrameEnds() const { return m_frameEnds; }
     /// Whether any frame written has a transparent pixel of its own (not one kept from before).
     bool Transparent() const { return m_bTransparent; }
 
@@ -56,6 +58,7 @@ private:
     std::optional<IndexedFrame> m_pending;
     int m_nPendingPosition = 0;
     int m_nFrames = 0;
+    std::vector<std::size_t> m_frameEnds;
     bool m_bTransparent = false;
     std::vector<std::uint8_t> m_codes;
 };

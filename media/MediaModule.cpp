@@ -49,8 +49,14 @@ MediaResult<std::unique_ptr<ClipPreview>> OpenPreview(const std::filesystem::pat
     return ClipPreviewSource::Open(*source);
 }
 
+MediaResult<AnimationEstimate> EstimateAnimation(const std::filesystem::path& path,
+                                                 const AnimationOptions& options,
+                                                 const ImportProgress& progress) {
+    return AnimationImporter::Estimate(path, options, progress);
+}
+
 constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,     ImportAnimation, ImportAudio,
-                              FirstPictureOfBytes, PictureAtTime, OpenPreview};
+                              FirstPictureOfBytes, PictureAtTime, OpenPreview,     EstimateAnimation};
 
 } // namespace
 

@@ -33,10 +33,15 @@ struct MediaModuleApi {
     MediaResult<FirstPicture> (*pictureAt)(const std::filesystem::path& path, double seconds, int maxSide);
     /// The clip or animated picture at the path opened for the editor's preview.
     MediaResult<std::unique_ptr<ClipPreview>> (*openPreview)(const std::filesystem::path& path);
+    /// What importAnimation would store for the options, from a trial encoding of a sample of
+    /// the span (AnimationImporter::Estimate); the progress answering false cancels it.
+    MediaResult<AnimationEstimate> (*estimateAnimation)(const std::filesystem::path& path,
+                                                        const AnimationOptions& options,
+                                                        const ImportProgress& progress);
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 4;
+inline constexpr int kMediaModuleVersion = 5;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";

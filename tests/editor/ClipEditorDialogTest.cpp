@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -162,6 +166,56 @@ TEST(ClipEditorDialog, UseThisPictureTakesTheCroppedPictureOnScreen) {
     ASSERT_TRUE(editor.ButtonPicture());
     EXPECT_EQ(editor.ButtonPicture()->size(), QSize(1080, 1080));
     EXPECT_EQ(qRed(editor.ButtonPicture()->pixel(5, 5)), 8 * 12);
+}
+
+// The stored line waits for the estimate of the settings as they are, then gives its figures;
+// a change asks again, and the estimate is asked with the settings the conversion takes.
+TEST(ClipEditorDialog, TheStoredLineTakesTheEstimate) {
+    ImportSettings settings;
+    settings.maxAnimationBytes = 500'000;
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), settings, false);
+    std::atomic<int> asked{0};
+    std::optional<std::size_t> budget;
+    int side = 0;
+    std::mutex mutex;
+    editor.SetEstimator([&](const media::AnimationOptions& options, const media::ImportProgress&) {
+        {
+            const std::lock_guard lock(mutex);
+            budget = options.maxBytes;
+            side = options.maxSide;
+        }
+        ++asked;
+        media::AnimationEstimate estimate;
+        estimate.width = options.maxSide / 2;
+        estimate.height = options.maxSide;
+        estimate.seconds = 2.5;
+        estimate.frameRate = 20;
+        estimate.colours = 128;
+        estimate.bytes = 123'456;
+        estimate.lowered = true;
+        return EstimateWorker::Estimate(estimate);
+    });
+    EXPECT_TRUE(editor.Estimating());
+    EXPECT_TRUE(editor.StoredText().contains(QStringLiteral("measuring")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.Estimating(); }));
+    const QString line = editor.StoredText();
+    EXPECT_TRUE(line.contains(QStringLiteral("240 x 480"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("128 colours"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QLocale().formattedDataSize(123'456))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("made smaller to fit"))) << line.toStdString();
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(budget, std::optional<std::size_t>(500'000));
+    }
+
+    auto* maxSide = editor.findChild<QSpinBox*>();
+    ASSERT_NE(maxSide, nullptr);
+    maxSide->setValue(320);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.Estimating(); }));
+    EXPECT_TRUE(editor.StoredText().contains(QStringLiteral("160 x 320")))
+        << editor.StoredText().toStdString();
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(side, 320);
 }
 
 } // namespace

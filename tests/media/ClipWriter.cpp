@@ -35,14 +35,18 @@ std::string Failed(const char* what, int rc) {
     return std::string(what) + ": " + text;
 }
 
-// The encoder's own format when it takes no YUV 4:2:0.
-AVPixelFormat PixelFormatFor(const AVCodec& codec) {
+// YUV 4:2:0 (with @p alpha: RGBA or YUVA 4:2:0), or the encoder's own format when it takes none.
+AVPixelFormat PixelFormatFor(const AVCodec& codec, bool alpha) {
     if (!codec.pix_fmts) {
         return AV_PIX_FMT_YUV420P;
     }
-    for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
-        if (*format == AV_PIX_FMT_YUV420P) {
-            return *format;
+    static constexpr AVPixelFormat kPlain[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
+    static constexpr AVPixelFormat kAlpha[] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_YUVA420P, AV_PIX_FMT_NONE};
+    for (const AVPixelFormat* wanted = alpha ? kAlpha : kPlain; *wanted != AV_PIX_FMT_NONE; ++wanted) {
+        for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
+            if (*format == *wanted) {
+                return *format;
+            }
         }
     }
     return codec.pix_fmts[0];
@@ -70,12 +74,12 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
     }
     encoder->width = wanted.width;
     encoder->height = wanted.height;
-    encoder->pix_fmt = PixelFormatFor(*codec);
+    encoder->pix_fmt = PixelFormatFor(*codec, wanted.alpha);
     encoder->time_base = {1, wanted.rate};
     encoder->framerate = {wanted.rate, 1};
     encoder->gop_size = wanted.gop;
     encoder->max_b_frames = 0;
-    encoder->bit_rate = 400'000;
+    encoder->bit_rate = wanted.bitRate;
     encoder->thread_count = 1;
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -169,8 +173,14 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
         if (av_frame_make_writable(frame.get()) < 0) {
             return "out of memory";
         }
+        if (wanted.paint) {
+            if (av_frame_make_writable(rgba.get()) < 0) {
+                return "out of memory";
+            }
+            wanted.paint(n, rgba->data[0], rgba->linesize[0]);
+        }
         // Diagonal bands moving on with each picture, in a colour of the picture's own.
-        for (int y = 0; y < wanted.height; ++y) {
+        for (int y = 0; y < wanted.height && !wanted.paint; ++y) {
             std::uint8_t* row = rgba->data[0] + std::ptrdiff_t{y} * rgba->linesize[0];
             for (int x = 0; x < wanted.width; ++x) {
                 const bool band = ((x + y + 3 * n) / 8) % 2 == 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace korvel::test {
@@ -26,6 +27,11 @@ struct ClipSpec {
     /// With a sound track at this rate (Matroska and MOV): 16-bit PCM, one channel, silent for
     /// the first half of the clip and a square wave of half full scale for the second.
     int soundRate = 0;
+    int bitRate = 400'000; ///< bits a second the encoder aims at
+    /// Paints picture @p n (RGBA, @p stride bytes a row) instead of the moving pattern.
+    std::function<void(int n, std::uint8_t* rgba, int stride)> paint;
+    /// Keeps the painted alpha: the encoder's RGBA (or YUVA 4:2:0) format is taken.
+    bool alpha = false;
 };
 
 class ClipWriter {
