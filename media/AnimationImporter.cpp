@@ -741,43 +741,121 @@ SampleBytes MeasureSample(const Encoded& encoded, const std::vector<int>& bounda
     return measured;
 }
 
+// Where an estimate samples a span: the source's description, the edit's plan, and the starts
+// of the pieces encoded (the whole span as one piece when it is short).
+struct SpanSample {
+    FrameSourceInfo info;
+    ClipEditPlan plan;
+    double spanStart = 0; ///< in the source's time
+    double spanEnd = 0;
+    double length = 0; ///< the span's length in the source, ended early where the source ends
+    std::vector<double> starts;
+    double pieceSeconds = 0;
+    bool sampled = false; ///< pieces of the span rather than the whole of it
+};
+
+// Measures @p source's span for @p trial and refuses it as the import would, then places the
+// pieces of the sample.
+MediaResult<SpanSample> PlanSample(const MediaSource& source, const Trial& trial,
+                                   const AnimationOptions& options, Progress& progress) {
+    double origin = 0;
+    auto probe = OpenAtFirstPicture(source, options.limits, progress.Cancel(), origin);
+    if (!probe) {
+        return probe.failure();
+    }
+    SpanSample sample;
+    sample.info = (*probe)->Info();
+    probe->reset();
+    if (MediaStatus status = CheckStatedLength(sample.info, trial.step, options); !status) {
+        return status.failure();
+    }
+    auto plan = ClipEditPlan::Make(options.edit, options.maxSeconds, sample.info);
+    if (!plan) {
+        return plan.failure();
+    }
+    sample.plan = *plan;
+    sample.spanStart = origin + plan->Start();
+    sample.spanEnd = sample.spanStart + plan->Length();
+    sample.length = plan->Length();
+    if (sample.info.seconds > 0) {
+        sample.length = std::clamp(sample.info.seconds - plan->Start(), 0.0, sample.length);
+    }
+    sample.starts = {sample.spanStart};
+    sample.pieceSeconds = plan->Length();
+    sample.sampled = sample.length > kWholeSpanSeconds;
+    if (sample.sampled) {
+        sample.pieceSeconds = kPieceSeconds;
+        for (int k = 1; k < kPieces; ++k) {
+            sample.starts.push_back(sample.spanStart +
+                                    k * (sample.length - sample.pieceSeconds) / (kPieces - 1));
+        }
+    }
+    return sample;
+}
+
+// Makes the encoding of @p span's sample (@p pieces tells where its pieces met) into the
+// estimate of the whole span: its frames, its playing time and its bytes.
+void ExtendToSpan(Encoded& encoded, const SpanSample& span, const SampledFrameSource& pieces,
+                  const Trial& trial, std::size_t abandonAbove) {
+    const double speed = span.plan.Speed();
+    std::vector<int> boundaries;
+    for (const double boundary : pieces.Boundaries()) {
+        boundaries.push_back(static_cast<int>(std::lround(boundary / speed * 100)));
+    }
+    const SampleBytes measured = MeasureSample(encoded, boundaries);
+    // The span's playing time, ended early where the source's pictures did.
+    double played = span.length / speed;
+    if (const std::optional<double> innerEnd = pieces.InnerEnd()) {
+        played = std::clamp(*innerEnd - span.spanStart, 0.0, span.length) / speed;
+    }
+    AnimationReport& report = encoded.import.report;
+    const int sampleFrames = std::max(1, report.frames);
+    const double sampleSeconds = report.seconds;
+    int frames = sampleFrames;
+    // The frames the timeline keeps: every picture, up to one a grid step.
+    const double frameRate = span.info.frameRate;
+    const double shownRate = std::min(frameRate * speed, 100.0 / trial.step);
+    if (span.sampled && frameRate > 0) {
+        frames = std::max(1, static_cast<int>(std::lround(played * shownRate)));
+    } else if (span.sampled && measured.delay > 0) {
+        frames = std::max(1, static_cast<int>(std::lround(played * 100 / measured.delay)));
+    } else if (span.sampled && sampleSeconds > 0) {
+        frames = std::max(1, static_cast<int>(std::lround(sampleFrames * played / sampleSeconds)));
+    } else if (!span.sampled) {
+        played = sampleSeconds;
+    }
+    // The frames beyond the sample's, each the usual change.
+    const double first = encoded.frameEnds.empty() ? 0.0 : double(encoded.frameEnds.front());
+    const double trailer =
+        encoded.frameEnds.empty() ? 0.0 : double(measured.bytes - encoded.frameEnds.back());
+    double body = double(measured.bytes) - first - trailer + double(frames - sampleFrames) * measured.change;
+    if (span.plan.Boomerang()) {
+        // Forwards, then back without the turning frames twice.
+        frames = std::max(1, 2 * frames - 2);
+        played *= 2;
+        body = 2 * body - measured.change;
+    }
+    const double bytes = std::max(first, first + body) + trailer;
+    encoded.bytes = static_cast<std::size_t>(std::llround(bytes));
+    encoded.abandoned = abandonAbove > 0 && encoded.bytes > abandonAbove;
+    report.bytes = encoded.bytes;
+    report.frames = frames;
+    report.seconds = played;
+    encoded.frameEnds.clear();
+    encoded.positions.clear();
+}
+
 // The estimate of one encoding with @p trial's settings (see AnimationImporter::Estimate): its
 // report says what the encoding would make, its bytes what it would take, with no GIF.
 // @p sampled is set when the span was sampled rather than encoded whole.
 MediaResult<Encoded> EstimateTrial(const MediaSource& source, const Trial& trial,
                                    const AnimationOptions& options, ThreadPool& pool, Progress& progress,
                                    std::size_t abandonAbove, bool& sampled) {
-    // The span, measured and refused as the import measures and refuses it.
-    double origin = 0;
-    auto probe = OpenAtFirstPicture(source, options.limits, progress.Cancel(), origin);
-    if (!probe) {
-        return probe.failure();
+    auto span = PlanSample(source, trial, options, progress);
+    if (!span) {
+        return span.failure();
     }
-    const FrameSourceInfo info = (*probe)->Info();
-    probe->reset();
-    if (MediaStatus status = CheckStatedLength(info, trial.step, options); !status) {
-        return status.failure();
-    }
-    auto plan = ClipEditPlan::Make(options.edit, options.maxSeconds, info);
-    if (!plan) {
-        return plan.failure();
-    }
-    const double spanStart = origin + plan->Start();
-    const double spanEnd = spanStart + plan->Length();
-    double length = plan->Length();
-    if (info.seconds > 0) {
-        length = std::clamp(info.seconds - plan->Start(), 0.0, length);
-    }
-    std::vector<double> starts{spanStart};
-    double pieceSeconds = plan->Length();
-    sampled = length > kWholeSpanSeconds;
-    if (sampled) {
-        pieceSeconds = kPieceSeconds;
-        for (int k = 1; k < kPieces; ++k) {
-            starts.push_back(spanStart + k * (length - pieceSeconds) / (kPieces - 1));
-        }
-    }
-
+    sampled = span->sampled;
     // The sample is played forwards at the edit's speed; reverse and boomerang are counted after.
     auto opened = FrameSource::Open(source, options.limits, progress.Cancel());
     if (!opened) {
@@ -785,16 +863,16 @@ MediaResult<Encoded> EstimateTrial(const MediaSource& source, const Trial& trial
     }
     // Each piece begins with the picture showing at its start: beginning at key pictures instead
     // would sample where encoders put them, at cuts.
-    const double reach = info.frameRate > 0 ? 1 / info.frameRate : 0;
-    auto pieces =
-        std::make_unique<SampledFrameSource>(std::move(*opened), starts, pieceSeconds, spanEnd, reach);
+    const double reach = span->info.frameRate > 0 ? 1 / span->info.frameRate : 0;
+    auto pieces = std::make_unique<SampledFrameSource>(std::move(*opened), span->starts, span->pieceSeconds,
+                                                       span->spanEnd, reach);
     const SampledFrameSource& sample = *pieces;
     AnimationOptions sampleOptions = options;
     sampleOptions.edit.start = 0;
     sampleOptions.edit.end.reset();
     sampleOptions.edit.reverse = false;
     sampleOptions.edit.boomerang = false;
-    sampleOptions.maxSeconds = double(starts.size()) * pieceSeconds + 1;
+    sampleOptions.maxSeconds = double(span->starts.size()) * span->pieceSeconds + 1;
     auto clip = PrepareTrial(std::move(pieces), trial, sampleOptions);
     if (!clip) {
         return clip.failure();
@@ -804,52 +882,7 @@ MediaResult<Encoded> EstimateTrial(const MediaSource& source, const Trial& trial
     if (!encoded) {
         return encoded.failure();
     }
-
-    const double speed = plan->Speed();
-    std::vector<int> boundaries;
-    for (const double boundary : sample.Boundaries()) {
-        boundaries.push_back(static_cast<int>(std::lround(boundary / speed * 100)));
-    }
-    const SampleBytes measured = MeasureSample(*encoded, boundaries);
-    // The span's playing time, ended early where the source's pictures did.
-    double played = length / speed;
-    if (const std::optional<double> innerEnd = sample.InnerEnd()) {
-        played = std::clamp(*innerEnd - spanStart, 0.0, length) / speed;
-    }
-    AnimationReport& report = encoded->import.report;
-    const int sampleFrames = std::max(1, report.frames);
-    const double sampleSeconds = report.seconds;
-    int frames = sampleFrames;
-    // The frames the timeline keeps: every picture, up to one a grid step.
-    const double shownRate = std::min(info.frameRate * speed, 100.0 / trial.step);
-    if (sampled && info.frameRate > 0) {
-        frames = std::max(1, static_cast<int>(std::lround(played * shownRate)));
-    } else if (sampled && measured.delay > 0) {
-        frames = std::max(1, static_cast<int>(std::lround(played * 100 / measured.delay)));
-    } else if (sampled && sampleSeconds > 0) {
-        frames = std::max(1, static_cast<int>(std::lround(sampleFrames * played / sampleSeconds)));
-    } else if (!sampled) {
-        played = sampleSeconds;
-    }
-    // The frames beyond the sample's, each the usual change.
-    const double first = encoded->frameEnds.empty() ? 0.0 : double(encoded->frameEnds.front());
-    const double trailer =
-        encoded->frameEnds.empty() ? 0.0 : double(measured.bytes - encoded->frameEnds.back());
-    double body = double(measured.bytes) - first - trailer + double(frames - sampleFrames) * measured.change;
-    if (plan->Boomerang()) {
-        // Forwards, then back without the turning frames twice.
-        frames = std::max(1, 2 * frames - 2);
-        played *= 2;
-        body = 2 * body - measured.change;
-    }
-    const double bytes = std::max(first, first + body) + trailer;
-    encoded->bytes = static_cast<std::size_t>(std::llround(bytes));
-    encoded->abandoned = abandonAbove > 0 && encoded->bytes > abandonAbove;
-    report.bytes = encoded->bytes;
-    report.frames = frames;
-    report.seconds = played;
-    encoded->frameEnds.clear();
-    encoded->positions.clear();
+    ExtendToSpan(*encoded, *span, sample, trial, abandonAbove);
     return encoded;
 }
 
@@ -1050,11 +1083,23 @@ MediaResult<AnimationOptions> ConvertedOptions(const MediaSource& source, const 
     return options;
 }
 
+// Runs @p work, an entry point's body, turning what it throws into a failure: nothing thrown
+// crosses into the program or the tool.
+template <typename Work> auto Guarded(Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return MediaFailure(MediaError::Internal, "out of memory");
+    } catch (const std::exception& error) {
+        return MediaFailure(MediaError::Internal, error.what());
+    }
+}
+
 } // namespace
 
 MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& source, int maxSide,
                                                             const DecodeLimits& limits) {
-    try {
+    return Guarded([&]() -> MediaResult<FirstPicture> {
         const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
         double start = 0;
         auto opened = OpenAtFirstPicture(source, limits, nullptr, start);
@@ -1071,16 +1116,12 @@ MediaResult<FirstPicture> AnimationImporter::FirstPictureOf(const MediaSource& s
             return status.failure();
         }
         return first;
-    } catch (const std::bad_alloc&) {
-        return MediaFailure(MediaError::Internal, "out of memory");
-    } catch (const std::exception& error) {
-        return MediaFailure(MediaError::Internal, error.what());
-    }
+    });
 }
 
 MediaResult<FirstPicture> AnimationImporter::PictureAt(const MediaSource& source, double seconds, int maxSide,
                                                        const DecodeLimits& limits) {
-    try {
+    return Guarded([&]() -> MediaResult<FirstPicture> {
         const MediaKind sniffed = MediaProbe::Sniff(source.Head(MediaProbe::kHeadBytes));
         OpenedClip clip;
         auto opened = OpenAtFirstPicture(source, limits, nullptr, clip.start);
@@ -1109,28 +1150,21 @@ MediaResult<FirstPicture> AnimationImporter::PictureAt(const MediaSource& source
             return status.failure();
         }
         return picture;
-    } catch (const std::bad_alloc&) {
-        return MediaFailure(MediaError::Internal, "out of memory");
-    } catch (const std::exception& error) {
-        return MediaFailure(MediaError::Internal, error.what());
-    }
+    });
 }
 
 MediaResult<AnimationEstimate> AnimationImporter::Estimate(const std::filesystem::path& path,
                                                            const AnimationOptions& options,
                                                            const ImportProgress& progress) {
-    auto source = MediaSource::OpenFile(path);
-    if (!source) {
-        return source.failure();
-    }
-    return Estimate(*source, options, progress);
+    return MediaSource::OnFile(
+        path, [&](const MediaSource& source) { return Estimate(source, options, progress); });
 }
 
 MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& source,
                                                            const AnimationOptions& options,
                                                            const ImportProgress& callback) {
     Progress progress(callback);
-    try {
+    return Guarded([&]() -> MediaResult<AnimationEstimate> {
         auto converted = ConvertedOptions(source, options);
         if (!converted && converted.failure().error() == MediaError::StoredAsIs) {
             {
@@ -1180,28 +1214,21 @@ MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& so
         estimate.lowered = report.trials > 1;
         estimate.sampled = sampled;
         return estimate;
-    } catch (const std::bad_alloc&) {
-        return MediaFailure(MediaError::Internal, "out of memory");
-    } catch (const std::exception& error) {
-        return MediaFailure(MediaError::Internal, error.what());
-    }
+    });
 }
 
 MediaResult<AnimationImport> AnimationImporter::Import(const std::filesystem::path& path,
                                                        const AnimationOptions& options,
                                                        const ImportProgress& progress) {
-    auto source = MediaSource::OpenFile(path);
-    if (!source) {
-        return source.failure();
-    }
-    return Import(*source, options, progress);
+    return MediaSource::OnFile(path,
+                               [&](const MediaSource& source) { return Import(source, options, progress); });
 }
 
 MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source,
                                                        const AnimationOptions& options,
                                                        const ImportProgress& callback) {
     Progress progress(callback);
-    try {
+    return Guarded([&]() -> MediaResult<AnimationImport> {
         auto effective = ConvertedOptions(source, options);
         if (!effective) {
             return effective.failure();
@@ -1212,11 +1239,7 @@ MediaResult<AnimationImport> AnimationImporter::Import(const MediaSource& source
                 return Encode(source, trial, *effective, pool, progress, abandonAbove);
             },
             progress);
-    } catch (const std::bad_alloc&) {
-        return MediaFailure(MediaError::Internal, "out of memory");
-    } catch (const std::exception& error) {
-        return MediaFailure(MediaError::Internal, error.what());
-    }
+    });
 }
 
 } // namespace korvel::media

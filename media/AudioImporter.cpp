@@ -806,11 +806,8 @@ double TurnSeconds(AvInput& input, double speed) {
 MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path,
                                                const AudioImportOptions& options,
                                                const AudioProgress& progress) {
-    MediaResult<MediaSource> source = MediaSource::OpenFile(path);
-    if (!source) {
-        return source.failure();
-    }
-    return Import(*source, options, progress);
+    return MediaSource::OnFile(path,
+                               [&](const MediaSource& source) { return Import(source, options, progress); });
 }
 
 MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const AudioImportOptions& options,

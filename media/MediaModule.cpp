@@ -34,19 +34,14 @@ MediaResult<FirstPicture> FirstPictureOfBytes(std::span<const std::uint8_t> byte
 }
 
 MediaResult<FirstPicture> PictureAtTime(const std::filesystem::path& path, double seconds, int maxSide) {
-    auto source = MediaSource::OpenFile(path);
-    if (!source) {
-        return source.failure();
-    }
-    return AnimationImporter::PictureAt(*source, seconds, maxSide);
+    return MediaSource::OnFile(path, [&](const MediaSource& source) {
+        return AnimationImporter::PictureAt(source, seconds, maxSide);
+    });
 }
 
 MediaResult<std::unique_ptr<ClipPreview>> OpenPreview(const std::filesystem::path& path) {
-    auto source = MediaSource::OpenFile(path);
-    if (!source) {
-        return source.failure();
-    }
-    return ClipPreviewSource::Open(*source);
+    return MediaSource::OnFile(path,
+                               [](const MediaSource& source) { return ClipPreviewSource::Open(source); });
 }
 
 MediaResult<AnimationEstimate> EstimateAnimation(const std::filesystem::path& path,

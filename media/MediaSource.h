@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "media/MediaResult.h"
@@ -21,6 +22,17 @@ public:
     /// part of 4 GiB or more).
     static MediaResult<MediaSource> OpenFile(const std::filesystem::path& path,
                                              std::uint64_t maxBytes = kMaxPartFileSize);
+    /// Runs @p work on the file at @p path opened as OpenFile opens it, or fails as opening it did:
+    /// the path form of the engine's entry points.
+    template <typename Work>
+    static auto OnFile(const std::filesystem::path& path, Work&& work)
+        -> decltype(work(std::declval<const MediaSource&>())) {
+        auto source = OpenFile(path);
+        if (!source) {
+            return source.failure();
+        }
+        return work(*source);
+    }
     /// Bytes in memory; they are borrowed and must outlive the source and its copies.
     static MediaSource FromBytes(std::span<const std::uint8_t> bytes);
 
