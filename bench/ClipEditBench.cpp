@@ -34,6 +34,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "BenchFiles.h"
 #include "GifPlayback.h"
 #include "editor/CaptionPainter.h"
 #include "media/AnimationImporter.h"
@@ -42,6 +43,8 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
+using korvel::bench::Milliseconds;
+using korvel::bench::RunCommand;
 using korvel::media::AnimationImporter;
 using korvel::media::AnimationOptions;
 using korvel::media::MediaSource;
@@ -52,21 +55,9 @@ constexpr int kPreviewSide = 480; // the editor's picture
 constexpr int kFilmstripPictures = 20;
 constexpr int kFilmstripSide = 96;
 
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 const fs::path& WorkDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("korvel-clip-edit-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = korvel::bench::RunFolder("clip-edit-bench");
     return dir;
-}
-
-bool Run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
 }
 
 // x264 as a phone or a camera writes it: a key picture every 2 s, B-frames.
@@ -74,7 +65,7 @@ const char* const kX264 = "-c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt 
 
 fs::path MadeClip(const std::string& name, const std::string& command) {
     const fs::path out = WorkDir() / name;
-    if (!fs::exists(out) && !Run("ffmpeg -v error -y " + command + " '" + out.string() + "'")) {
+    if (!fs::exists(out) && !RunCommand("ffmpeg -v error -y " + command + " '" + out.string() + "'")) {
         std::fprintf(stderr, "ffmpeg could not make %s\n", name.c_str());
         std::exit(1);
     }
@@ -226,6 +217,34 @@ void Report(benchmark::State& state, double oursMs, double peerMs, double leastP
     state.counters["least_psnr_dB"] = leastPsnr;
 }
 
+// Times @p ours, the picture at each of @p times, against @p peer's picture at the same time and
+// size, and reports both with the least PSNR between them.
+template <typename Ours, typename Peer>
+void TimeSeeks(benchmark::State& state, const std::vector<double>& times, const Ours& ours,
+               const Peer& peer) {
+    double oursMs = 0, peerMs = 0, leastPsnr = 99;
+    int pictures = 0;
+    for (auto _ : state) {
+        for (const double t : times) {
+            const auto start = Clock::now();
+            auto picture = ours(t);
+            const auto middle = Clock::now();
+            RgbaImage theirs;
+            const bool peered = picture && peer(t, picture->picture.width, picture->picture.height, theirs);
+            const auto end = Clock::now();
+            if (!peered) {
+                state.SkipWithError("a picture is missing");
+                return;
+            }
+            oursMs += Milliseconds(middle - start);
+            peerMs += Milliseconds(end - middle);
+            leastPsnr = std::min(leastPsnr, korvel::test::Psnr(picture->picture, theirs));
+            ++pictures;
+        }
+    }
+    Report(state, oursMs, peerMs, leastPsnr, pictures);
+}
+
 // The preview's picture at random times against the peer's, each with its clip open already.
 void BM_SeekPreview(benchmark::State& state) {
     auto media = MediaSource::OpenFile(PhoneClip());
@@ -239,28 +258,11 @@ void BM_SeekPreview(benchmark::State& state) {
         state.SkipWithError(preview.failure().Text().c_str());
         return;
     }
-    const std::vector<double> times = RandomTimes(40);
-    double oursMs = 0, peerMs = 0, leastPsnr = 99;
-    int pictures = 0;
-    for (auto _ : state) {
-        for (const double t : times) {
-            const auto start = Clock::now();
-            auto ours = (*preview)->PictureAt(t, kPreviewSide);
-            const auto middle = Clock::now();
-            RgbaImage theirs;
-            const bool peered = ours && peer->PictureAt(t, ours->picture.width, ours->picture.height, theirs);
-            const auto end = Clock::now();
-            if (!peered) {
-                state.SkipWithError("a picture is missing");
-                return;
-            }
-            oursMs += Ms(middle - start);
-            peerMs += Ms(end - middle);
-            leastPsnr = std::min(leastPsnr, korvel::test::Psnr(ours->picture, theirs));
-            ++pictures;
-        }
-    }
-    Report(state, oursMs, peerMs, leastPsnr, pictures);
+    TimeSeeks(
+        state, RandomTimes(40), [&](double t) { return (*preview)->PictureAt(t, kPreviewSide); },
+        [&](double t, int width, int height, RgbaImage& theirs) {
+            return peer->PictureAt(t, width, height, theirs);
+        });
 }
 BENCHMARK(BM_SeekPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -272,30 +274,13 @@ void BM_SeekImport(benchmark::State& state) {
         state.SkipWithError("the clip does not open");
         return;
     }
-    const std::vector<double> times = RandomTimes(20);
-    double oursMs = 0, peerMs = 0, leastPsnr = 99;
-    int pictures = 0;
-    for (auto _ : state) {
-        for (const double t : times) {
-            const auto start = Clock::now();
-            auto ours = AnimationImporter::PictureAt(*media, t, kPreviewSide);
-            const auto middle = Clock::now();
-            RgbaImage theirs;
+    TimeSeeks(
+        state, RandomTimes(20),
+        [&](double t) { return AnimationImporter::PictureAt(*media, t, kPreviewSide); },
+        [](double t, int width, int height, RgbaImage& theirs) {
             auto peer = PeerClip::Open(PhoneClip());
-            const bool peered =
-                ours && peer && peer->PictureAt(t, ours->picture.width, ours->picture.height, theirs);
-            const auto end = Clock::now();
-            if (!peered) {
-                state.SkipWithError("a picture is missing");
-                return;
-            }
-            oursMs += Ms(middle - start);
-            peerMs += Ms(end - middle);
-            leastPsnr = std::min(leastPsnr, korvel::test::Psnr(ours->picture, theirs));
-            ++pictures;
-        }
-    }
-    Report(state, oursMs, peerMs, leastPsnr, pictures);
+            return peer && peer->PictureAt(t, width, height, theirs);
+        });
 }
 BENCHMARK(BM_SeekImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -318,12 +303,12 @@ ProcessTimes TimeProcess(const std::string& command) {
     bool first = true;
     while (std::fgets(line, sizeof line, child)) {
         if (first) {
-            times.firstMs = Ms(Clock::now() - start);
+            times.firstMs = Milliseconds(Clock::now() - start);
             first = false;
         }
     }
     times.ok = ::pclose(child) == 0;
-    times.endMs = Ms(Clock::now() - start);
+    times.endMs = Milliseconds(Clock::now() - start);
     return times;
 }
 
@@ -404,8 +389,8 @@ void BM_SpanImport(benchmark::State& state) {
             state.SkipWithError("an import failed");
             return;
         }
-        oursMs += Ms(middle - start);
-        peerMs += Ms(end - middle);
+        oursMs += Milliseconds(middle - start);
+        peerMs += Milliseconds(end - middle);
         decoded = ours->report.decodedPictures;
     }
     const double n = double(state.iterations());
@@ -523,7 +508,7 @@ int Preview(const char* clip, int argc, char** argv) {
         const auto ready = Clock::now();
         if (i > 0 && ready > due) {
             ++late;
-            worstMs = std::max(worstMs, Ms(ready - due));
+            worstMs = std::max(worstMs, Milliseconds(ready - due));
         }
     }
     std::printf("%d %d %.1f\n", late, count, worstMs);

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFiles.h"
 #include "SampleClips.h"
 #include "media/AnimationImporter.h"
 
@@ -23,11 +24,7 @@ using korvel::test::SampleKind;
 using Clock = std::chrono::steady_clock;
 
 const fs::path& WorkDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("korvel-estimate-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = korvel::bench::RunFolder("estimate-bench");
     return dir;
 }
 

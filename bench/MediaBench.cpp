@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFiles.h"
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"
 #include "media/ClipFrameSource.h"
@@ -24,22 +25,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using korvel::bench::RunCommand;
 using korvel::media::AnimationImporter;
 using korvel::media::AnimationOptions;
 using korvel::media::RgbaImage;
 using Clock = std::chrono::steady_clock;
 
 const fs::path& WorkDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("korvel-media-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = korvel::bench::RunFolder("media-bench");
     return dir;
-}
-
-bool Run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
 }
 
 // The test clip: a slow zoom into the Mandelbrot set (smooth gradients, the hard case for a GIF)
@@ -47,7 +41,8 @@ bool Run(const std::string& command) {
 const fs::path& Clip() {
     static const fs::path clip = [] {
         const fs::path out = WorkDir() / "clip.mp4";
-        Run("ffmpeg -v error -y -f lavfi -i mandelbrot=s=480x360:r=25 -f lavfi -i testsrc2=s=160x120:r=25 "
+        RunCommand(
+            "ffmpeg -v error -y -f lavfi -i mandelbrot=s=480x360:r=25 -f lavfi -i testsrc2=s=160x120:r=25 "
             "-filter_complex \"[0][1]overlay=x='mod(t*80,320)':y=200\" -t 3 -c:v libx264 -crf 18 -pix_fmt "
             "yuv420p "
             "'" +
@@ -143,7 +138,7 @@ void BM_FfmpegPaletteGif(benchmark::State& state) {
     const std::string command = "ffmpeg -v error -y -i '" + Clip().string() + "' -vf '" + rate +
                                 "split[a][b];[a]palettegen[p];[b][p]paletteuse' '" + out.string() + "'";
     for (auto _ : state) {
-        if (!Run(command)) {
+        if (!RunCommand(command)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
@@ -180,7 +175,7 @@ void BM_ImportProcess(benchmark::State& state) {
     const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --import '" + Clip().string() +
                                 "' '" + out.string() + "'";
     for (auto _ : state) {
-        if (!Run(command)) {
+        if (!RunCommand(command)) {
             state.SkipWithError("the import failed");
             return;
         }
@@ -194,9 +189,10 @@ BENCHMARK(BM_ImportProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void BM_PhoneClipPeakMemory(benchmark::State& state) {
     const fs::path clip = WorkDir() / "phone.mp4";
     if (!fs::exists(clip) &&
-        !Run("ffmpeg -v error -y -f lavfi -i testsrc2=s=1080x1920:r=25 -t 10 -c:v libx264 -preset ultrafast "
-             "-pix_fmt yuv420p '" +
-             clip.string() + "'")) {
+        !RunCommand(
+            "ffmpeg -v error -y -f lavfi -i testsrc2=s=1080x1920:r=25 -t 10 -c:v libx264 -preset ultrafast "
+            "-pix_fmt yuv420p '" +
+            clip.string() + "'")) {
         state.SkipWithError("ffmpeg failed");
         return;
     }
