@@ -1043,6 +1043,15 @@ MediaResult<AnimationImport> FitOnPool(const AnimationOptions& options, const Po
     return run(ThreadPool::Shared());
 }
 
+// What the GIF in @p source holds: read whole, as the animation control reads it.
+MediaResult<FrameSourceInfo> InspectGif(const MediaSource& source, const DecodeLimits& limits) {
+    auto bytes = source.ReadAll(limits.maxInMemoryBytes);
+    if (!bytes) {
+        return bytes.failure();
+    }
+    return GifFrameSource::Inspect(*bytes);
+}
+
 // The options a GIF is converted with, or StoredAsIs for a GIF that stays as it is (see
 // GifBounds): the bounds given, and the GIF's own size and length where none is given.
 MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const AnimationOptions& options) {
@@ -1051,11 +1060,7 @@ MediaResult<AnimationOptions> HeldGifOptions(const MediaSource& source, const An
     if (!bounds.Any() && !edited) {
         return MediaFailure(MediaError::StoredAsIs);
     }
-    auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
-    if (!bytes) {
-        return bytes.failure();
-    }
-    auto info = GifFrameSource::Inspect(*bytes);
+    auto info = InspectGif(source, options.limits);
     if (!info) {
         return info.failure();
     }
@@ -1167,13 +1172,9 @@ MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& so
     return Guarded([&]() -> MediaResult<AnimationEstimate> {
         auto converted = ConvertedOptions(source, options);
         if (!converted && converted.failure().error() == MediaError::StoredAsIs) {
+            // Kept byte for byte: the file's own figures.
             {
-                // Kept byte for byte: the file's own figures.
-                auto bytes = source.ReadAll(options.limits.maxInMemoryBytes);
-                if (!bytes) {
-                    return bytes.failure();
-                }
-                auto info = GifFrameSource::Inspect(*bytes);
+                auto info = InspectGif(source, options.limits);
                 if (!info) {
                     return info.failure();
                 }
@@ -1183,7 +1184,7 @@ MediaResult<AnimationEstimate> AnimationImporter::Estimate(const MediaSource& so
                 kept.frames = info->pictures;
                 kept.seconds = info->seconds;
                 kept.frameRate = info->seconds > 0 ? info->pictures / info->seconds : 0;
-                kept.bytes = bytes->size();
+                kept.bytes = static_cast<std::size_t>(source.Size());
                 kept.storedAsIs = true;
                 return kept;
             }
