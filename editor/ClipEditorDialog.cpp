@@ -258,7 +258,7 @@ QString ClipEditorDialog::StoredText() const {
             .arg(colours);
     };
     const auto [width, height] = m_model.StoredSize();
-    const QString planned = line(m_model.StoredSeconds(), width, height, m_model.StoredRate(), 255);
+    QString planned = line(m_model.StoredSeconds(), width, height, m_model.StoredRate(), 255);
     if (m_pEstimate == nullptr) {
         return planned;
     }
@@ -274,7 +274,7 @@ QString ClipEditorDialog::StoredText() const {
     if (estimate->storedAsIs) {
         return tr("Stores the GIF as it is, %1").arg(bytes);
     }
-    const QString stored = tr("%1, about %2")
+    QString stored = tr("%1, about %2")
                                .arg(line(estimate->seconds, estimate->width, estimate->height,
                                          estimate->frameRate, estimate->colours),
                                     bytes);
