@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,8 +90,18 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     m_pNumbers = new QLabel(this);
     m_pNumbers->setToolTip(tr("I and O set the start and end at the playing position; Left and Right "
                               "step one picture, with Shift one second"));
+    // Figures of one width, so that the line stands still while the numbers change.
+    m_pNumbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     playRow->addWidget(m_pNumbers, 1);
     layout->addLayout(playRow);
+    // How the span is set, where a new user looks for it.
+    auto* hint =
+        new QLabel(tr("I and O set the start and end at the playing position; Left and Right step one "
+                      "picture, Shift+Left and Shift+Right one second; Space plays."),
+                   this);
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(hint);
 
     auto* grid = new QGridLayout;
     m_pCrop = new QComboBox(this);
@@ -102,7 +113,7 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     m_pMaxSide = new QSpinBox(this);
     m_pMaxSide->setRange(ClipEditorModel::kLeastMaxSide, ClipEditorModel::kMostMaxSide);
     m_pMaxSide->setValue(m_model.MaxSide());
-    m_pMaxSide->setSuffix(tr(" px"));
+    m_pMaxSide->setSuffix(tr(" px, longer side"));
     m_pMaxSide->setToolTip(tr("The longer side of the stored pictures at most"));
     auto* sizeLabel = new QLabel(tr("Stored &size:"), this);
     sizeLabel->setBuddy(m_pMaxSide);
@@ -275,9 +286,9 @@ QString ClipEditorDialog::StoredText() const {
         return tr("Stores the GIF as it is, %1").arg(bytes);
     }
     QString stored = tr("%1, about %2")
-                               .arg(line(estimate->seconds, estimate->width, estimate->height,
-                                         estimate->frameRate, estimate->colours),
-                                    bytes);
+                         .arg(line(estimate->seconds, estimate->width, estimate->height, estimate->frameRate,
+                                   estimate->colours),
+                              bytes);
     if (estimate->lowered && m_settings.maxAnimationBytes) {
         return tr("%1, made smaller to fit %2")
             .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*m_settings.maxAnimationBytes)));

@@ -107,9 +107,20 @@ void ClipTimeline::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(out, track.top()), QPointF(out, track.bottom()));
     painter.drawLine(QPointF(in, track.top()), QPointF(out, track.top()));
     painter.drawLine(QPointF(in, track.bottom()), QPointF(out, track.bottom()));
+    // The playing position: a white line edged in black, with a head above the track, so that it
+    // shows over a handle too.
     const double position = XAt(m_model.Position());
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawLine(QPointF(position, 0), QPointF(position, height()));
     painter.setPen(QPen(Qt::white, 2));
     painter.drawLine(QPointF(position, 0), QPointF(position, height()));
+    const double head = std::max(4.0, track.top());
+    QPolygonF marker;
+    marker << QPointF(position - head, 0) << QPointF(position + head, 0) << QPointF(position, head);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(marker);
 }
 
 void ClipTimeline::mousePressEvent(QMouseEvent* event) {
