@@ -108,9 +108,9 @@ Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportS
     return {};
 }
 
-std::optional<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings) {
+Status<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings) {
     media::ClipEdit& edit = settings.edit;
-    const auto time = [&arguments](const char* option, double& into) -> std::optional<std::string> {
+    const auto time = [&arguments](const char* option, double& into) -> Status<std::string> {
         if (const auto text = arguments.Value(option)) {
             const auto value = ParseTime(*text);
             if (!value) {
@@ -119,21 +119,21 @@ std::optional<std::string> ReadEditOptions(const CommandArguments& arguments, Im
             }
             into = *value;
         }
-        return std::nullopt;
+        return {};
     };
-    if (auto problem = time("--start", edit.start)) {
-        return problem;
+    if (auto read = time("--start", edit.start); !read) {
+        return read;
     }
     if (arguments.Value("--end") && arguments.Value("--length")) {
         return "--end and --length cannot both be given: the span ends at one of them";
     }
     double end = 0;
-    if (auto problem = time("--end", end)) {
-        return problem;
+    if (auto read = time("--end", end); !read) {
+        return read;
     }
     double length = 0;
-    if (auto problem = time("--length", length)) {
-        return problem;
+    if (auto read = time("--length", length); !read) {
+        return read;
     }
     if (arguments.Value("--end")) {
         edit.end = end;
@@ -193,7 +193,7 @@ std::optional<std::string> ReadEditOptions(const CommandArguments& arguments, Im
                            words.captionAtTop ? CaptionPainter::Place::Top : CaptionPainter::Place::Bottom)
                 .Painter();
     }
-    return std::nullopt;
+    return {};
 }
 
 EditWords EditWords::Of(const CommandArguments& arguments) {
@@ -223,7 +223,7 @@ std::optional<double> ParseTime(const std::string& text) {
     return seconds;
 }
 
-std::optional<std::string> EditRefusal(const PartConversion& conversion, const EditWords& words) {
+Status<std::string> CheckEdit(const PartConversion& conversion, const EditWords& words) {
     if (conversion.failure && conversion.failure->error() == media::MediaError::EditOutside) {
         std::string detail = conversion.failure->detail();
         const std::size_t space = detail.find(' ');
@@ -242,7 +242,7 @@ std::optional<std::string> EditRefusal(const PartConversion& conversion, const E
                    " pixels; shorten it or store them larger";
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 QJsonObject ConversionJson(const PartConversion& conversion) {

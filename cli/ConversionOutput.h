@@ -24,7 +24,7 @@ Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportS
 
 /// The edit the options on @p arguments give (--start, --crop, --speed, --caption, ...), or
 /// what is wrong with a value, naming the option and the range allowed.
-std::optional<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings);
+Status<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings);
 
 /// What the edit options say beyond the settings: how a refusal names them, and the caption
 /// whose fit is checked at the size the pictures are stored at.
@@ -36,10 +36,9 @@ struct EditWords {
     static EditWords Of(const CommandArguments& arguments);
 };
 
-/// Why @p conversion is refused for its edit: a span, crop or speed outside the clip, named by
-/// its option with the range allowed, or a caption too long for the stored size. Nothing when
-/// it stands.
-std::optional<std::string> EditRefusal(const PartConversion& conversion, const EditWords& words);
+/// Whether @p conversion stands with its edit; when not, why: a span, crop or speed outside the
+/// clip, named by its option with the range allowed, or a caption too long for the stored size.
+Status<std::string> CheckEdit(const PartConversion& conversion, const EditWords& words);
 
 /// A time on the command line: seconds ("2.5") or minutes and seconds ("01:02.5"), from 0 to
 /// 3600 s.

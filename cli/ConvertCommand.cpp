@@ -60,8 +60,8 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         return UsageError(err, "convert: " + read.failure());
     }
     // A value out of range is a file that cannot be made so, not a wrong command line.
-    if (const auto problem = ReadEditOptions(arguments, settings)) {
-        err << "korvel: convert: " << *problem << "\n";
+    if (const auto read = ReadEditOptions(arguments, settings); !read) {
+        err << "korvel: convert: " << read.failure() << "\n";
         return kExitBadFile;
     }
     const std::optional<GesturePart> part = PartOf(output);
@@ -77,8 +77,8 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         *part, input, settings, [&progress](double fraction) { return progress.Report(fraction); },
         PartConverter::Keep::ByName);
     progress.Finish();
-    if (const auto refusal = EditRefusal(conversion, EditWords::Of(arguments))) {
-        err << *refusal << "\n";
+    if (const auto cut = CheckEdit(conversion, EditWords::Of(arguments)); !cut) {
+        err << cut.failure() << "\n";
         return kExitBadFile;
     }
     if (!conversion.file) {

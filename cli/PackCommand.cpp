@@ -99,7 +99,7 @@ Status<PickProblem> CheckStoredPartFits(GesturePart part, const std::string& pat
 // first picture, say) when that is worth saying.
 struct MadeButton {
     std::vector<std::uint8_t> image;
-    std::optional<std::string> problem;
+    Status<std::string> status; ///< a failure when the picture made no button
     std::string remark = {};
 };
 
@@ -118,8 +118,8 @@ PackJob ReadPackJob(const std::vector<std::string>& args) {
         return job;
     }
     job.edit = EditWords::Of(arguments);
-    if (const auto problem = ReadEditOptions(arguments, job.settings)) {
-        job.editError = *problem;
+    if (const auto read = ReadEditOptions(arguments, job.settings); !read) {
+        job.editError = read.failure();
     }
     if (const auto at = arguments.Value("--button-from-animation")) {
         job.buttonAt = ParseTime(*at);
@@ -172,7 +172,8 @@ public:
         if (!taken) {
             return {{}, taken.status.failure().Line()};
         }
-        return {m_assembler.CaptureButtonImage(), std::nullopt,
+        return {m_assembler.CaptureButtonImage(),
+                {},
                 GestureAssembler::ButtonPictureRemark(m_assembler.LastButtonPicture())};
     }
 
@@ -262,8 +263,8 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         if (PartConverter::NeedsConversion(kParts[i], *options[i], settings)) {
             PartConversion conversion = ConvertPart(kParts[i], *options[i], settings, job.progress, err);
-            if (const auto refusal = EditRefusal(conversion, job.edit)) {
-                err << *refusal << "\n";
+            if (const auto cut = CheckEdit(conversion, job.edit); !cut) {
+                err << cut.failure() << "\n";
                 return kExitBadFile;
             }
             files[i] = std::move(conversion.file);
@@ -294,8 +295,8 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     std::string buttonRemark;
     if (!files[0].bytes.empty()) {
         MadeButton made = makeButton(std::move(files[0]));
-        if (made.problem) {
-            err << *made.problem << "\n";
+        if (!made.status) {
+            err << made.status.failure() << "\n";
             return kExitBadFile;
         }
         button = std::move(made.image);

@@ -31,14 +31,17 @@ bool IsPrivateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
 }
 
-// The socket's path in @p folder, or empty when it would not fit into a socket address.
-QString SocketIn(const QString& folder, QString* problem) {
+using SocketPathResult = Result<QString, ChannelFolder::Failure>;
+
+ChannelFolder::Failure Failed(QString reason) {
+    return ChannelFolder::Failure{std::move(reason)};
+}
+
+// The socket's path in @p folder, unless it would not fit into a socket address.
+SocketPathResult SocketIn(const QString& folder) {
     QString path = QDir::cleanPath(folder + QLatin1Char('/') + kSocketName);
     if (QFile::encodeName(path).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
-        if (problem) {
-            *problem = QStringLiteral("the socket's path %1 is too long for a local socket").arg(path);
-        }
-        return {};
+        return Failed(QStringLiteral("the socket's path %1 is too long for a local socket").arg(path));
     }
     return path;
 }
@@ -52,7 +55,8 @@ QString RuntimeFolderSocket() {
     if (::lstat(runtimeDir.constData(), &st) != 0 || !IsPrivateFolder(st)) {
         return {};
     }
-    return SocketIn(QFile::decodeName(runtimeDir), nullptr);
+    const SocketPathResult path = SocketIn(QFile::decodeName(runtimeDir));
+    return path ? *path : QString();
 }
 
 // The user's cache folder: $XDG_CACHE_HOME when it is absolute (a relative one is to be
@@ -117,29 +121,20 @@ QString HostName() {
 // folder. An existing one is used only when it passes the same checks as the runtime folder;
 // it is never repaired, since a folder we did not just make may have been prepared by someone
 // else.
-QString FallbackFolderSocket(QString* problem) {
+SocketPathResult FallbackFolderSocket() {
     const QByteArray cache = CacheFolder();
     if (cache.isEmpty()) {
-        if (problem) {
-            *problem = QStringLiteral("neither XDG_RUNTIME_DIR nor a home folder is set");
-        }
-        return {};
+        return Failed(QStringLiteral("neither XDG_RUNTIME_DIR nor a home folder is set"));
     }
     const QByteArray folder = cache + "/zandro-korvel-" + QFile::encodeName(HostName());
     const QString shown = QFile::decodeName(folder);
     if (!MakeFolders(cache)) {
         const int error = errno; // before the name's conversion can touch it
-        if (problem) {
-            *problem = QStringLiteral("cannot make %1: %2").arg(QFile::decodeName(cache), ErrnoReason(error));
-        }
-        return {};
+        return Failed(QStringLiteral("cannot make %1: %2").arg(QFile::decodeName(cache), ErrnoReason(error)));
     }
     const bool created = ::mkdir(folder.constData(), 0700) == 0;
     if (!created && errno != EEXIST) {
-        if (problem) {
-            *problem = QStringLiteral("cannot make %1: %2").arg(shown, ErrnoReason(errno));
-        }
-        return {};
+        return Failed(QStringLiteral("cannot make %1: %2").arg(shown, ErrnoReason(errno)));
     }
     const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
@@ -150,20 +145,20 @@ QString FallbackFolderSocket(QString* problem) {
         usable = ::fchmod(fd.get(), 0700) == 0 && ::fstat(fd.get(), &st) == 0;
     }
     if (!usable || !IsPrivateFolder(st)) {
-        if (problem) {
-            *problem =
-                QStringLiteral("%1 is not a folder of yours that only you may use (mode 0700)").arg(shown);
-        }
-        return {};
+        return Failed(
+            QStringLiteral("%1 is not a folder of yours that only you may use (mode 0700)").arg(shown));
     }
-    return SocketIn(shown, problem);
+    return SocketIn(shown);
 }
 
 } // namespace
 
-QString ChannelFolder::SocketPath(QString* problem) {
+Result<QString, ChannelFolder::Failure> ChannelFolder::SocketPath() {
     const QString runtime = RuntimeFolderSocket();
-    return runtime.isEmpty() ? FallbackFolderSocket(problem) : runtime;
+    if (runtime.isEmpty()) {
+        return FallbackFolderSocket();
+    }
+    return runtime;
 }
 
 } // namespace korvel

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/Result.h"
+
 namespace korvel {
 
 /// Where the channel between the program's starts keeps its socket: a folder only this user can
@@ -9,9 +11,14 @@ namespace korvel {
 /// cache folder (`$XDG_CACHE_HOME`, else `~/.cache`), never a folder other users share.
 class ChannelFolder {
 public:
-    /// The absolute path of the channel's socket, or empty when no folder safe for it can be had;
-    /// @p problem, when given, then says why. May create the fallback folder.
-    static QString SocketPath(QString* problem = nullptr);
+    /// Why no folder safe for the channel's socket can be had.
+    struct Failure {
+        QString reason;
+    };
+
+    /// The absolute path of the channel's socket, or why no folder safe for it can be had. May
+    /// create the fallback folder.
+    static Result<QString, Failure> SocketPath();
 };
 
 } // namespace korvel

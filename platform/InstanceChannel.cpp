@@ -65,8 +65,8 @@ bool InstanceChannel::IsAcceptablePath(QByteArrayView bytes) {
     return HandOverRequest::IsAcceptablePath(std::string_view(bytes.data(), std::size_t(bytes.size())));
 }
 
-QString InstanceChannel::SocketPath(QString* problem) {
-    return ChannelFolder::SocketPath(problem);
+Result<QString, ChannelFolder::Failure> InstanceChannel::SocketPath() {
+    return ChannelFolder::SocketPath();
 }
 
 InstanceChannel::Claim InstanceChannel::ClaimChannel() {
@@ -74,10 +74,12 @@ InstanceChannel::Claim InstanceChannel::ClaimChannel() {
         return Claim::Listening;
     }
     m_strError.clear();
-    const QString path = SocketPath(&m_strError);
-    if (path.isEmpty()) {
+    const auto socket = SocketPath();
+    if (!socket) {
+        m_strError = socket.failure().reason;
         return Claim::Unavailable;
     }
+    const QString& path = *socket;
     const QString lockPath = path + QStringLiteral(".lock");
     UniqueFd lock(
         ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -149,11 +151,11 @@ bool InstanceChannel::HandOver(const std::vector<std::filesystem::path>& absolut
 InstanceChannel::Delivery InstanceChannel::Deliver(const std::vector<std::filesystem::path>& absolutePaths,
                                                    int timeoutMs) {
     const std::optional<std::vector<std::uint8_t>> request = RequestFor(absolutePaths);
-    const QString path = SocketPath();
-    if (!request || path.isEmpty()) {
+    const auto path = SocketPath();
+    if (!request || !path) {
         return Delivery::NotReached;
     }
-    return ChannelSender::Send(path, *request, QDeadlineTimer(timeoutMs));
+    return ChannelSender::Send(*path, *request, QDeadlineTimer(timeoutMs));
 }
 
 } // namespace korvel

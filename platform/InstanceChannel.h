@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/ChannelFolder.h"
 #include "platform/ChannelReceiver.h"
 #include "platform/ChannelSender.h"
 #include "platform/HandOverRequest.h"
@@ -56,10 +57,9 @@ public:
     explicit InstanceChannel(QObject* parent = nullptr);
     ~InstanceChannel() override;
 
-    /// The absolute path of the channel's socket, or empty when no folder safe for it can be had
-    /// (the program then runs without the channel); @p problem, when given, then says why. May
-    /// create the fallback folder.
-    static QString SocketPath(QString* problem = nullptr);
+    /// The absolute path of the channel's socket, or why no folder safe for it can be had (the
+    /// program then runs without the channel). May create the fallback folder.
+    static Result<QString, ChannelFolder::Failure> SocketPath();
 
     /// Takes the channel's lock and starts receiving, unless another program holds it; a socket
     /// left behind by a program that ended is removed and taken over.

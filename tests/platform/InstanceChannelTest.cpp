@@ -31,6 +31,12 @@
 namespace korvel {
 namespace {
 
+// The channel's socket path, or empty when no folder safe for it can be had.
+QString SocketPathOrNone() {
+    const auto path = InstanceChannel::SocketPath();
+    return path ? *path : QString();
+}
+
 using namespace std::chrono_literals;
 using test::BadRequests;
 using test::Be32;
@@ -145,7 +151,7 @@ Exchange RawExchange(const std::string& path, const std::string& bytes, std::chr
 TEST_F(InstanceChannelTest, HandsOverPathsExactlyAsGiven) {
     InstanceChannel channel;
     ASSERT_TRUE(channel.Listen());
-    const QString socketPath = InstanceChannel::SocketPath();
+    const QString socketPath = SocketPathOrNone();
     EXPECT_EQ(socketPath, Str(m_runtime / "zandro-korvel.socket"));
     std::vector<Paths> received;
     QObject::connect(&channel, &InstanceChannel::FilesReceived,
@@ -230,7 +236,7 @@ TEST_F(InstanceChannelTest, HostileRequestsAreDroppedAndTheChannelKeepsWorking) 
     ASSERT_TRUE(channel.Listen());
     int received = 0;
     QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
-    const std::string path = InstanceChannel::SocketPath().toStdString();
+    const std::string path = SocketPathOrNone().toStdString();
 
     const std::string valid = Request({"/a.zrb"});
     const std::string overLimit =
@@ -275,7 +281,7 @@ TEST_F(InstanceChannelTest, AStalledSenderIsCutOff) {
     ASSERT_TRUE(channel.Listen());
     int received = 0;
     QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
-    const std::string path = InstanceChannel::SocketPath().toStdString();
+    const std::string path = SocketPathOrNone().toStdString();
 
     // Half a request, then nothing; and a connection that never sends at all.
     const std::string half = Request({"/a.zrb"}).substr(0, 12);
@@ -320,7 +326,7 @@ TEST_F(InstanceChannelTest, EndedConnectionsFreeTheirPlaceWhateverLoopRuns) {
     InstanceChannel channel;
     channel.SetPeerTimeout(100ms);
     ASSERT_TRUE(channel.Listen());
-    const std::string path = InstanceChannel::SocketPath().toStdString();
+    const std::string path = SocketPathOrNone().toStdString();
     constexpr int kMoreThanServedAtOnce = 12;
 
     int received = 0;
@@ -366,9 +372,9 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
     };
     const auto resetFallback = [&] { std::filesystem::remove_all(fallback); };
 
-    EXPECT_EQ(InstanceChannel::SocketPath(), Str(m_runtime / "zandro-korvel.socket"));
+    EXPECT_EQ(SocketPathOrNone(), Str(m_runtime / "zandro-korvel.socket"));
     ::setenv("XDG_RUNTIME_DIR", (m_runtime.path().string() + "//").c_str(), 1);
-    EXPECT_EQ(InstanceChannel::SocketPath(), Str(m_runtime / "zandro-korvel.socket"));
+    EXPECT_EQ(SocketPathOrNone(), Str(m_runtime / "zandro-korvel.socket"));
     EXPECT_FALSE(std::filesystem::exists(fallback));
 
     // Runtime folders that are not to be trusted: the program's own folder is used instead.
@@ -400,7 +406,7 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
             ::unsetenv("XDG_RUNTIME_DIR");
         }
         resetFallback();
-        EXPECT_EQ(InstanceChannel::SocketPath(), fallbackSocket);
+        EXPECT_EQ(SocketPathOrNone(), fallbackSocket);
         EXPECT_EQ(modeOf(fallback), 0700u);
     }
 
@@ -408,7 +414,7 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
     ::unsetenv("XDG_RUNTIME_DIR");
     resetFallback();
     const mode_t oldMask = ::umask(0277);
-    EXPECT_EQ(InstanceChannel::SocketPath(), fallbackSocket);
+    EXPECT_EQ(SocketPathOrNone(), fallbackSocket);
     ::umask(oldMask);
     EXPECT_EQ(modeOf(fallback), 0700u);
 
@@ -416,7 +422,7 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
     resetFallback();
     std::filesystem::create_directory(fallback);
     ::chmod(fallback.c_str(), 0755);
-    EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+    EXPECT_EQ(SocketPathOrNone(), QString());
     EXPECT_EQ(modeOf(fallback), 0755u);
     InstanceChannel channel;
     EXPECT_FALSE(channel.Listen());
@@ -424,11 +430,11 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
 
     resetFallback();
     std::filesystem::create_directory_symlink(m_runtime / "private", fallback);
-    EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+    EXPECT_EQ(SocketPathOrNone(), QString());
 
     resetFallback();
     test::WriteBytes(fallback, {'x'});
-    EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+    EXPECT_EQ(SocketPathOrNone(), QString());
 
     if (::geteuid() == 0) {
         // Folders of another user, runtime and fallback alike.
@@ -437,10 +443,10 @@ TEST_F(InstanceChannelTest, TheSocketLivesOnlyInAFolderPrivateToTheUser) {
         ::chmod((m_runtime / "theirs").c_str(), 0700);
         ASSERT_EQ(::chown((m_runtime / "theirs").c_str(), kNobody, kNobody), 0);
         ::setenv("XDG_RUNTIME_DIR", (m_runtime / "theirs").c_str(), 1);
-        EXPECT_EQ(InstanceChannel::SocketPath(), fallbackSocket);
+        EXPECT_EQ(SocketPathOrNone(), fallbackSocket);
         ::unsetenv("XDG_RUNTIME_DIR");
         ASSERT_EQ(::chown(fallback.c_str(), kNobody, kNobody), 0);
-        EXPECT_EQ(InstanceChannel::SocketPath(), QString());
+        EXPECT_EQ(SocketPathOrNone(), QString());
     }
 }
 
@@ -479,7 +485,7 @@ TEST_F(InstanceChannelTest, WithoutARuntimeFolderTheChannelLivesInTheUsersCache)
         }
         std::filesystem::remove_all(home / ".cache");
         std::filesystem::remove_all(home / "made");
-        EXPECT_EQ(InstanceChannel::SocketPath(), Str(c.folder / "zandro-korvel.socket"));
+        EXPECT_EQ(SocketPathOrNone(), Str(c.folder / "zandro-korvel.socket"));
         // Every folder made on the way is the user's alone, whatever the umask.
         for (auto folder = c.folder; folder != home.path() && folder != m_cache.path();
              folder = folder.parent_path()) {
@@ -516,7 +522,7 @@ TEST_F(InstanceChannelTest, AnotherUsersRequestIsRefused) {
     ASSERT_TRUE(channel.Listen());
     int received = 0;
     QObject::connect(&channel, &InstanceChannel::FilesReceived, [&] { ++received; });
-    const std::string path = InstanceChannel::SocketPath().toStdString();
+    const std::string path = SocketPathOrNone().toStdString();
     // Suppose the folder's protection failed: the other user reaches the socket, and the check
     // of its user id is all that is left.
     ASSERT_EQ(::chmod(m_runtime.path().c_str(), 0711), 0);
