@@ -265,6 +265,10 @@ MediaResult<bool> ClipFrameSource::SeekBefore(double seconds) {
     return true;
 }
 
+void ClipFrameSource::DecodeReferencesOnly() {
+    m_pDecoder->skip_frame = AVDISCARD_NONREF;
+}
+
 MediaStatus ClipFrameSource::Render(int slot, int width, int height, RgbaImage& out) {
     const AVFrame& frame = *m_frames[slot & 1];
     const Orientation& orientation = m_info.orientation;

@@ -34,6 +34,7 @@ public:
     const FrameSourceInfo& Info() const override { return m_info; }
     MediaResult<bool> Decode(int slot, double& start) override;
     MediaResult<bool> SeekBefore(double seconds) override;
+    void DecodeReferencesOnly() override;
     double End() const override { return m_dEnd; }
     bool Damaged() const override { return m_bDamaged; }
     MediaStatus Render(int slot, int width, int height, RgbaImage& out) override;

@@ -73,6 +73,8 @@ MediaStatus ClipPreviewSource::Filmstrip(int count, int maxSide, const Filmstrip
     if (!seeker) {
         return seeker.failure();
     }
+    // A filmstrip's picture need not be the very one at its time.
+    (*seeker)->DecodeReferencesOnly();
     const auto [width, height] = SizeFor(maxSide);
     for (int n = 0; n < count; ++n) {
         const double at = m_info.seconds * (n + 0.5) / count;

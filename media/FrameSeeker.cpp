@@ -95,6 +95,9 @@ MediaStatus FrameSeeker::Reposition(double target) {
     }
     if (*frames) {
         m_frames = std::move(*frames);
+        if (m_bReferencesOnly) {
+            m_frames->DecodeReferencesOnly();
+        }
     } else if (auto back_ = m_pClip->SeekBefore(m_dFirst); !back_ || !*back_) {
         return back_ ? MediaFailure(MediaError::DecodeFailed, "the clip cannot be sought") : back_.failure();
     }

@@ -34,6 +34,12 @@ public:
     /// The picture showing @p seconds after the first one starts, at @p width x @p height.
     MediaResult<PreviewPicture> PictureAt(double seconds, int width, int height);
 
+    /// Finds pictures among those others are predicted from only (FrameSource::DecodeReferencesOnly).
+    void DecodeReferencesOnly() {
+        m_bReferencesOnly = true;
+        m_frames->DecodeReferencesOnly();
+    }
+
     /// How far past the picture shown a time may lie and still be decoded on to rather than
     /// sought: about the distance between key pictures in clips from phones and cameras.
     static constexpr double kDecodeOnSeconds = 1.5;
@@ -50,6 +56,7 @@ private:
     Opener m_open;
     std::unique_ptr<FrameSource> m_frames;
     ClipFrameSource* m_pClip; ///< the source when it can seek
+    bool m_bReferencesOnly = false;
     double m_dFirst;
     int m_nCurrent = 0; ///< the slot of the picture last answered
     double m_dCurrentStart = 0;

@@ -65,6 +65,10 @@ public:
         (void)seconds;
         return false;
     }
+    /// From now on decodes only the pictures others are predicted from, where the format has
+    /// others: far less work, and each picture given is within a few of the one that would
+    /// show (a filmstrip's pictures). Sources whose pictures all count do nothing.
+    virtual void DecodeReferencesOnly() {}
     /// When the last decoded picture ends, in seconds (its start plus its duration).
     virtual double End() const = 0;
     /// Whether part of the data could not be read or decoded.
