@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -198,6 +199,28 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     m_pTimeline->setFocus();
 }
 
+void ClipEditorDialog::Restore(const ClipEditorModel::Choices& chosen) {
+    m_model.Restore(chosen);
+    // The controls show the model's choices; their signals would set them again (the preset's
+    // would centre the box).
+    const QSignalBlocker crop(m_pCrop);
+    const QSignalBlocker maxSide(m_pMaxSide);
+    const QSignalBlocker speed(m_pSpeed);
+    const QSignalBlocker reverse(m_pReverse);
+    const QSignalBlocker boomerang(m_pBoomerang);
+    const QSignalBlocker caption(m_pCaption);
+    const QSignalBlocker captionAt(m_pCaptionAt);
+    m_pCrop->setCurrentIndex(static_cast<int>(m_model.Preset()));
+    m_pMaxSide->setValue(m_model.MaxSide());
+    m_pSpeed->setValue(m_model.Speed());
+    m_pReverse->setChecked(m_model.Reverse());
+    m_pBoomerang->setChecked(m_model.Boomerang());
+    m_pCaption->setText(QString::fromStdString(m_model.Caption()));
+    m_pCaptionAt->setCurrentIndex(m_model.CaptionAtTop() ? 1 : 0);
+    m_pPicture->update();
+    Refresh();
+}
+
 void ClipEditorDialog::StartFilmstripAndWaveform() {
     const media::ClipPreview* preview = m_preview.get();
     m_filmstrip = std::thread([this, preview] {
@@ -275,9 +298,9 @@ QString ClipEditorDialog::StoredText() const {
         return tr("Stores the GIF as it is, %1").arg(bytes);
     }
     QString stored = tr("%1, about %2")
-                               .arg(line(estimate->seconds, estimate->width, estimate->height,
-                                         estimate->frameRate, estimate->colours),
-                                    bytes);
+                         .arg(line(estimate->seconds, estimate->width, estimate->height, estimate->frameRate,
+                                   estimate->colours),
+                              bytes);
     if (estimate->lowered && m_settings.maxAnimationBytes) {
         return tr("%1, made smaller to fit %2")
             .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*m_settings.maxAnimationBytes)));
