@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -207,6 +208,28 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
         Refresh();
     });
     m_pTimeline->setFocus();
+}
+
+void ClipEditorDialog::Restore(const ClipEditorModel::Choices& chosen) {
+    m_model.Restore(chosen);
+    // The controls show the model's choices; their signals would set them again (the preset's
+    // would centre the box).
+    const QSignalBlocker crop(m_pCrop);
+    const QSignalBlocker maxSide(m_pMaxSide);
+    const QSignalBlocker speed(m_pSpeed);
+    const QSignalBlocker reverse(m_pReverse);
+    const QSignalBlocker boomerang(m_pBoomerang);
+    const QSignalBlocker caption(m_pCaption);
+    const QSignalBlocker captionAt(m_pCaptionAt);
+    m_pCrop->setCurrentIndex(static_cast<int>(m_model.Preset()));
+    m_pMaxSide->setValue(m_model.MaxSide());
+    m_pSpeed->setValue(m_model.Speed());
+    m_pReverse->setChecked(m_model.Reverse());
+    m_pBoomerang->setChecked(m_model.Boomerang());
+    m_pCaption->setText(QString::fromStdString(m_model.Caption()));
+    m_pCaptionAt->setCurrentIndex(m_model.CaptionAtTop() ? 1 : 0);
+    m_pPicture->update();
+    Refresh();
 }
 
 void ClipEditorDialog::StartFilmstripAndWaveform() {

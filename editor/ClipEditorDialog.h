@@ -44,6 +44,8 @@ public:
     ~ClipEditorDialog() override;
 
     ClipEditorModel& Model() { return m_model; }
+    /// Opens on the choices @p chosen instead of the defaults (the clip edited before, again).
+    void Restore(const ClipEditorModel::Choices& chosen);
     /// The settings the conversion takes: the stored size and the edit, the caption included.
     ImportSettings Settings() const;
     /// Whether the clip's sound is to be converted with the same edit.

@@ -166,6 +166,26 @@ double ClipEditorModel::StoredRate() const {
     return 1 / media::FrameTimeline::PictureSeconds(m_dFrameRate > 0 ? m_dFrameRate : kAssumedRate, m_dSpeed);
 }
 
+ClipEditorModel::Choices ClipEditorModel::Chosen() const {
+    return {m_dIn,    m_dOut,     m_preset,     m_crop,       m_nMaxSide,
+            m_dSpeed, m_bReverse, m_bBoomerang, m_strCaption, m_bCaptionAtTop};
+}
+
+void ClipEditorModel::Restore(const Choices& chosen) {
+    // The end first: the start is kept a grid step before it.
+    m_dIn = 0;
+    SetOut(chosen.out);
+    SetIn(chosen.in);
+    m_preset = chosen.preset;
+    SetCrop(chosen.crop);
+    SetMaxSide(chosen.maxSide);
+    SetSpeed(chosen.speed);
+    m_bReverse = chosen.reverse;
+    m_bBoomerang = chosen.boomerang;
+    m_strCaption = chosen.caption;
+    m_bCaptionAtTop = chosen.captionAtTop;
+}
+
 double ClipEditorModel::SourceTimeAt(double seconds) const {
     const double once = SpanSeconds() / m_dSpeed;
     double into = std::max(0.0, seconds);

@@ -95,6 +95,25 @@ public:
     /// The stored GIF's pictures a second: the clip's, at most the GIF grid's 20.
     double StoredRate() const;
 
+    /// What the user chose: the span, the crop, the stored size, speed and direction and the
+    /// caption, as the editor is left, to open it again on the same clip as it was.
+    struct Choices {
+        double in = 0;
+        double out = 0;
+        CropPreset preset = CropPreset::Free;
+        media::CropBox crop;
+        int maxSide = 0;
+        double speed = 1;
+        bool reverse = false;
+        bool boomerang = false;
+        std::string caption;
+        bool captionAtTop = false;
+        bool operator==(const Choices&) const = default;
+    };
+    Choices Chosen() const;
+    /// Sets the choices @p chosen (kept within this clip, as the setters keep them).
+    void Restore(const Choices& chosen);
+
     /// Where in the clip the preview is @p seconds into the stored GIF's playing (speed,
     /// reverse and boomerang applied to the span).
     double SourceTimeAt(double seconds) const;

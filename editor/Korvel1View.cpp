@@ -221,6 +221,8 @@ void CKorvel1View::OnDocumentLoaded() {
     const bool buttonShown = m_assembler.ShowOnPreviewButton(m_pDocument->Button());
     m_strButtonFile = buttonShown ? tr("<Internal Button File>") : tr("<Cannot Be Shown>");
     m_strAnimationFile = tr("<Internal Animation File>");
+    m_bAnimationIsFile = false;
+    m_clipOrigin.reset();
     m_strSoundFile = tr("<Internal Sound File>");
     m_pButtonFile->setToolTip(buttonShown ? QString() : UnusableButtonText());
     m_pAnimationFile->setToolTip(QString());
@@ -326,6 +328,17 @@ void CKorvel1View::OnEditAnimation() {
         return;
     }
     StopPlayback();
+    // An animation made from a clip is edited as that clip, as it was left: the span, the crop
+    // and the caption are the clip's, not burnt into the GIF. A clip the editor cannot show now
+    // leaves the GIF to edit.
+    if (const std::optional<std::filesystem::path> clip = AnimationClip()) {
+        const ClipEditorModel::Choices chosen = m_clipOrigin->chosen;
+        std::string reason;
+        if (RunClipEditor(*clip, FileNameFromPath(clip->filename()), ClipEditorUse::Reopened, reason,
+                          &chosen)) {
+            return;
+        }
+    }
     // The editor reads a file: the animation is written to a folder of the form's own, which
     // stays while its conversion may read it.
     m_editFolder = std::make_unique<QTemporaryDir>();
@@ -345,13 +358,29 @@ void CKorvel1View::OnEditAnimation() {
     EditClip(m_editedAnimation, EditedAnimationName());
 }
 
+std::optional<std::filesystem::path> CKorvel1View::AnimationClip() const {
+    if (!m_clipOrigin || !m_pDocument ||
+        m_clipOrigin->animation.lock() != m_pDocument->SharedAnimation().Shared()) {
+        return std::nullopt; // the animation has changed since (opened, undone, picked)
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_clipOrigin->clip, error)) {
+        return std::nullopt;
+    }
+    return m_clipOrigin->clip;
+}
+
 QString CKorvel1View::EditedAnimationName() const {
-    // A field that names no file (an opened package's "<Internal Animation File>") is not a name
-    // for a window: the gesture's is.
-    if (!m_strAnimationFile.isEmpty() && !m_strAnimationFile.startsWith(QLatin1Char('<'))) {
+    // The field's file names the window only while the animation is that very file: a clip's
+    // name is not the name of the GIF made from it, and an opened package's field ("<Internal
+    // Animation File>") names no file. A stored gesture's name does then.
+    if (m_bAnimationIsFile && !m_strAnimationFile.isEmpty() &&
+        !m_strAnimationFile.startsWith(QLatin1Char('<'))) {
         return m_strAnimationFile;
     }
-    return m_pDocument ? tr("Animation of %1").arg(m_pDocument->GetTitle()) : tr("Animation");
+    return m_pDocument && !m_pDocument->GetPathName().empty()
+               ? tr("Animation of %1").arg(m_pDocument->GetTitle())
+               : tr("Animation");
 }
 
 bool CKorvel1View::EditClip(const std::filesystem::path& path, const QString& name) {
@@ -365,7 +394,7 @@ bool CKorvel1View::EditClip(const std::filesystem::path& path, const QString& na
 }
 
 bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QString& name, ClipEditorUse use,
-                                 std::string& reason) {
+                                 std::string& reason, const ClipEditorModel::Choices* restored) {
     const auto library = MediaLibrary::Get();
     if (!library) {
         reason = library.failure();
@@ -380,6 +409,9 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
     const bool soundWanted =
         use != ClipEditorUse::PickedWithSound && m_pDocument && m_pDocument->Sound().empty();
     ClipEditorDialog editor(std::move(*preview), name, ImportSettings::Load(), soundWanted, window());
+    if (restored != nullptr) {
+        editor.Restore(*restored);
+    }
     editor.SetEstimator([api = *library, path](const media::AnimationOptions& options,
                                                const media::ImportProgress& progress) {
         return api->estimateAnimation(path, options, progress);
@@ -400,11 +432,21 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
         }
     }
     ImportSettings settings = editor.Settings();
-    if (editor.Model().Changed()) {
-        m_conversions.Add(GesturePart::Animation, path, settings);
-    } else if (use != ClipEditorUse::Animation) {
-        // Untouched, a picked file is converted exactly as it was before the editor came.
-        m_conversions.Add(GesturePart::Animation, path);
+    // The gesture's animation untouched, or its clip as it was made, is kept as it is.
+    const bool convert = restored != nullptr ? editor.Model().Chosen() != *restored
+                                             : editor.Model().Changed() || use != ClipEditorUse::Animation;
+    if (convert) {
+        if (editor.Model().Changed()) {
+            m_conversions.Add(GesturePart::Animation, path, settings);
+        } else {
+            // Untouched, a picked file is converted exactly as it was before the editor came.
+            m_conversions.Add(GesturePart::Animation, path);
+        }
+        // A clip's GIF, once taken, is edited as the clip again; the gesture's GIF is not a clip.
+        m_pendingOrigin.reset();
+        if (use != ClipEditorUse::Animation) {
+            m_pendingOrigin = ClipOrigin{path, editor.Model().Chosen(), {}};
+        }
     }
     if (editor.ConvertSound()) {
         // Without an edit the animation is the clip's first seconds: so is its sound.
@@ -498,6 +540,7 @@ bool CKorvel1View::PickAnimation(const std::filesystem::path& path, ClipEditorUs
         // converted as it is, and the conversion says why it cannot be.
         std::string reason;
         if (!RunClipEditor(path, FileNameFromPath(path.filename()), use, reason)) {
+            m_pendingOrigin.reset(); // not the editor's
             m_conversions.Add(GesturePart::Animation, path);
         }
         return true;
@@ -534,6 +577,9 @@ bool CKorvel1View::TakeAnimation(PickedFile file, const QString& name, const QSt
     m_strAnimationFile = name;
     m_pAnimationFile->setToolTip(tip);
     UpdateData(false);
+    // A converted clip's origin is set again by its caller; any other animation has none.
+    m_clipOrigin.reset();
+    m_bAnimationIsFile = true;
     if (m_pDocument) {
         // The control keeps the same block: the animation is held once.
         m_pDocument->SetAnimation(std::move(animation));
@@ -575,10 +621,19 @@ void CKorvel1View::OnPartConverted(GesturePart part) {
     }
     const std::string facts = conversion ? ConversionSummary::Facts(conversion) : std::string();
     const QString tip = changes.join(QLatin1Char('\n'));
+    const std::filesystem::path from = conversion.file.path;
+    const bool converted = conversion.converted;
     const bool taken = part == GesturePart::Animation ? TakeAnimation(std::move(conversion.file), name, tip)
                                                       : TakeSound(std::move(conversion.file), name, tip);
     if (!taken) {
-        return;
+        return; // the previous part stays, and what it was made from
+    }
+    if (part == GesturePart::Animation) {
+        m_bAnimationIsFile = !converted;
+        if (m_pendingOrigin && m_pendingOrigin->clip == from && m_pDocument) {
+            m_clipOrigin = m_pendingOrigin;
+            m_clipOrigin->animation = m_pDocument->SharedAnimation().Shared();
+        }
     }
     m_strConversionReport = changes.isEmpty() ? tr("%1: converted").arg(name)
                                               : tr("%1: %2").arg(name, changes.join(QStringLiteral("; ")));

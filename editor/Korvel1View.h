@@ -4,15 +4,18 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QMargins>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/ClipEditorModel.h"
 #include "editor/ConversionQueue.h"
 #include "editor/GestureAssembler.h"
 #include "gesture/PackageOpen.h"
@@ -136,12 +139,16 @@ public:
 
     /// "Edit Animation..." (the form's context menu, Ctrl+Shift+E): the clip editor on the
     /// gesture's animation; OK with a change converts it again with the edit, Cancel keeps it.
+    /// An animation the editor made from a clip, still there, is edited as that clip again, with
+    /// the choices it was made with; any other (a picked GIF, a package's) as the GIF it is.
     void OnEditAnimation();
     /// The clip editor on the gesture's animation written at @p path, shown as @p name; OK with a
     /// change queues its conversion with the edit (and the clip's sound's, when asked) and takes
     /// the picture chosen as the button. Says why and answers false when the editor cannot show
     /// the file.
     bool EditClip(const std::filesystem::path& path, const QString& name);
+    /// The clip the gesture's animation was made from in the editor, while it is that animation.
+    std::optional<std::filesystem::path> AnimationClip() const;
     /// The action of "Edit Animation...".
     QAction* EditAnimationAction() const { return m_pEditAnimation; }
 
@@ -198,11 +205,13 @@ private:
     /// What the clip editor was opened on: the gesture's animation (untouched, OK keeps it), or
     /// a picked or dropped file (untouched, OK converts it as it did without the editor), with
     /// a sound of its own or not (dropped with it: the clip's sound is then not wanted).
-    enum class ClipEditorUse { Animation, Picked, PickedWithSound };
+    /// Or the clip the animation was made from, opened again on the choices @p restored (OK
+    /// without a change from them keeps the animation).
+    enum class ClipEditorUse { Animation, Picked, PickedWithSound, Reopened };
     /// Runs the clip editor on @p path, shown as @p name, and queues what its OK asks for.
     /// Answers false, with @p reason, when it cannot show the file; Cancel is an answer too.
     bool RunClipEditor(const std::filesystem::path& path, const QString& name, ClipEditorUse use,
-                       std::string& reason);
+                       std::string& reason, const ClipEditorModel::Choices* restored = nullptr);
     /// Picks @p path as the animation: a file that is converted opens the editor first.
     bool PickAnimation(const std::filesystem::path& path, ClipEditorUse use);
     /// The editor's name for the gesture's animation: its field's file name, or the gesture's.
@@ -243,6 +252,16 @@ private:
     QAction* m_pEditAnimation = nullptr;
     std::unique_ptr<QTemporaryDir> m_editFolder; ///< holds the animation the editor reopens
     std::filesystem::path m_editedAnimation;     ///< that animation's file, while it is there
+    /// A clip the editor converted, with the choices it was converted with.
+    struct ClipOrigin {
+        std::filesystem::path clip;
+        ClipEditorModel::Choices chosen;
+        std::weak_ptr<const std::vector<std::uint8_t>>
+            animation; ///< the document's animation made from it, once taken
+    };
+    std::optional<ClipOrigin> m_clipOrigin;    ///< what the gesture's animation was made from
+    std::optional<ClipOrigin> m_pendingOrigin; ///< the editor's last conversion of a clip, queued
+    bool m_bAnimationIsFile = false;           ///< the animation is its field's file, as picked
 };
 
 } // namespace korvel

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -372,6 +373,117 @@ TEST(EditorMedia, AnOpenedPackagesAnimationIsEditedUnderTheGesturesName) {
     EXPECT_NE(doc->Animation(), before);
     EXPECT_EQ(view->AnimationControl().GetDisplaySize(), QSize(48, 48));
     EXPECT_EQ(view->FileNameEdit(IDC_ANIMATION_FILE)->text(), field);
+    EXPECT_TRUE(e.h.prompts.messages.empty());
+}
+
+// "Edit Animation..." on the GIF the editor made from a clip opens the clip again, as it was
+// left: the span, crop and caption are the clip's (the caption is not in the pictures twice),
+// and OK without a change keeps that very GIF. Once the clip is gone, or another animation is
+// picked, the stored GIF is what the editor opens, never under the clip's name.
+TEST(EditorMedia, AClipsAnimationIsEditedAsTheClipAgain) {
+    Editor e;
+    const test::TempDir dir;
+    const std::filesystem::path clip = dir / "phone.mp4";
+    test::WriteBytes(clip.string(), test::Fixture("media/vfr-3s.mp4"));
+    const auto caption = [](ClipEditorDialog& dialog) {
+        for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+            if (!edit->placeholderText().isEmpty()) {
+                return edit;
+            }
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+        EditorWindow{editor}.KeepASecondSquare();
+        caption(editor)->setText("Hi");
+    };
+    ASSERT_TRUE(e.view->PickAnimationFile(clip));
+    ASSERT_TRUE(e.WaitForConversions());
+    const std::vector<std::uint8_t> made = e.doc->Animation();
+    ASSERT_TRUE(StartsWith(made, "GIF89a"));
+
+    struct Seen {
+        double clipSeconds, in, out;
+        std::string caption;
+        QString captionField;
+        CropPreset preset;
+        int cropCombo;
+        bool changed;
+    };
+    std::optional<Seen> seen;
+    const auto editAgain = [&](int answer) {
+        seen.reset();
+        e.h.prompts.dialogTitles.clear();
+        e.h.prompts.editorAnswers = {answer};
+        e.h.prompts.onDialog = [&](QDialog& dialog) {
+            auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+            const ClipEditorModel& m = editor.Model();
+            seen = Seen{m.ClipSeconds(),
+                        m.In(),
+                        m.Out(),
+                        m.Caption(),
+                        caption(editor)->text(),
+                        m.Preset(),
+                        EditorWindow{editor}.Crop()->currentIndex(),
+                        m.Changed()};
+        };
+        e.view->EditAnimationAction()->trigger();
+        EXPECT_TRUE(e.WaitForConversions());
+    };
+    for (const int answer : {QDialog::Accepted, QDialog::Rejected}) {
+        SCOPED_TRACE(answer);
+        editAgain(answer);
+        EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit phone.mp4"});
+        ASSERT_TRUE(seen);
+        EXPECT_NEAR(seen->clipSeconds, 3, 0.1) << "the whole clip, not the second kept";
+        EXPECT_NEAR(seen->in, 1, 1e-9);
+        EXPECT_NEAR(seen->out, 2, 1e-9);
+        EXPECT_EQ(seen->caption, "Hi");
+        EXPECT_EQ(seen->captionField, "Hi");
+        EXPECT_EQ(seen->preset, CropPreset::Square);
+        EXPECT_EQ(seen->cropCombo, 1);
+        EXPECT_TRUE(e.doc->Animation() == made) << "OK unchanged, or Cancel, keeps the very GIF";
+        EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "phone.mp4");
+    }
+
+    // A change on top converts the clip again, with what was restored and the change.
+    std::optional<ImportSettings> asked;
+    e.h.prompts.editorAnswers = {QDialog::Accepted};
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+        editor.findChild<QDoubleSpinBox*>()->setValue(2);
+        asked = editor.Settings();
+    };
+    e.view->EditAnimationAction()->trigger();
+    ASSERT_TRUE(e.WaitForConversions());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->edit.start, 1);
+    EXPECT_TRUE(e.doc->Animation() ==
+                PartConverter::Convert(GesturePart::Animation, clip, *asked).file.bytes);
+    EXPECT_NE(e.doc->Animation(), made);
+    editAgain(QDialog::Rejected);
+    EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit phone.mp4"});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->caption, "Hi");
+
+    // The clip gone: the stored GIF, its second at twice the speed, the caption in its pictures.
+    std::filesystem::remove(clip);
+    editAgain(QDialog::Rejected);
+    EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit Animation"});
+    ASSERT_TRUE(seen);
+    EXPECT_NEAR(seen->clipSeconds, 0.5, 0.1);
+    EXPECT_EQ(seen->caption, "");
+    EXPECT_FALSE(seen->changed);
+
+    // A GIF picked since: the GIF, even with the clip back.
+    test::WriteBytes(clip.string(), test::Fixture("media/vfr-3s.mp4"));
+    ASSERT_TRUE(e.view->PickAnimationFile(test::FixturePath("animations/offsets.gif")));
+    editAgain(QDialog::Rejected);
+    EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit offsets.gif"});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->in, 0);
+    EXPECT_EQ(seen->caption, "");
     EXPECT_TRUE(e.h.prompts.messages.empty());
 }
 
