@@ -130,12 +130,12 @@ TEST(ClipEdit, StartsAtThePictureShowingAtTheStartAsFfmpegsTrimDoes) {
 
 TEST(ClipEdit, DecodesOnlyTheSpan) {
     const test::TempDir dir;
-    ClipSpec spec;
-    spec.rate = 10;
-    spec.pictures = 600; // a minute
-    spec.gop = 20;
+    ClipSpec wanted;
+    wanted.rate = 10;
+    wanted.pictures = 600; // a minute
+    wanted.gop = 20;
     const auto clip = dir / "minute.mp4";
-    ASSERT_EQ(ClipWriter::Write(clip, spec), "");
+    ASSERT_EQ(ClipWriter::Write(clip, wanted), "");
     AnimationOptions options;
     options.edit.start = 28.5;
     options.edit.end = 31.5;
@@ -143,7 +143,7 @@ TEST(ClipEdit, DecodesOnlyTheSpan) {
     EXPECT_NEAR(imported.report.seconds, 3, 0.05);
     EXPECT_EQ(imported.report.frames, 30);
     // The first picture, the key picture's group before the start, and the span.
-    EXPECT_LE(imported.report.decodedPictures, 1 + spec.gop + 31);
+    EXPECT_LE(imported.report.decodedPictures, 1 + wanted.gop + 31);
     ASSERT_TRUE(imported.report.edit);
     EXPECT_EQ(imported.report.EditLine(), "kept 28.50-31.50 s of 60.00 s");
 }
@@ -363,9 +363,9 @@ TEST(ClipEdit, DrawsTheOverlayAtTheStoredSizeAndAgainWhenTheBudgetShrinksIt) {
 
 TEST(ClipEdit, RefusesAnEditOutsideTheClip) {
     const test::TempDir dir;
-    ClipSpec spec; // 3 s of 64 x 48
+    ClipSpec wanted; // 3 s of 64 x 48
     const auto clip = dir / "clip.mp4";
-    ASSERT_EQ(ClipWriter::Write(clip, spec), "");
+    ASSERT_EQ(ClipWriter::Write(clip, wanted), "");
     struct Case {
         ClipEdit edit;
         const char* detail; // how it starts
