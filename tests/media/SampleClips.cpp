@@ -81,19 +81,19 @@ const char* SampleClips::Extension(SampleKind kind) {
     return kind == SampleKind::Sticker ? ".apng" : ".mp4";
 }
 
-ClipSpec SampleClips::Spec(SampleKind kind, int width, int height, double seconds, int rate) {
-    ClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.rate = rate;
-    spec.pictures = static_cast<int>(std::lround(seconds * rate));
-    spec.gop = rate;
+ClipSpec SampleClips::ClipOf(SampleKind kind, int width, int height, double seconds, int rate) {
+    ClipSpec wanted;
+    wanted.width = width;
+    wanted.height = height;
+    wanted.rate = rate;
+    wanted.pictures = static_cast<int>(std::lround(seconds * rate));
+    wanted.gop = rate;
     // A bit a pixel, as a camera's encoder spends: a still picture settles at once, as it does in
     // a phone's clip, instead of sharpening over several pictures.
-    spec.bitRate = std::max(400'000, width * height * rate);
+    wanted.bitRate = std::max(400'000, width * height * rate);
     switch (kind) {
     case SampleKind::Camera:
-        spec.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
+        wanted.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
             std::uint32_t noise = 0x9e3779b9u * static_cast<std::uint32_t>(n + 1);
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
@@ -113,7 +113,7 @@ ClipSpec SampleClips::Spec(SampleKind kind, int width, int height, double second
         };
         break;
     case SampleKind::Screen:
-        spec.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
+        wanted.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
             Box(rgba, stride, width, height, 0, 0, width, height, {236, 236, 236, 255});
             Box(rgba, stride, width, height, 0, 0, width, std::max(4, height / 12), {40, 80, 160, 255});
             // Text typed at a character every other picture, on lines 12 pixels apart.
@@ -136,7 +136,7 @@ ClipSpec SampleClips::Spec(SampleKind kind, int width, int height, double second
         };
         break;
     case SampleKind::Cartoon:
-        spec.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
+        wanted.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
             Box(rgba, stride, width, height, 0, 0, width, height, {110, 190, 250, 255});
             Disc(rgba, stride, width, height, width / 8 + n / 2, height / 5, height / 8, {255, 220, 40, 255});
             for (int x = 0; x < width; ++x) {
@@ -151,10 +151,10 @@ ClipSpec SampleClips::Spec(SampleKind kind, int width, int height, double second
         };
         break;
     case SampleKind::Sticker:
-        spec.format = "apng";
-        spec.codec = "apng";
-        spec.alpha = true;
-        spec.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
+        wanted.format = "apng";
+        wanted.codec = "apng";
+        wanted.alpha = true;
+        wanted.paint = [width, height](int n, std::uint8_t* rgba, int stride) {
             Box(rgba, stride, width, height, 0, 0, width, height, {0, 0, 0, 0});
             const int side = std::min(width, height);
             const int radius = side / 4 + Wave(n, 20, side / 6);
@@ -171,17 +171,17 @@ ClipSpec SampleClips::Spec(SampleKind kind, int width, int height, double second
         };
         break;
     case SampleKind::SlideShow:
-        spec.paint = [width, height, rate](int n, std::uint8_t* rgba, int stride) {
+        wanted.paint = [width, height, rate](int n, std::uint8_t* rgba, int stride) {
             Slide(rgba, stride, width, height, n / (2 * rate));
         };
         break;
     }
-    return spec;
+    return wanted;
 }
 
 std::string SampleClips::Write(const std::filesystem::path& path, SampleKind kind, int width, int height,
                                double seconds, int rate) {
-    return ClipWriter::Write(path, Spec(kind, width, height, seconds, rate));
+    return ClipWriter::Write(path, ClipOf(kind, width, height, seconds, rate));
 }
 
 } // namespace korvel::test

@@ -28,7 +28,7 @@ public:
     /// The clip's file name ending (".mp4", ".apng").
     static const char* Extension(SampleKind kind);
     /// How to write a clip of @p kind: @p width x @p height, @p seconds at @p rate.
-    static ClipSpec Spec(SampleKind kind, int width, int height, double seconds, int rate);
+    static ClipSpec ClipOf(SampleKind kind, int width, int height, double seconds, int rate);
     /// Writes it to @p path; answers an empty text, or what failed.
     static std::string Write(const std::filesystem::path& path, SampleKind kind, int width, int height,
                              double seconds, int rate);
