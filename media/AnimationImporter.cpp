@@ -683,8 +683,8 @@ MediaResult<Encoded> Encode(const MediaSource& source, const Trial& trial, const
     return encoder.Run();
 }
 
-// Spans up to this long are encoded whole; longer ones by kPieces pieces of kPieceSeconds spread
-// through them (a sample of a fraction of a 10 s span).
+// Spans up to this long are encoded whole; longer ones by kPieces pieces of kPieceSeconds (times a
+// faster edit's speed) spread through them (a sample of a fraction of a 10 s span).
 constexpr double kWholeSpanSeconds = 3;
 constexpr int kPieces = 16;
 constexpr double kPieceSeconds = 0.2;
@@ -782,9 +782,12 @@ MediaResult<SpanSample> PlanSample(const MediaSource& source, const Trial& trial
     }
     sample.starts = {sample.spanStart};
     sample.pieceSeconds = plan->Length();
-    sample.sampled = sample.length > kWholeSpanSeconds;
+    // Each piece holds as many frames at a faster speed as at the clip's own: the frames after a
+    // cut cost more until the colour tables settle, and a piece of fewer frames cuts that short.
+    const double pieceSeconds = kPieceSeconds * std::max(1.0, plan->Speed());
+    sample.sampled = sample.length > std::max(kWholeSpanSeconds, kPieces * pieceSeconds);
     if (sample.sampled) {
-        sample.pieceSeconds = kPieceSeconds;
+        sample.pieceSeconds = pieceSeconds;
         for (int k = 1; k < kPieces; ++k) {
             sample.starts.push_back(sample.spanStart +
                                     k * (sample.length - sample.pieceSeconds) / (kPieces - 1));

@@ -41,16 +41,9 @@ ClipEdit Boomerang() {
     return edit;
 }
 
-// How far the estimate's bytes may be from those written, for each kind: a tenth, but for a slide
-// show played faster, whose cuts come more often than the pieces meet (a tenth is the aim there
-// too).
-double Tolerance(SampleKind kind) {
-    return kind == SampleKind::SlideShow ? 0.30 : 0.10;
-}
-
 // Five kinds of clip, each 8 s, with no edit, a span with a crop, a faster speed and a
 // boomerang: the estimate's size, frames and bytes are what the import then writes, the bytes
-// within a tenth for most.
+// within a tenth.
 TEST(AnimationEstimate, ForeseesTheStoredBytes) {
     const test::TempDir dir;
     const EditCase edits[] = {
@@ -74,8 +67,7 @@ TEST(AnimationEstimate, ForeseesTheStoredBytes) {
             EXPECT_NEAR(estimate->frames, made.frames, made.frames * 0.05 + 1);
             EXPECT_NEAR(estimate->seconds, made.seconds, 0.2);
             const double error = double(estimate->bytes) / double(made.bytes) - 1;
-            EXPECT_LE(std::abs(error), Tolerance(kind))
-                << estimate->bytes << " foreseen, " << made.bytes << " written";
+            EXPECT_LE(std::abs(error), 0.10) << estimate->bytes << " foreseen, " << made.bytes << " written";
         }
     }
 }
