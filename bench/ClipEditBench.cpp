@@ -39,6 +39,7 @@ extern "C" {
 #include "editor/CaptionPainter.h"
 #include "media/AnimationImporter.h"
 #include "media/ClipPreviewSource.h"
+#include "platform/UsableCores.h"
 
 namespace {
 
@@ -110,8 +111,7 @@ public:
         clip->m_decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(clip->m_decoder, stream->codecpar);
         clip->m_decoder->pkt_timebase = stream->time_base;
-        clip->m_decoder->thread_count =
-            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        clip->m_decoder->thread_count = static_cast<int>(std::clamp(korvel::UsableCores::Count(), 1u, 4u));
         if (avcodec_open2(clip->m_decoder, codec, nullptr) < 0) {
             return nullptr;
         }

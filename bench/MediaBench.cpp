@@ -21,6 +21,7 @@
 #include "GifPlayback.h"
 #include "media/AnimationImporter.h"
 #include "media/ClipFrameSource.h"
+#include "platform/UsableCores.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void BM_Import(benchmark::State& state) {
 BENCHMARK(BM_Import)
     ->Arg(1)
     ->Arg(4)
-    ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
+    ->Arg(static_cast<int>(korvel::UsableCores::Count()))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "media/AvField.h"
+#include "platform/UsableCores.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -145,7 +146,7 @@ MediaStatus ClipFrameSource::OpenDecoder() {
     m_pDecoder->pkt_timebase = m_pStream->time_base;
     m_pDecoder->max_pixels = m_limits.maxPixels;
     m_pDecoder->thread_count =
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kMaxDecoderThreads}));
+        static_cast<int>(std::clamp(UsableCores::Count(), 1u, unsigned{kMaxDecoderThreads}));
     rc = avcodec_open2(m_pDecoder, codec, nullptr);
     if (rc < 0) {
         return MediaFailure(MediaError::UnsupportedCodec,

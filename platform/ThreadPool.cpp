@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/UsableCores.h"
+
 namespace korvel {
 
 ThreadPool::ThreadPool(unsigned threads) {
@@ -26,7 +28,7 @@ ThreadPool::~ThreadPool() {
 }
 
 ThreadPool& ThreadPool::Shared() {
-    static ThreadPool pool(std::max(std::thread::hardware_concurrency(), 1u));
+    static ThreadPool pool(UsableCores::Count());
     return pool;
 }
 

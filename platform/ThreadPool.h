@@ -16,11 +16,11 @@ class JobBatch;
 
 /// A fixed set of worker threads that run jobs handed to them through a JobBatch.
 ///
-/// The program has one, Shared(), sized to the machine's cores, which long work (quantising the
-/// frames of an imported clip, decoding the frames of a GIF) shares, so that two such jobs never
-/// start more threads than there are cores. Tests may make pools of their own. The destructor
-/// stops the workers and joins them; jobs still queued then are dropped, so every batch must be
-/// waited for (a JobBatch does that when it ends) before its pool goes.
+/// The program has one, Shared(), sized to the cores the process may use (UsableCores), which long work
+/// (quantising the frames of an imported clip, decoding the frames of a GIF) shares, so that two such jobs
+/// never start more threads than there are cores. Tests may make pools of their own. The destructor stops the
+/// workers and joins them; jobs still queued then are dropped, so every batch must be waited for (a JobBatch
+/// does that when it ends) before its pool goes.
 class ThreadPool {
 public:
     /// Starts @p threads workers (at least one).
