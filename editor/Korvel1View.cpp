@@ -820,10 +820,16 @@ void CKorvel1View::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     QTimer::singleShot(0, this, [this, paths] {
+        // A gesture has one part of each kind: of two clips dropped together the first is
+        // taken, rather than the editor opening for each and the second replacing the first.
         std::vector<std::pair<std::filesystem::path, DroppedKind>> dropped;
         dropped.reserve(paths.size());
         for (const std::filesystem::path& path : paths) {
-            dropped.emplace_back(path, KindOfDropped(path));
+            const DroppedKind kind = KindOfDropped(path);
+            if (std::none_of(dropped.begin(), dropped.end(),
+                             [kind](const auto& file) { return file.second == kind; })) {
+                dropped.emplace_back(path, kind);
+            }
         }
         // The sounds come last: a clip's editor opens before any conversion's dialog shows, and
         // a sound dropped with the clip is the gesture's sound, in place of the clip's.

@@ -191,11 +191,14 @@ TEST(EditorMedia, AFileThatCannotBeConvertedIsNamedWithTheReason) {
     EXPECT_TRUE(e.view->AnimationControl().LoadedAsGif());
 }
 
+// A clip and a sound dropped together are both converted; of two clips only the first is taken,
+// so the editor opens once.
 TEST(EditorMedia, DroppedClipsAndSoundsAreConvertedInTurn) {
     Editor e;
     QMimeData data;
-    data.setUrls(
-        {QUrl::fromLocalFile(Editor::Media("rotated.mp4")), QUrl::fromLocalFile(Editor::Media("tone.ogg"))});
+    data.setUrls({QUrl::fromLocalFile(Editor::Media("rotated.mp4")),
+                  QUrl::fromLocalFile(Editor::Media("tone.ogg")),
+                  QUrl::fromLocalFile(Editor::Media("vfr-3s.mp4"))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(e.view, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -207,6 +210,7 @@ TEST(EditorMedia, DroppedClipsAndSoundsAreConvertedInTurn) {
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_ANIMATION_FILE)->text(), "rotated.mp4");
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "tone.ogg");
+    EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit rotated.mp4"});
 }
 
 // The editor's widgets, for tests that answer it as a user would.
