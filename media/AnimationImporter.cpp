@@ -1,6 +1,7 @@
 #include "media/AnimationImporter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -27,6 +28,10 @@ constexpr int kLeastStep = FrameTimeline::kLeastStep;
 constexpr int kMostStep = 25;      // a budget lowers the rate to 4 frames a second at most
 constexpr int kLeastLongSide = 96; // a budget shrinks the pictures to this at most
 constexpr int kLeastColours = 16;
+// A whole gesture's budget keeps at least these (BudgetOrder::PixelsLast).
+constexpr int kKeptStep = 10; // 10 frames a second
+constexpr int kKeptColours = 64;
+constexpr int kKeptShortSide = 240;
 constexpr int kMaxTrials = 12;
 // Scaling makes no picture thinner than this on either side: a strip of a pixel or two shows
 // nothing of the clip.
@@ -174,18 +179,27 @@ MediaResult<std::pair<int, int>> ScaledSize(const FrameSourceInfo& info, int lon
 }
 
 // The least long side @p width x @p height pictures may be scaled to (ScaledSize's bound).
-int LeastLongSide(int width, int height) {
+// The least longer side at which @p width x @p height keeps @p shortSide pixels on its shorter
+// side; its own longer side when it is no larger than that.
+int LongSideKeeping(int width, int height, int shortSide) {
     const int longer = std::max(width, height);
     const int shorter = std::max(1, std::min(width, height));
-    const int least = std::min(kLeastShownSide, shorter);
-    int side = std::clamp(static_cast<int>(std::floor(double(least) * longer / shorter)), 1, longer);
-    for (;;) {
+    if (shorter <= shortSide) {
+        return longer;
+    }
+    int side = std::clamp(static_cast<int>(std::floor(double(shortSide) * longer / shorter)), 1, longer);
+    while (side < longer) {
         const auto [w, h] = AnimationImporter::FitSize(width, height, side);
-        if (side >= longer || std::min(w, h) >= least) {
+        if (std::min(w, h) >= shortSide) {
             return side;
         }
         ++side;
     }
+    return longer;
+}
+
+int LeastLongSide(int width, int height) {
+    return LongSideKeeping(width, height, kLeastShownSide);
 }
 
 // A clip opened for one trial: its first picture decoded into slot 0 (shown from @p start) and
@@ -974,35 +988,57 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
         return result;
     };
 
-    // Small pictures may shrink to a quarter, never below 16 pixels, nor so far as to be too thin.
     const AnimationReport& made = first->import.report;
     const int fullSide = std::max(made.width, made.height);
-    const int leastSide = std::max(
-        std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
-        std::min(fullSide,
-                 LeastLongSide(made.edit && made.edit->crop ? made.edit->crop->width : made.sourceWidth,
-                               made.edit && made.edit->crop ? made.edit->crop->height : made.sourceHeight)));
-    const Knob knobs[] = {
-        // Size first: bytes go with the pixels, so the side goes with the square root.
-        {&Trial::longSide, 1, leastSide, fullSide, std::nullopt, std::max(2, fullSide / 40),
-         [&](int side, std::size_t bytes) {
-             return static_cast<int>(std::floor(side * std::sqrt(double(limit) / double(bytes)) * 0.97));
-         }},
-        // Then the frame rate: bytes go with the frames. Values are negated steps, so higher is
-        // better.
-        {&Trial::step, -1, -kMostStep, -kLeastStep, std::nullopt, 1,
-         [&](int negStep, std::size_t bytes) {
-             return -static_cast<int>(std::ceil(-negStep * double(bytes) / double(limit)));
-         }},
-        // Colours last: halving them saves little and costs much.
-        {&Trial::colours, 1, kLeastColours, 255, 128, 8,
-         [&](int colours, std::size_t bytes) {
-             // About 15 % less for each halving.
-             const double halvings = std::log(double(limit) / double(bytes)) / std::log(0.85);
-             return static_cast<int>(colours / std::pow(2.0, std::max(1.0, halvings)));
-         }},
-    };
-    for (const Knob& knob : knobs) {
+    const bool pixelsLast = options.budgetOrder == BudgetOrder::PixelsLast;
+    // The GIF's own budget lets small pictures shrink to a quarter, never below 16 pixels, nor so
+    // far as to be too thin; a gesture's keeps 240 pixels on the shorter side.
+    const int leastSide =
+        pixelsLast
+            ? LongSideKeeping(made.width, made.height, kKeptShortSide)
+            : std::max(std::min({kLeastLongSide, fullSide, std::max(16, fullSide / 4)}),
+                       std::min(fullSide, LeastLongSide(made.edit && made.edit->crop ? made.edit->crop->width
+                                                                                     : made.sourceWidth,
+                                                        made.edit && made.edit->crop ? made.edit->crop->height
+                                                                                     : made.sourceHeight)));
+    // Bytes go with the pixels, so the side goes with the square root.
+    const Knob size{&Trial::longSide,
+                    1,
+                    leastSide,
+                    fullSide,
+                    std::nullopt,
+                    std::max(2, fullSide / 40),
+                    [&](int side, std::size_t bytes) {
+                        return static_cast<int>(
+                            std::floor(side * std::sqrt(double(limit) / double(bytes)) * 0.97));
+                    }};
+    // Bytes go with the frames. Values are negated steps, so higher is better.
+    const Knob rate{&Trial::step,
+                    -1,
+                    -(pixelsLast ? kKeptStep : kMostStep),
+                    -kLeastStep,
+                    std::nullopt,
+                    1,
+                    [&](int negStep, std::size_t bytes) {
+                        return -static_cast<int>(std::ceil(-negStep * double(bytes) / double(limit)));
+                    }};
+    // Halving the colours saves about 15 %.
+    const Knob colours{&Trial::colours,
+                       1,
+                       pixelsLast ? kKeptColours : kLeastColours,
+                       255,
+                       128,
+                       8,
+                       [&](int value, std::size_t bytes) {
+                           const double halvings = std::log(double(limit) / double(bytes)) / std::log(0.85);
+                           return static_cast<int>(value / std::pow(2.0, std::max(1.0, halvings)));
+                       }};
+    // The GIF's own budget gives up the pixels first, and the colours, which save little and cost
+    // much, last; a gesture's gives up the pixels last, since its pictures must stay readable.
+    const std::array<const Knob*, 3> knobs =
+        pixelsLast ? std::array{&rate, &colours, &size} : std::array{&size, &rate, &colours};
+    for (const Knob* knobInTurn : knobs) {
+        const Knob& knob = *knobInTurn;
         if (knob.worst < knob.best) {
             const std::function<MediaResult<Encoded>(int)> make = [&](int value) {
                 Trial t = trial;
@@ -1022,8 +1058,7 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
         // Nothing fits at any value of this setting: the next is searched with it at its worst.
         trial.*knob.setting = knob.sign * knob.worst;
     }
-    return MediaFailure(MediaError::BudgetTooSmall,
-                        "the smallest would take about " + std::to_string(smallest) + " bytes");
+    return MediaFailure::NothingFits(smallest);
 }
 
 // One encoding with a trial's settings on a pool (see EncodeTrial).

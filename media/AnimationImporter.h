@@ -33,12 +33,20 @@ struct GifBounds {
     bool Any() const { return maxSide || maxSeconds || maxBytes; }
 };
 
+/// What a byte budget gives up, in turn, until the GIF fits.
+enum class BudgetOrder {
+    SizeFirst,  ///< the pixels, then the frame rate, then the colours: the GIF's own budget
+    PixelsLast, ///< the frame rate (to 10 fps), the colours (to 64), and only then the pixels (to
+                ///< 240 on the shorter side, or the pictures' own): a whole gesture's budget, which
+                ///< keeps the pictures readable
+};
+
 /// How a clip or animated picture becomes a GIF.
 struct AnimationOptions {
     int maxSide = 480;      ///< pixels on the longer side, at most; smaller pictures keep their size
     double maxSeconds = 10; ///< the part of the clip taken, from its start
-    std::optional<std::size_t>
-        maxBytes;         ///< the GIF's size at most: lowers size, then frame rate, then colours
+    std::optional<std::size_t> maxBytes; ///< the GIF's size at most, reached as budgetOrder says
+    BudgetOrder budgetOrder = BudgetOrder::SizeFirst;
     GifBounds gif;        ///< when a GIF is converted too, and how
     unsigned threads = 0; ///< threads quantising frames; 0 uses the program's shared pool
     DecodeLimits limits;

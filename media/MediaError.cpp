@@ -43,6 +43,13 @@ const char* MediaErrorText(MediaError error) {
     return "the conversion failed";
 }
 
+MediaFailure MediaFailure::NothingFits(std::size_t smallestBytes) {
+    MediaFailure failure(MediaError::BudgetTooSmall,
+                         "the smallest would take about " + std::to_string(smallestBytes) + " bytes");
+    failure.m_smallestBytes = smallestBytes;
+    return failure;
+}
+
 std::string MediaFailure::Text() const {
     std::string text = MediaErrorText(m_error);
     if (!m_strDetail.empty()) {

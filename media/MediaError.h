@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -38,15 +39,20 @@ class MediaFailure {
 public:
     MediaFailure(MediaError error, std::string detail = {})
         : m_error(error), m_strDetail(std::move(detail)) {}
+    /// A budget too small, with the bytes of the smallest made.
+    static MediaFailure NothingFits(std::size_t smallestBytes);
 
     MediaError error() const { return m_error; }
     const std::string& detail() const { return m_strDetail; }
+    /// For BudgetTooSmall, the bytes of the smallest made; 0 otherwise.
+    std::size_t smallestBytes() const { return m_smallestBytes; }
     /// MediaErrorText, then the detail after a colon when there is one.
     std::string Text() const;
 
 private:
     MediaError m_error;
     std::string m_strDetail;
+    std::size_t m_smallestBytes = 0;
 };
 
 } // namespace korvel::media

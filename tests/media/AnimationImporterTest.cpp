@@ -6,6 +6,7 @@
 
 #include "ClipWriter.h"
 #include "GifPlayback.h"
+#include "SampleClips.h"
 #include "media/AnimationImporter.h"
 #include "picture/GifStream.h"
 #include "support/GifWriter.h"
@@ -597,6 +598,46 @@ TEST(AnimationImporter, FitsTheByteBudgetOrSaysItCannot) {
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.failure().error(), MediaError::BudgetTooSmall);
     EXPECT_NE(none.failure().detail().find("bytes"), std::string::npos);
+}
+
+// A gesture's budget gives up the frame rate (to 10 fps) and the colours (to 64) before the
+// pixels, and keeps 240 on the shorter side; the GIF's own budget gives up the pixels first.
+// Where nothing fits, the failure carries the smallest bytes made.
+TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
+    const test::TempDir dir;
+    const std::filesystem::path clip = dir / "cartoon.mp4";
+    ASSERT_EQ(test::SampleClips::Write(clip, test::SampleKind::Cartoon, 320, 260, 1, 20), "");
+    AnimationOptions options;
+    const auto full = AnimationImporter::Import(clip, options);
+    ASSERT_TRUE(full.ok()) << full.failure().Text();
+    ASSERT_EQ(full->report.width, 320);
+    options.maxBytes = full->gif.size() * 2 / 5;
+
+    const auto sizeFirst = AnimationImporter::Import(clip, options);
+    ASSERT_TRUE(sizeFirst.ok()) << sizeFirst.failure().Text();
+    EXPECT_LT(sizeFirst->report.width, 320);
+    EXPECT_EQ(sizeFirst->report.step, 5);
+
+    options.budgetOrder = BudgetOrder::PixelsLast;
+    const auto pixelsLast = AnimationImporter::Import(clip, options);
+    ASSERT_TRUE(pixelsLast.ok()) << pixelsLast.failure().Text();
+    const AnimationReport& r = pixelsLast->report;
+    EXPECT_LE(pixelsLast->gif.size(), *options.maxBytes);
+    EXPECT_GT(r.step, 5);
+    EXPECT_LE(r.step, 10);
+    EXPECT_GE(r.colours, 64);
+    EXPECT_GE(std::min(r.width, r.height), 240);
+    if (r.width < 320) {
+        EXPECT_EQ(r.step, 10);
+        EXPECT_EQ(r.colours, 64);
+    }
+
+    options.maxBytes = 2000;
+    const auto none = AnimationImporter::Import(clip, options);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.failure().error(), MediaError::BudgetTooSmall);
+    EXPECT_GT(none.failure().smallestBytes(), 2000u);
+    EXPECT_LT(none.failure().smallestBytes(), full->gif.size());
 }
 
 TEST(AnimationImporter, FitSizeKeepsProportions) {
