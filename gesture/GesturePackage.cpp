@@ -155,6 +155,12 @@ std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package,
     return layout;
 }
 
+std::uint64_t GesturePackageBytes(const PackageBlockSizes& blocks, std::size_t tagLineBytes) {
+    // The identifier's length and field, three 32-bit block lengths and the 16-bit tag line length.
+    constexpr std::uint64_t kFields = 1 + kIdentifierFieldLength + 3 * 4 + 2;
+    return kFields + blocks.button + blocks.animation + blocks.sound + tagLineBytes;
+}
+
 std::optional<std::vector<std::uint8_t>> SerializeGesturePackage(const GesturePackage& package,
                                                                  const Guid& guid) {
     const auto layout = LayOutGesturePackage(package, guid);

@@ -93,6 +93,10 @@ std::optional<PackageLayout> LayOutGesturePackage(const GesturePackage& package,
 /// larger block would not open); when it cannot, why, naming the first block too large.
 Status<std::string> CheckGesturePackageLimits(const GesturePackage& package, const PackageLimits& limits);
 
+/// The bytes of a package holding blocks of these sizes and a tag line of @p tagLineBytes: the
+/// blocks and the tag line with the layout's fixed fields.
+std::uint64_t GesturePackageBytes(const PackageBlockSizes& blocks, std::size_t tagLineBytes);
+
 /// The same layout as one block of bytes.
 std::optional<std::vector<std::uint8_t>> SerializeGesturePackage(const GesturePackage& package,
                                                                  const Guid& guid);

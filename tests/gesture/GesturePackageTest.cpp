@@ -93,6 +93,10 @@ TEST(GesturePackageWriter, LaysOutBigEndianLengthsAndEndsAfterTheTagLine) {
     EXPECT_EQ(Bytes(b.begin() + a, b.begin() + a + 7), (Bytes{0, 0, 0, 3, 'G', 'I', 'F'}));
     EXPECT_EQ(Bytes(b.begin() + a + 7, b.begin() + a + 11), (Bytes{0, 0, 0, 0}));
     EXPECT_EQ(Bytes(b.end() - 5, b.end()), (Bytes{0, 3, 'H', 'i', '!'}));
+    // What a byte budget counts is what the writer writes.
+    EXPECT_EQ(GesturePackageBytes({package.button.size(), package.animation.size(), package.sound.size()},
+                                  package.tagLine.size()),
+              b.size());
 }
 
 TEST(GesturePackageWriter, RefusesATagLineItsLengthFieldCannotHold) {
