@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/AnimationImporter.h"
@@ -126,7 +127,7 @@ MediaStatus ClipPreviewSource::Filmstrip(int count, int maxSide, const Filmstrip
     }
     const FilmstripPlan plan =
         PlanFilmstrip(count, keys, m_seeker->CanSeek(), UsableCores::Count(), m_info.seconds);
-    const auto [width, height] = SizeFor(maxSide);
+    const std::pair<int, int> size = SizeFor(maxSide);
     const MediaSource source = m_source;
     DecodeLimits limits = m_limits;
     limits.decoderThreads = plan.decoderThreads;
@@ -158,7 +159,7 @@ MediaStatus ClipPreviewSource::Filmstrip(int count, int maxSide, const Filmstrip
             // A filmstrip's picture need not be the very one at its time.
             (*seeker)->DecodeForThumbnails();
             for (int n = first; n < end && !stop.load(); ++n) {
-                auto picture = (*seeker)->PictureAt(timeOf(n), width, height);
+                auto picture = (*seeker)->PictureAt(timeOf(n), size.first, size.second);
                 if (!picture) {
                     status = picture.failure();
                     break;
@@ -193,8 +194,7 @@ MediaStatus ClipPreviewSource::Filmstrip(int count, int maxSide, const Filmstrip
             madeOne.wait(held, [&] { return !made.empty() || running == 0 || (last && firstDelivered); });
             std::optional<Made> next;
             if (last && (firstDelivered || (made.empty() && running == 0))) {
-                next = std::move(last);
-                last.reset();
+                next = std::exchange(last, std::nullopt);
             } else if (!made.empty()) {
                 next = std::move(made.front());
                 made.pop_front();
