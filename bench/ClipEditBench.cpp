@@ -4,11 +4,14 @@
 //     against a plain libav seek-and-decode of the same picture (av_seek_frame BACKWARD, then
 //     decoding on), in this process; at most 1.2 x wanted;
 //   - filmstrip: 20 pictures along that clip as a whole process of this program against the
-//     ffmpeg command line writing the same 20 thumbnails, with the time the first picture came;
+//     ffmpeg command line writing the same 20 thumbnails (a seek for each, or one pass through
+//     the fps filter), with the time the first picture came, on all cores (cores:0) and with
+//     both processes held to two (cores:2); at most 1.0 x the one pass wanted;
 //   - span: importing 3 s from the middle of a 60 s 1080p clip against importing a 3 s clip of
 //     the same pictures; at most 1.3 x wanted;
 //   - preview: the edit (a square crop and a caption, speed 1x) played at the clip's rate at
-//     480 px in a process held to 2 cores, counting the pictures that were late (< 1 % wanted).
+//     480 px in a process held to 2 cores, counting the pictures that were late (< 1 % wanted),
+//     alone and with the filmstrip made meanwhile, as when the editor opens.
 // The clips are made here with the ffmpeg command line.
 #include <algorithm>
 #include <chrono>
@@ -340,9 +343,39 @@ std::string FfmpegThumbnails(bool onePass) {
     return command;
 }
 
+// The least PSNR between a filmstrip picture of the phone clip and the exact picture at its time.
+double FilmstripLeastPsnr() {
+    auto media = MediaSource::OpenFile(PhoneClip());
+    if (!media) {
+        return 0;
+    }
+    auto preview = korvel::media::ClipPreviewSource::Open(*media);
+    if (!preview) {
+        return 0;
+    }
+    std::vector<std::pair<double, RgbaImage>> made;
+    const auto status =
+        (*preview)->Filmstrip(kFilmstripPictures, kFilmstripSide, [&](int, double at, RgbaImage picture) {
+            made.emplace_back(at, std::move(picture));
+            return true;
+        });
+    double least = status ? 99 : 0;
+    for (const auto& [at, picture] : made) {
+        auto exact = (*preview)->PictureAt(at, kFilmstripSide);
+        least = std::min(least, exact ? korvel::test::Psnr(picture, exact->picture) : 0.0);
+    }
+    return least;
+}
+
+// Both processes held to the first two cores (range 1 = 2), as on CI machines, or on all of them.
+std::string HeldTo(int cores) {
+    return cores == 2 ? "taskset -c 0,1 " : "";
+}
+
 void BM_Filmstrip(benchmark::State& state) {
-    const std::string ours = Self() + " --filmstrip '" + PhoneClip().string() + "'";
-    const std::string peer = FfmpegThumbnails(state.range(0) != 0);
+    const std::string held = HeldTo(static_cast<int>(state.range(1)));
+    const std::string ours = held + Self() + " --filmstrip '" + PhoneClip().string() + "'";
+    const std::string peer = held + FfmpegThumbnails(state.range(0) != 0);
     double oursMs = 0, firstMs = 0, peerMs = 0;
     for (auto _ : state) {
         const ProcessTimes a = TimeProcess(ours);
@@ -360,14 +393,14 @@ void BM_Filmstrip(benchmark::State& state) {
     state.counters["first_ms"] = firstMs / n;
     state.counters["peer_ms"] = peerMs / n;
     state.counters["ratio"] = oursMs / peerMs;
+    state.counters["least_psnr_dB"] = FilmstripLeastPsnr();
 }
 BENCHMARK(BM_Filmstrip)
-    ->ArgName("ffmpeg_one_pass")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"ffmpeg_one_pass", "cores"})
+    ->ArgsProduct({{0, 1}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 // 3 s from the middle of a minute against a 3 s clip of the same pictures, at the defaults.
 void BM_SpanImport(benchmark::State& state) {
@@ -401,8 +434,10 @@ void BM_SpanImport(benchmark::State& state) {
 }
 BENCHMARK(BM_SpanImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Range 1: with the filmstrip made meanwhile, as when the editor opens.
 void BM_PreviewOnTwoCores(benchmark::State& state) {
-    const std::string command = Self() + " --preview '" + PhoneClip().string() + "'";
+    const std::string command =
+        Self() + (state.range(0) ? " --preview-filmstrip '" : " --preview '") + PhoneClip().string() + "'";
     int late = 0, pictures = 0;
     double worstMs = 0;
     for (auto _ : state) {
@@ -421,7 +456,13 @@ void BM_PreviewOnTwoCores(benchmark::State& state) {
     state.counters["late_percent"] = 100.0 * late / std::max(pictures, 1);
     state.counters["worst_late_ms"] = worstMs;
 }
-BENCHMARK(BM_PreviewOnTwoCores)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PreviewOnTwoCores)
+    ->ArgName("filmstrip")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // Makes the filmstrip of the clip named, printing a line as each picture comes.
 int Filmstrip(const char* clip) {
@@ -447,7 +488,8 @@ int Filmstrip(const char* clip) {
 // Plays the clip named with a square crop and a caption at its own rate, held to 2 cores, as the
 // editor plays it: each picture asked for when the one before it shows, and late when it is not
 // ready by its own time. Prints the late pictures, all of them and the latest one's lateness.
-int Preview(const char* clip, int argc, char** argv) {
+// With @p filmstrip, the filmstrip is made on a thread of its own meanwhile.
+int Preview(const char* clip, bool filmstrip, int argc, char** argv) {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     CPU_SET(0, &cores);
@@ -478,6 +520,13 @@ int Preview(const char* clip, int argc, char** argv) {
     const double rate = info.frameRate > 0 ? info.frameRate : 30;
     const int count = static_cast<int>(info.seconds * rate);
     RgbaImage shown(side, side);
+    std::jthread strip;
+    if (filmstrip) {
+        strip = std::jthread([&preview] {
+            (void)preview.Filmstrip(kFilmstripPictures, kFilmstripSide,
+                                    [](int, double, RgbaImage) { return true; });
+        });
+    }
     int late = 0;
     double worstMs = 0;
     const auto start = Clock::now();
@@ -521,8 +570,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--filmstrip") {
         return Filmstrip(argv[2]);
     }
-    if (argc >= 3 && std::string(argv[1]) == "--preview") {
-        return Preview(argv[2], argc, argv);
+    if (argc >= 3 && (std::string(argv[1]) == "--preview" || std::string(argv[1]) == "--preview-filmstrip")) {
+        return Preview(argv[2], std::string(argv[1]) == "--preview-filmstrip", argc, argv);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -146,7 +146,9 @@ MediaStatus ClipFrameSource::OpenDecoder() {
     m_pDecoder->pkt_timebase = m_pStream->time_base;
     m_pDecoder->max_pixels = m_limits.maxPixels;
     m_pDecoder->thread_count =
-        static_cast<int>(std::clamp(UsableCores::Count(), 1u, unsigned{kMaxDecoderThreads}));
+        m_limits.decoderThreads > 0
+            ? std::min(m_limits.decoderThreads, kMaxDecoderThreads)
+            : static_cast<int>(std::clamp(UsableCores::Count(), 1u, unsigned{kMaxDecoderThreads}));
     rc = avcodec_open2(m_pDecoder, codec, nullptr);
     if (rc < 0) {
         return MediaFailure(MediaError::UnsupportedCodec,
@@ -266,8 +268,25 @@ MediaResult<bool> ClipFrameSource::SeekBefore(double seconds) {
     return true;
 }
 
-void ClipFrameSource::DecodeReferencesOnly() {
+std::optional<double> ClipFrameSource::KeyBefore(double seconds) const {
+    const double timeBase = av_q2d(m_pStream->time_base);
+    if (!(timeBase > 0) || !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    const auto ticks = static_cast<std::int64_t>(std::floor(std::clamp(seconds / timeBase, -9e15, 9e15)));
+    const int entry = av_index_search_timestamp(m_pStream, ticks, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* key = entry >= 0 ? avformat_index_get_entry(m_pStream, entry) : nullptr;
+    if (!key || !(key->flags & AVINDEX_KEYFRAME)) {
+        return std::nullopt;
+    }
+    return double(key->timestamp) * timeBase;
+}
+
+void ClipFrameSource::DecodeForThumbnails() {
     m_pDecoder->skip_frame = AVDISCARD_NONREF;
+    // Without the deblocking filter too: its lack shows as blocks at full size, and in a picture
+    // scaled to a thumbnail hardly at all (above 50 dB against the filtered picture's thumbnail).
+    m_pDecoder->skip_loop_filter = AVDISCARD_ALL;
 }
 
 MediaStatus ClipFrameSource::Render(int slot, int width, int height, RgbaImage& out) {

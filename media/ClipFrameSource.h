@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "media/AvInput.h"
 #include "media/FrameScaler.h"
@@ -34,7 +35,10 @@ public:
     const FrameSourceInfo& Info() const override { return m_info; }
     MediaResult<bool> Decode(int slot, double& start) override;
     MediaResult<bool> SeekBefore(double seconds) override;
-    void DecodeReferencesOnly() override;
+    /// The start of the key picture at or before @p seconds (the stream's clock) by the
+    /// container's index, where a seek there would begin decoding; nothing when no index says.
+    std::optional<double> KeyBefore(double seconds) const;
+    void DecodeForThumbnails() override;
     double End() const override { return m_dEnd; }
     bool Damaged() const override { return m_bDamaged; }
     MediaStatus Render(int slot, int width, int height, RgbaImage& out) override;

@@ -51,7 +51,8 @@ public:
     /// longer side.
     virtual MediaResult<PreviewPicture> PictureAt(double seconds, int maxSide) = 0;
     /// @p count pictures spread evenly along the clip (each in the middle of its share), at most
-    /// @p maxSide pixels on the longer side, handed to @p deliver in order as each is made.
+    /// @p maxSide pixels on the longer side, handed to @p deliver as each is made: parts of the
+    /// clip may be made at once, so they come in no fixed order but the first before the last.
     virtual MediaStatus Filmstrip(int count, int maxSide, const FilmstripDelivery& deliver) const = 0;
     /// The sound's loudest sample in each of @p columns equal parts of the clip, 0 to 1; fails
     /// with NoSound for a clip without sound.

@@ -37,6 +37,11 @@ FrameSeeker::FrameSeeker(Opener open, std::unique_ptr<FrameSource> frames, doubl
 
 FrameSeeker::~FrameSeeker() = default;
 
+std::optional<double> FrameSeeker::KeyBefore(double seconds) const {
+    const auto key = m_pClip ? m_pClip->KeyBefore(m_dFirst + std::max(0.0, seconds)) : std::nullopt;
+    return key ? std::optional(std::max(0.0, *key - m_dFirst)) : std::nullopt;
+}
+
 MediaStatus FrameSeeker::DecodeNext() {
     double start = 0;
     auto decoded = m_frames->Decode(1 - m_nCurrent, start);
@@ -95,8 +100,8 @@ MediaStatus FrameSeeker::Reposition(double target) {
     }
     if (*frames) {
         m_frames = std::move(*frames);
-        if (m_bReferencesOnly) {
-            m_frames->DecodeReferencesOnly();
+        if (m_bThumbnails) {
+            m_frames->DecodeForThumbnails();
         }
     } else if (auto back_ = m_pClip->SeekBefore(m_dFirst); !back_ || !*back_) {
         return back_ ? MediaFailure(MediaError::DecodeFailed, "the clip cannot be sought") : back_.failure();

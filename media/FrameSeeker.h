@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "media/ClipPreview.h"
 #include "media/FrameSource.h"
@@ -29,15 +30,20 @@ public:
     ~FrameSeeker();
 
     const FrameSourceInfo& Info() const { return m_frames->Info(); }
+    /// Whether the source seeks (a clip) rather than decoding again from its start.
+    bool CanSeek() const { return m_pClip != nullptr; }
+    /// Where the picture at @p seconds is decoded from, by the clip's index: the time of the key
+    /// picture before it (as PictureAt's times); nothing when the index does not say.
+    std::optional<double> KeyBefore(double seconds) const;
     /// When the first picture starts, in the stream's own time: time 0 of PictureAt.
     double FirstStart() const { return m_dFirst; }
     /// The picture showing @p seconds after the first one starts, at @p width x @p height.
     MediaResult<PreviewPicture> PictureAt(double seconds, int width, int height);
 
-    /// Finds pictures among those others are predicted from only (FrameSource::DecodeReferencesOnly).
-    void DecodeReferencesOnly() {
-        m_bReferencesOnly = true;
-        m_frames->DecodeReferencesOnly();
+    /// Finds pictures decoded for thumbnails (FrameSource::DecodeForThumbnails).
+    void DecodeForThumbnails() {
+        m_bThumbnails = true;
+        m_frames->DecodeForThumbnails();
     }
 
     /// How far past the picture shown a time may lie and still be decoded on to rather than
@@ -56,7 +62,7 @@ private:
     Opener m_open;
     std::unique_ptr<FrameSource> m_frames;
     ClipFrameSource* m_pClip; ///< the source when it can seek
-    bool m_bReferencesOnly = false;
+    bool m_bThumbnails = false;
     double m_dFirst;
     int m_nCurrent = 0; ///< the slot of the picture last answered
     double m_dCurrentStart = 0;

@@ -22,6 +22,8 @@ struct DecodeLimits {
     /// Pictures decoded beyond maxFrames for each second of the clip they cover: a stream whose
     /// pictures do not move on in time is stopped, and a clip of 1000 fps is not.
     int maxPicturesPerSecond = 1000;
+    /// Threads a clip's decoder may run; 0: as many as the cores allow, up to a few.
+    int decoderThreads = 0;
 };
 
 /// What a frame source decodes: its pictures' upright size and what else is known up front.
@@ -65,10 +67,11 @@ public:
         (void)seconds;
         return false;
     }
-    /// From now on decodes only the pictures others are predicted from, where the format has
-    /// others: far less work, and each picture given is within a few of the one that would
-    /// show (a filmstrip's pictures). Sources whose pictures all count do nothing.
-    virtual void DecodeReferencesOnly() {}
+    /// From now on decodes for small pictures (a filmstrip's): only the pictures others are
+    /// predicted from, where the format has others, so that each picture given is within a few
+    /// of the one that would show, and without filters whose work does not show once scaled
+    /// down. Far less work. Sources whose pictures all count do nothing.
+    virtual void DecodeForThumbnails() {}
     /// When the last decoded picture ends, in seconds (its start plus its duration).
     virtual double End() const = 0;
     /// Whether part of the data could not be read or decoded.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipWriter.h"
+#include "GifPlayback.h"
 #include "media/AnimationImporter.h"
 #include "media/ClipPreviewSource.h"
 #include "platform/WavFormat.h"
@@ -100,26 +102,122 @@ TEST(ClipPreview, AGifShowsThePictureAtATimeToo) {
     }
 }
 
-TEST(ClipPreview, TheFilmstripComesInOrderAlongTheClip) {
+TEST(ClipPreview, TheFilmstripComesAlongTheClip) {
     test::TempDir dir;
     const std::vector<std::uint8_t> bytes = MakeClip(dir, Numbered("matroska", "mpeg4"), "clip.mkv");
     ASSERT_FALSE(bytes.empty());
     auto preview = ClipPreviewSource::Open(MediaSource::FromBytes(bytes));
     ASSERT_TRUE(preview.ok());
-    std::vector<int> numbers;
+    std::vector<int> numbers(6, -1);
+    std::vector<int> order;
     const MediaStatus made = (*preview)->Filmstrip(6, 16, [&](int index, double seconds, RgbaImage picture) {
-        EXPECT_EQ(index, static_cast<int>(numbers.size()));
         EXPECT_NEAR(seconds, 0.25 + 0.5 * index, 1e-9);
         EXPECT_EQ(picture.width, 16);
-        numbers.push_back(PictureNumber(picture));
+        numbers.at(static_cast<std::size_t>(index)) = PictureNumber(picture);
+        order.push_back(index);
         return true;
     });
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(numbers, (std::vector<int>{2, 7, 12, 17, 22, 27}));
+    // Each once, as they are made, the first before the last.
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_LT(std::find(order.begin(), order.end(), 0), std::find(order.begin(), order.end(), 5));
     // Answering false stops it.
     int delivered = 0;
     EXPECT_FALSE((*preview)->Filmstrip(6, 16, [&](int, double, RgbaImage) { return ++delivered < 2; }).ok());
     EXPECT_EQ(delivered, 2);
+}
+
+TEST(ClipPreview, EachFilmstripPictureIsThePictureAtItsTimeThumbnailed) {
+    test::TempDir dir;
+    struct Kind {
+        const char* name;
+        const char* format;
+        const char* codec;
+    };
+    // 6 s of a moving pattern, a key picture every half second: parts of the strip are made at
+    // once, each from its own key pictures. H.264 and VP8 filter their pictures in the loop.
+    const Kind kinds[] = {
+        {"clip.mkv", "matroska", "mpeg4"},
+        {"clip.mp4", "mp4", "libx264"},
+        {"clip.webm", "webm", "libvpx"},
+        {"clip.apng", "apng", "apng"},
+    };
+    constexpr int kCount = 20;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ClipSpec wanted;
+        wanted.format = kind.format;
+        wanted.codec = kind.codec;
+        wanted.pictures = 60;
+        wanted.width = 96;
+        wanted.height = 64;
+        const std::vector<std::uint8_t> bytes = MakeClip(dir, wanted, kind.name);
+        ASSERT_FALSE(bytes.empty());
+        auto preview = ClipPreviewSource::Open(MediaSource::FromBytes(bytes));
+        ASSERT_TRUE(preview.ok()) << preview.failure().Text();
+        std::vector<RgbaImage> strip(kCount);
+        std::vector<int> order;
+        const MediaStatus made =
+            (*preview)->Filmstrip(kCount, 48, [&](int index, double seconds, RgbaImage picture) {
+                EXPECT_NEAR(seconds, 6.0 * (index + 0.5) / kCount, 1e-9);
+                strip.at(static_cast<std::size_t>(index)) = std::move(picture);
+                order.push_back(index);
+                return true;
+            });
+        ASSERT_TRUE(made.ok()) << made.failure().Text();
+        ASSERT_EQ(order.size(), std::size_t{kCount});
+        EXPECT_LT(std::find(order.begin(), order.end(), 0),
+                  std::find(order.begin(), order.end(), kCount - 1));
+        std::vector<RgbaImage> exact;
+        for (int n = 0; n < kCount; ++n) {
+            auto picture = (*preview)->PictureAt(6.0 * (n + 0.5) / kCount, 48);
+            ASSERT_TRUE(picture.ok());
+            exact.push_back(std::move(picture->picture));
+        }
+        for (std::size_t n = 0; n < exact.size(); ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(strip[n].width, 48);
+            ASSERT_EQ(strip[n].height, 32);
+            const double psnr = test::Psnr(strip[n], exact[n]);
+            EXPECT_GE(psnr, 35);
+            for (std::size_t other = 0; other < exact.size(); ++other) {
+                EXPECT_TRUE(other == n || test::Psnr(strip[n], exact[other]) < psnr) << "like " << other;
+            }
+        }
+    }
+}
+
+TEST(ClipPreview, AFilmstripIsMadeInPartsOfItsOwnKeyPictures) {
+    struct Case {
+        const char* what;
+        int count;
+        std::vector<double> keys;
+        bool seeks;
+        unsigned cores;
+        double seconds;
+        std::vector<int> starts;
+        int threads;
+    };
+    // Key pictures every 2 s of 12 s, 20 pictures 0.6 s apart.
+    const std::vector<double> everyTwo = {0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 6, 6, 6, 8, 8, 8, 8, 10, 10, 10};
+    const Case cases[] = {
+        {"a part a key picture, a core spared", 20, everyTwo, true, 15, 12, {0, 3, 7, 10, 13, 17}, 2},
+        {"two cores: two parts, none spared", 20, everyTwo, true, 2, 12, {0, 10}, 1},
+        {"four cores: three spared", 20, everyTwo, true, 4, 12, {0, 7, 13}, 1},
+        {"one core", 20, everyTwo, true, 1, 12, {0}, 1},
+        {"no index: parts 1.5 s long", 8, {}, true, 15, 12, {0, 1, 2, 3, 4, 5, 6, 7}, 1},
+        {"no index, a short clip", 6, {}, true, 15, 3, {0, 3}, 7},
+        {"one key picture", 5, {0, 0, 0, 0, 0}, true, 8, 10, {0}, 7},
+        {"a source that cannot seek", 20, {}, false, 15, 12, {0}, 14},
+        {"one picture", 1, {0}, true, 15, 12, {0}, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto plan = ClipPreviewSource::PlanFilmstrip(c.count, c.keys, c.seeks, c.cores, c.seconds);
+        EXPECT_EQ(plan.starts, c.starts);
+        EXPECT_EQ(plan.decoderThreads, c.threads);
+    }
 }
 
 TEST(ClipPreview, TheWaveformAndTheSoundFollowTheClipsSound) {
