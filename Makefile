@@ -67,6 +67,7 @@ bench: build
 	$(BUILD)/bench/korvel_media_bench
 	$(BUILD)/bench/korvel_clip_edit_bench
 	$(BUILD)/bench/korvel_estimate_bench
+	$(BUILD)/bench/korvel_gif_size_bench
 	$(BUILD)/bench/korvel_pack_batch_bench
 	$(BUILD)/bench/korvel_start_bench
 

@@ -75,9 +75,11 @@ struct Encoded {
     AnimationImport import;
     std::size_t bytes = 0;
     bool abandoned = false;
-    // Where each frame ends in the bytes and the position it shows from, in writing order.
+    // Where each frame ends in the bytes and the position it shows from, in writing order, and
+    // the positions of the pictures merged into the frame before them.
     std::vector<std::size_t> frameEnds;
     std::vector<int> positions;
+    std::vector<int> merged;
 };
 
 struct QuantiseJob {
@@ -447,8 +449,22 @@ private:
     MediaStatus WriteHeld();
     // Hands @p frame, shown from @p position, to the writer.
     MediaStatus Write(IndexedFrame frame, int position) {
+        if (m_plan.HoldsFrames() && Merges(frame.source, position)) {
+            return {};
+        }
         m_positions.push_back(position);
         return m_writer.Add(std::move(frame), position);
+    }
+    // Whether @p picture, shown from @p position, looks as the last frame's picture does: then it
+    // is no frame of its own and the last one shows on until the next that differs (the writer's
+    // delays are the differences of the positions, so their sum stays exact).
+    bool Merges(const RgbaImage& picture, int position) {
+        if (m_lastPicture && FrameQuantiser::LooksTheSame(picture, *m_lastPicture)) {
+            m_mergedPositions.push_back(position);
+            return true;
+        }
+        m_lastPicture = picture;
+        return false;
     }
     // The part's playing time, as far as the source states it.
     double PlayedLength() const {
@@ -481,6 +497,10 @@ private:
     // Where the frames written end, in hundredths.
     int m_nPlayedEnd = 0;
     std::vector<int> m_positions;
+    // The picture of the last frame made, and the positions of the pictures merged into the
+    // frame before them.
+    std::optional<RgbaImage> m_lastPicture;
+    std::vector<int> m_mergedPositions;
 };
 
 MediaStatus TrialEncoder::Take(IndexedFrame frame, int position) {
@@ -531,6 +551,11 @@ MediaStatus TrialEncoder::Render(int slot, int position) {
     }
     if (m_plan.Crop()) {
         image = ClipEditPlan::Cut(image, render.left, render.top, m_clip.width, m_clip.height);
+    }
+    // Played in order, a picture that looks as the last frame's does is merged into it before it
+    // is quantised (see Merges); frames held for another order are merged as they are written.
+    if (!m_plan.HoldsFrames() && Merges(image, position)) {
+        return {};
     }
     return m_quantise.Submit(std::move(image), position);
 }
@@ -635,6 +660,7 @@ MediaResult<Encoded> TrialEncoder::Run() {
     encoded.abandoned = m_nAbandonAbove > 0 && encoded.bytes > m_nAbandonAbove;
     encoded.frameEnds = m_writer.FrameEnds();
     encoded.positions = std::move(m_positions);
+    encoded.merged = std::move(m_mergedPositions);
     return encoded;
 }
 
@@ -706,12 +732,14 @@ constexpr double kPieceSeconds = 0.2;
 // What a sample encoded as one short clip tells of the whole span's bytes. The frames not in the
 // sample cost the usual change from one frame to the next (a cut in a slide show is not taken
 // for the usual); what changed wholly between two pieces shows where the one meets the next, in
-// the sample's own bytes.
+// the sample's own bytes. A picture merged into the frame before it is a change of no bytes.
 struct SampleBytes {
     std::size_t bytes = 0; // the sample's, from the file's head to its trailer
     double change = 0;
     // The hundredths from one frame to the next within the pieces, on average (0: not seen).
     double delay = 0;
+    // The share of the pictures within the pieces that made frames of their own (not merged).
+    double written = 1;
 };
 
 // @p boundaries: where the pieces after the first begin, in hundredths of the sample's playing.
@@ -719,7 +747,21 @@ SampleBytes MeasureSample(const Encoded& encoded, const std::vector<int>& bounda
     SampleBytes measured;
     measured.bytes = encoded.bytes;
     const std::vector<std::size_t>& ends = encoded.frameEnds;
-    if (ends.size() < 2 || ends.size() != encoded.positions.size()) {
+    if (ends.empty() || ends.size() != encoded.positions.size()) {
+        return measured;
+    }
+    // Every picture the timeline kept, in order: its position and its bytes (the first's is the
+    // file's head, and not a change).
+    std::vector<std::pair<int, std::size_t>> shown;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        shown.emplace_back(encoded.positions[i], i == 0 ? 0 : ends[i] - ends[i - 1]);
+    }
+    for (const int position : encoded.merged) {
+        shown.emplace_back(position, 0);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (shown.size() < 2) {
         return measured;
     }
     std::vector<std::size_t> within;
@@ -727,17 +769,19 @@ SampleBytes MeasureSample(const Encoded& encoded, const std::vector<int>& bounda
     std::size_t next = 0;
     double delays = 0;
     int delayCount = 0;
-    for (std::size_t i = 1; i < ends.size(); ++i) {
+    int writtenWithin = 0;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
         // A piece's first picture shows from its boundary, or a grid step later.
         bool meets = false;
-        while (next < boundaries.size() && encoded.positions[i] + 1 >= boundaries[next]) {
+        while (next < boundaries.size() && shown[i].first + 1 >= boundaries[next]) {
             meets = true;
             ++next;
         }
-        all.push_back(ends[i] - ends[i - 1]);
+        all.push_back(shown[i].second);
         if (!meets) {
-            within.push_back(ends[i] - ends[i - 1]);
-            delays += encoded.positions[i] - encoded.positions[i - 1];
+            within.push_back(shown[i].second);
+            writtenWithin += shown[i].second > 0 ? 1 : 0;
+            delays += shown[i].first - shown[i - 1].first;
             ++delayCount;
         }
     }
@@ -752,6 +796,7 @@ SampleBytes MeasureSample(const Encoded& encoded, const std::vector<int>& bounda
     }
     measured.change = sum / double(kept);
     measured.delay = delayCount > 0 ? delays / delayCount : 0;
+    measured.written = within.empty() ? 1 : double(writtenWithin) / double(within.size());
     return measured;
 }
 
@@ -826,7 +871,9 @@ void ExtendToSpan(Encoded& encoded, const SpanSample& span, const SampledFrameSo
         played = std::clamp(*innerEnd - span.spanStart, 0.0, span.length) / speed;
     }
     AnimationReport& report = encoded.import.report;
-    const int sampleFrames = std::max(1, report.frames);
+    // The pictures the sample's timeline kept, merged ones too, and the frames they made.
+    const int sampleWritten = std::max(1, report.frames);
+    const int sampleFrames = sampleWritten + static_cast<int>(encoded.merged.size());
     const double sampleSeconds = report.seconds;
     int frames = sampleFrames;
     // The frames the timeline keeps: every picture, up to one a grid step.
@@ -846,9 +893,12 @@ void ExtendToSpan(Encoded& encoded, const SpanSample& span, const SampledFrameSo
     const double trailer =
         encoded.frameEnds.empty() ? 0.0 : double(measured.bytes - encoded.frameEnds.back());
     double body = double(measured.bytes) - first - trailer + double(frames - sampleFrames) * measured.change;
+    // The frames written: the sample's, and of the pictures beyond it the share that made frames.
+    int written = std::max(
+        1, sampleWritten + static_cast<int>(std::lround(double(frames - sampleFrames) * measured.written)));
     if (span.plan.Boomerang()) {
         // Forwards, then back without the turning frames twice.
-        frames = std::max(1, 2 * frames - 2);
+        written = std::max(1, 2 * written - 2);
         played *= 2;
         body = 2 * body - measured.change;
     }
@@ -856,10 +906,11 @@ void ExtendToSpan(Encoded& encoded, const SpanSample& span, const SampledFrameSo
     encoded.bytes = static_cast<std::size_t>(std::llround(bytes));
     encoded.abandoned = abandonAbove > 0 && encoded.bytes > abandonAbove;
     report.bytes = encoded.bytes;
-    report.frames = frames;
+    report.frames = written;
     report.seconds = played;
     encoded.frameEnds.clear();
     encoded.positions.clear();
+    encoded.merged.clear();
 }
 
 // The estimate of one encoding with @p trial's settings (see AnimationImporter::Estimate): its

@@ -1,6 +1,7 @@
 #include "media/FrameQuantiser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <limits>
 #include <memory>
@@ -22,6 +23,12 @@ struct ResultDeleter {
 };
 
 constexpr std::uint8_t kHalfOpaque = 128;
+
+// Pictures look the same when no channel differs by more than this (a clip's coding noise on a
+// still picture; a picture that moves, or fades by a step of its own, differs by more) ...
+constexpr int kSameChannel = 6;
+// ... and the channels differ by a level at most on average, in 256ths of a level.
+constexpr std::uint64_t kSameMean = 256;
 
 // libimagequant runs parallel loops with OpenMP when it is built so (Debian's is). Frames are
 // already quantised one to a thread, and its own threads on top of ours only fight over the
@@ -50,6 +57,33 @@ void FrameQuantiser::CutAlpha(RgbaImage& image) {
             image.pixels[i + 3] = 255;
         }
     }
+}
+
+bool FrameQuantiser::LooksTheSame(const RgbaImage& a, const RgbaImage& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) {
+        return false;
+    }
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+        const bool opaque = a.pixels[i + 3] >= kHalfOpaque;
+        if (opaque != (b.pixels[i + 3] >= kHalfOpaque)) {
+            return false;
+        }
+        if (!opaque) {
+            continue;
+        }
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int d = std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+            total += static_cast<std::uint64_t>(d);
+            most = std::max(most, d);
+        }
+        if (most > kSameChannel) {
+            return false;
+        }
+    }
+    const std::uint64_t channels = a.pixels.size() / 4 * 3;
+    return total * 256 <= kSameMean * channels;
 }
 
 MediaStatus FrameQuantiser::Quantise(RgbaImage image, const Settings& settings, IndexedFrame& out) {

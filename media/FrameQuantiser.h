@@ -18,6 +18,11 @@ public:
     /// Pixels under half opacity become transparent, the rest opaque.
     static void CutAlpha(RgbaImage& image);
 
+    /// Whether two pictures of one size (alpha cut) look the same once quantised: the same pixels
+    /// opaque, no channel of any pixel more than a clip's coding noise apart, and the pictures on
+    /// average closer still. A frame that looks the same as the one before it is merged into it.
+    static bool LooksTheSame(const RgbaImage& a, const RgbaImage& b);
+
     /// Quantises @p image (its alpha already cut) into @p out, which takes the image over.
     static MediaStatus Quantise(RgbaImage image, const Settings& settings, IndexedFrame& out);
 };

@@ -1,6 +1,8 @@
 #include "media/GifFrameWriter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -19,13 +21,36 @@ int Distance(const std::uint8_t* a, const std::uint8_t* b) {
     return dr * dr + dg * dg + db * db;
 }
 
+int Farthest(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// Where the source has barely changed since a screen pixel was drawn (6 levels in any channel at
+// most, a clip's coding noise), that pixel stays even where the frame's own
+// colour is closer, as long as it is within 6 levels in each of the source: no further than a
+// 255-colour palette with dithering strays from a picture anyway. What was drawn before then
+// stays rather than shimmering as each frame's palette and dither pattern differ a little; a
+// picture that really changes, however evenly (a fade), is drawn again.
+constexpr int kStillChange = 6;
+constexpr int kKeptError = 3 * 6 * 6;
+
 constexpr int kMaxDelay = 65535;
 
 } // namespace
 
+bool GifFrameWriter::Keeps(const std::uint8_t* screen, const std::uint8_t* drawnFor,
+                           const std::uint8_t* colour, const std::uint8_t* source) {
+    if (std::memcmp(screen, colour, 3) == 0) {
+        return true;
+    }
+    const int kept = Distance(screen, source);
+    return kept <= Distance(colour, source) ||
+           (kept <= kKeptError && Farthest(drawnFor, source) <= kStillChange);
+}
+
 GifFrameWriter::GifFrameWriter(int width, int height)
     : m_nWidth(width), m_nHeight(height), m_screen(std::size_t(width) * std::size_t(height) * 3),
-      m_opaque(std::size_t(width) * std::size_t(height)) {}
+      m_drawnFor(m_screen.size()), m_opaque(std::size_t(width) * std::size_t(height)) {}
 
 GifFrameWriter::~GifFrameWriter() {
     if (m_pGif) {
@@ -103,7 +128,9 @@ MediaResult<std::vector<std::uint8_t>> GifFrameWriter::Finish(int end) {
 
 MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const IndexedFrame* next) {
     const std::size_t count = frame.indices.size();
-    const auto transparent = static_cast<std::uint8_t>(std::min<std::size_t>(frame.palette.size(), 255));
+    // Codes name the frame's palette entries until the rectangle is known; kKept marks a pixel
+    // left as the screen shows it.
+    constexpr std::uint8_t kKept = IndexedFrame::kTransparent;
     m_codes.resize(count);
     int left = m_nWidth, top = m_nHeight, right = -1, bottom = -1;
     bool clears = false;
@@ -111,17 +138,11 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
         for (int x = 0; x < m_nWidth; ++x) {
             const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
             const std::uint8_t index = frame.indices[p];
-            std::uint8_t code = transparent;
+            std::uint8_t code = kKept;
             bool opaqueAfter = m_opaque[p] != 0;
             if (index != IndexedFrame::kTransparent) {
-                const std::uint8_t* colour = frame.palette[index].data();
-                const std::uint8_t* screen = m_screen.data() + p * 3;
-                // Keep the screen's pixel where it is at least as close to the source as the
-                // frame's colour: it costs nothing to store and looks no worse.
-                const bool keep = m_opaque[p] && (std::memcmp(screen, colour, 3) == 0 ||
-                                                  Distance(screen, frame.source.pixels.data() + p * 4) <=
-                                                      Distance(colour, frame.source.pixels.data() + p * 4));
-                if (!keep) {
+                if (!m_opaque[p] || !Keeps(m_screen.data() + p * 3, m_drawnFor.data() + p * 3,
+                                           frame.palette[index].data(), frame.source.pixels.data() + p * 4)) {
                     code = index;
                 }
                 opaqueAfter = true;
@@ -133,7 +154,7 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
             const bool clear = next && opaqueAfter && next->indices[p] == IndexedFrame::kTransparent;
             clears = clears || clear;
             m_codes[p] = code;
-            if (code != transparent || clear) {
+            if (code != kKept || clear) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -148,17 +169,42 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
     const int width = right - left + 1;
     const int height = bottom - top + 1;
 
+    // The frame's colour table holds only the colours its rectangle uses, in the palette's
+    // order, and the transparent entry after them (every frame has one, as readers that look for
+    // the animation's transparency in any frame expect): a small change costs a small table and
+    // fewer bits a pixel.
+    std::array<int, 256> entry{};
+    entry.fill(-1);
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = m_codes.data() + std::size_t(y) * std::size_t(m_nWidth);
+        for (int x = left; x <= right; ++x) {
+            if (row[x] != kKept) {
+                entry[row[x]] = 0;
+            }
+        }
+    }
+    int used = 0;
+    for (int& e : entry) {
+        if (e == 0) {
+            e = used++;
+        }
+    }
+    const int transparent = used;
+    entry[kKept] = transparent;
     int tableSize = 2;
-    while (tableSize < int(transparent) + 1) {
+    while (tableSize < used + 1) {
         tableSize *= 2;
     }
     const std::unique_ptr<ColorMapObject, MapDeleter> map(GifMakeMapObject(tableSize, nullptr));
     if (!map) {
         return MediaFailure(MediaError::Internal, "out of memory");
     }
-    for (std::size_t i = 0; i < frame.palette.size() && i < 255; ++i) {
-        map->Colors[i] = {frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]};
+    for (std::size_t i = 0; i < frame.palette.size() && i < kKept; ++i) {
+        if (entry[i] >= 0) {
+            map->Colors[entry[i]] = {frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]};
+        }
     }
+    m_row.resize(std::size_t(width));
 
     GraphicsControlBlock control{};
     control.DisposalMode = clears ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
@@ -172,8 +218,11 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
         return MediaFailure(MediaError::Internal, "the GIF could not be written");
     }
     for (int y = top; y <= bottom; ++y) {
-        std::uint8_t* row = m_codes.data() + std::size_t(y) * std::size_t(m_nWidth) + std::size_t(left);
-        if (EGifPutLine(m_pGif, row, width) != GIF_OK) {
+        const std::uint8_t* row = m_codes.data() + std::size_t(y) * std::size_t(m_nWidth) + std::size_t(left);
+        for (int x = 0; x < width; ++x) {
+            m_row[std::size_t(x)] = static_cast<std::uint8_t>(entry[row[x]]);
+        }
+        if (EGifPutLine(m_pGif, m_row.data(), width) != GIF_OK) {
             return MediaFailure(MediaError::Internal, "the GIF could not be written");
         }
     }
@@ -184,8 +233,9 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
             const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
             if (clears) {
                 m_opaque[p] = 0;
-            } else if (m_codes[p] != transparent) {
+            } else if (m_codes[p] != kKept) {
                 std::memcpy(m_screen.data() + p * 3, frame.palette[m_codes[p]].data(), 3);
+                std::memcpy(m_drawnFor.data() + p * 3, frame.source.pixels.data() + p * 4, 3);
                 m_opaque[p] = 1;
             }
         }

@@ -15,7 +15,9 @@ namespace korvel::media {
 ///
 /// Our own pass keeps the file small: it compares each frame with what is on the screen before
 /// it, keeps a screen pixel (marks it transparent in the frame) wherever that is as close to the
-/// source as the frame's own colour, and crops the frame to the rectangle that is left. Where a
+/// source as the frame's own colour, or within a small error of it where the source has barely
+/// changed since the pixel was drawn, and crops the frame to the
+/// rectangle that is left, with a colour table of only the colours that rectangle uses. Where a
 /// pixel turns transparent in the next frame, the frame is disposed to the background
 /// (disposal 2) and its rectangle grows to cover those pixels; elsewhere frames stay on the
 /// screen (disposal 1). Frames are written one late, since each one's delay and disposal depend
@@ -47,13 +49,19 @@ private:
     MediaStatus Open();
     MediaStatus Write(const IndexedFrame& frame, int delay, const IndexedFrame* next);
     static int Append(GifFileType* gif, const std::uint8_t* data, int size);
+    // Whether the pixel on the screen (drawn for the source colour @p drawnFor) may stay where the
+    // frame would draw @p colour for @p source.
+    static bool Keeps(const std::uint8_t* screen, const std::uint8_t* drawnFor, const std::uint8_t* colour,
+                      const std::uint8_t* source);
 
     int m_nWidth;
     int m_nHeight;
     GifFileType* m_pGif = nullptr;
     std::vector<std::uint8_t> m_bytes;
-    // What is on the screen before the next frame: RGB and an opaque flag per pixel.
+    // What is on the screen before the next frame: RGB, the source's RGB it was drawn for and an
+    // opaque flag per pixel.
     std::vector<std::uint8_t> m_screen;
+    std::vector<std::uint8_t> m_drawnFor;
     std::vector<std::uint8_t> m_opaque;
     std::optional<IndexedFrame> m_pending;
     int m_nPendingPosition = 0;
@@ -61,6 +69,7 @@ private:
     std::vector<std::size_t> m_frameEnds;
     bool m_bTransparent = false;
     std::vector<std::uint8_t> m_codes;
+    std::vector<std::uint8_t> m_row;
 };
 
 } // namespace korvel::media

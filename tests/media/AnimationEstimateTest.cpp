@@ -64,7 +64,10 @@ TEST(AnimationEstimate, ForeseesTheStoredBytes) {
             EXPECT_EQ(estimate->width, made.width);
             EXPECT_EQ(estimate->height, made.height);
             EXPECT_EQ(estimate->colours, made.colours);
-            EXPECT_NEAR(estimate->frames, made.frames, made.frames * 0.05 + 1);
+            // A slide show's few frames are its cuts and the odd key picture whose coding noise
+            // keeps it from merging into the frame before it: pieces of the span see few of them.
+            const double frameSlack = kind == SampleKind::SlideShow ? 8 : made.frames * 0.05 + 1;
+            EXPECT_NEAR(estimate->frames, made.frames, frameSlack);
             EXPECT_NEAR(estimate->seconds, made.seconds, 0.2);
             const double error = double(estimate->bytes) / double(made.bytes) - 1;
             EXPECT_LE(std::abs(error), 0.10) << estimate->bytes << " foreseen, " << made.bytes << " written";

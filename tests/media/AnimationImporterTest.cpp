@@ -640,6 +640,73 @@ TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
     EXPECT_LT(none.failure().smallestBytes(), full->gif.size());
 }
 
+// A clip that holds still for stretches: each still stretch is one frame, shown as long as the
+// stretch lasts (the delays add up to the clip), and every picture shows as it was painted
+// (within the quantiser's error), its transparency exactly, opaque and with alpha.
+TEST(AnimationImporter, MergesStillPicturesAndShowsEachPictureAsPainted) {
+    constexpr int kW = 64, kH = 48;
+    // Pictures 0-9 still, a box moving in 10-19, still again at 19's from 20 to 39; with alpha,
+    // a hole in the middle while the box moves.
+    const auto paint = [](bool alpha) {
+        return [alpha](int n, std::uint8_t* rgba, int stride) {
+            const int at = std::clamp(n, 9, 19) - 9;
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    std::uint8_t* px = rgba + std::ptrdiff_t{y} * stride + 4 * x;
+                    const bool box = x >= 4 * at && x < 4 * at + 12 && y >= 10 && y < 30;
+                    px[0] = box ? 230 : static_cast<std::uint8_t>(40 + x * 2);
+                    px[1] = box ? 60 : static_cast<std::uint8_t>(90 + y);
+                    px[2] = box ? 40 : 160;
+                    px[3] =
+                        alpha && at > 0 && at < 10 && std::abs(x - 32) < 6 && std::abs(y - 40) < 4 ? 0 : 255;
+                }
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        test::ClipSpec clip;
+    };
+    // Stored losslessly, so that the stills are still in the clip: a lossy codec's key pictures
+    // may bring more noise than merging lets pass.
+    test::ClipSpec opaque;
+    opaque.format = "matroska";
+    opaque.codec = "ffv1";
+    opaque.pictures = 40;
+    opaque.paint = paint(false);
+    test::ClipSpec sticker = opaque;
+    sticker.format = "apng";
+    sticker.codec = "apng";
+    sticker.alpha = true;
+    sticker.paint = paint(true);
+    const Case cases[] = {{"clip.mkv", opaque}, {"sticker.apng", sticker}};
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(test::ClipWriter::Write(dir / c.name, c.clip), "");
+        const AnimationImport imported = MustImport((dir / c.name).c_str());
+        const GifPlayback gif = GifPlayback::Play(imported.gif);
+        ASSERT_TRUE(gif.ok);
+        EXPECT_EQ(gif.Length(), 400);
+        // Pictures 0 to 9 in one frame, one frame for each of 10 to 19, and 20 to 39 in 19's.
+        ASSERT_EQ(gif.frames.size(), 11u);
+        EXPECT_EQ(imported.report.frames, 11);
+        EXPECT_EQ(gif.frames.front().delay, 100);
+        EXPECT_EQ(gif.frames.back().delay, 210);
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE(n);
+            RgbaImage want(kW, kH);
+            c.clip.paint(n, want.pixels.data(), static_cast<int>(want.stride()));
+            const RgbaImage& shown = gif.At(n * 10 + 5).screen;
+            for (std::size_t p = 3; p < want.pixels.size(); p += 4) {
+                ASSERT_EQ(shown.pixels[p] != 0, want.pixels[p] != 0) << "alpha at " << p / 4;
+            }
+            // The clip stores 4:2:0 colour: most of what is left is its error, not the GIF's.
+            EXPECT_GT(test::Psnr(shown, want), 32);
+        }
+    }
+}
+
 TEST(AnimationImporter, FitSizeKeepsProportions) {
     struct Case {
         int w, h, side, ew, eh;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "media/FrameQuantiser.h"
@@ -83,6 +85,52 @@ TEST(FrameQuantiser, HoldsToTheColourLimit) {
             ASSERT_LT(index, frame.palette.size());
         }
     }
+}
+
+// Pictures look the same (and a frame is merged into the one before) within a clip's coding
+// noise: a few levels here and there, never a pixel turned transparent, a fade of its own step or
+// a small thing that moves.
+TEST(FrameQuantiser, TellsPicturesThatLookTheSame) {
+    const auto picture = [](auto change) {
+        RgbaImage image(32, 32);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                std::uint8_t* px = image.at(x, y);
+                px[0] = static_cast<std::uint8_t>(60 + x * 4), px[1] = static_cast<std::uint8_t>(80 + y * 3);
+                px[2] = 120, px[3] = 255;
+                change(x, y, px);
+            }
+        }
+        return image;
+    };
+    const RgbaImage base = picture([](int, int, std::uint8_t*) {});
+    struct Case {
+        const char* name;
+        std::function<void(int, int, std::uint8_t*)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same", [](int, int, std::uint8_t*) {}, true},
+        {"noise of a level or two",
+         [](int x, int y, std::uint8_t* px) { px[0] += (x * 7 + y) % 3 == 0 ? 2 : 0; }, true},
+        {"6 levels at a few pixels", [](int x, int y, std::uint8_t* px) { px[1] += x == y ? 6 : 0; }, true},
+        {"7 levels at one pixel", [](int x, int y, std::uint8_t* px) { px[2] += x == 3 && y == 5 ? 7 : 0; },
+         false},
+        {"a fade of 2 levels", [](int, int, std::uint8_t* px) { px[0] += 2, px[1] += 2, px[2] += 2; }, false},
+        {"a moving pointer",
+         [](int x, int y, std::uint8_t* px) {
+             if (x < 2 && y < 3)
+                 px[0] = 0;
+         },
+         false},
+        {"a pixel turned transparent",
+         [](int x, int y, std::uint8_t* px) { px[3] = x == 9 && y == 9 ? 0 : 255; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameQuantiser::LooksTheSame(base, picture(c.change)), c.same);
+    }
+    EXPECT_FALSE(FrameQuantiser::LooksTheSame(base, RgbaImage(32, 31)));
 }
 
 } // namespace

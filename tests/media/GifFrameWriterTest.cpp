@@ -62,14 +62,18 @@ TEST(GifFrameWriter, CropsEachFrameToWhatChanged) {
         std::vector<FrameSpec> frames;
         std::array<int, 4> secondRect; // left, top, width, height
         int firstDisposal;
+        // The colours each frame's table holds for its rectangle: the transparent entry follows
+        // them, in a table of the next power of two.
+        std::array<int, 2> used;
     };
     const Case cases[] = {
-        {"the same frame again", {{kRed}, {kRed}}, {0, 0, 1, 1}, 1},
-        {"a patch appears", {{kRed}, {kRed, {3, 4, 5, 2}, kGreen}}, {3, 4, 5, 2}, 1},
-        {"everything changes", {{kRed}, {kBlue}}, {0, 0, kW, kH}, 1},
+        {"the same frame again", {{kRed}, {kRed}}, {0, 0, 1, 1}, 1, {1, 0}},
+        {"a patch appears", {{kRed}, {kRed, {3, 4, 5, 2}, kGreen}}, {3, 4, 5, 2}, 1, {1, 1}},
+        {"a patch goes", {{kRed, {3, 4, 5, 2}, kGreen}, {kRed}}, {3, 4, 5, 2}, 1, {2, 1}},
+        {"everything changes", {{kRed}, {kBlue}}, {0, 0, kW, kH}, 1, {1, 1}},
         // A hole opens where the first frame was opaque: the first frame is cleared after it
         // shows, so the second one redraws all it keeps.
-        {"a hole opens", {{kRed}, {kRed, {}, {}, {2, 2, 3, 3}}}, {0, 0, kW, kH}, 2},
+        {"a hole opens", {{kRed}, {kRed, {}, {}, {2, 2, 3, 3}}}, {0, 0, kW, kH}, 2, {1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,11 +96,67 @@ TEST(GifFrameWriter, CropsEachFrameToWhatChanged) {
                 }
             }
         }
-        for (const auto& frame : gif.frames) {
-            EXPECT_EQ(frame.transparentIndex, 2); // after the two colours, inside a table of four
-            EXPECT_EQ(frame.colours, 4);
-            EXPECT_EQ(frame.delay, 10);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(gif.frames[i].transparentIndex, c.used[i]);
+            EXPECT_EQ(gif.frames[i].colours, c.used[i] < 2 ? 2 : 4);
+            EXPECT_EQ(gif.frames[i].delay, 10);
         }
+    }
+}
+
+// A frame of one colour, @p shade, over a palette of many: the source a little off the palette
+// colour by @p off in red.
+IndexedFrame Grey(int shade, int off) {
+    IndexedFrame frame;
+    frame.source = RgbaImage(kW, kH);
+    for (int i = 0; i < 200; ++i) {
+        const auto v = static_cast<std::uint8_t>(i);
+        frame.palette.push_back({v, v, v});
+    }
+    frame.indices.assign(std::size_t(kW) * kH, static_cast<std::uint8_t>(shade));
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* px = frame.source.at(x, y);
+            px[0] = static_cast<std::uint8_t>(shade + off);
+            px[1] = px[2] = static_cast<std::uint8_t>(shade);
+            px[3] = 255;
+        }
+    }
+    return frame;
+}
+
+// Where the picture has barely changed (a clip's coding noise) the screen keeps what it shows
+// even where the new frame's colour is a little closer; a picture that really changes, however
+// evenly, is drawn again; a frame's table holds the colours it draws, not its whole palette.
+TEST(GifFrameWriter, KeepsWhatBarelyChangedAndDrawsWhatDid) {
+    struct Case {
+        const char* name;
+        int shade, off; // the second frame's
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"the same", 100, 0, false},
+        {"noise of 4 levels", 104, -4, false},
+        {"6 levels in one channel", 100, 6, false},
+        {"a fade of 8 levels", 108, 0, true},
+        {"a fade of 12 levels", 112, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifFrameWriter writer(kW, kH);
+        ASSERT_TRUE(writer.Add(Grey(100, 0), 0).ok());
+        ASSERT_TRUE(writer.Add(Grey(c.shade, c.off), 10).ok());
+        const auto bytes = writer.Finish(20);
+        ASSERT_TRUE(bytes.ok());
+        const GifPlayback gif = GifPlayback::Play(*bytes);
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.frames.size(), 2u);
+        EXPECT_EQ(gif.frames[0].colours, 2) << "one grey and the transparent entry of 200";
+        const auto& second = gif.frames[1];
+        EXPECT_EQ(second.width * second.height, c.redrawn ? kW * kH : 1);
+        const std::uint8_t* shown = second.screen.at(kW / 2, kH / 2);
+        EXPECT_EQ(int(shown[1]), c.redrawn ? c.shade : 100);
     }
 }
 
