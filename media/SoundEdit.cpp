@@ -7,6 +7,7 @@
 
 #include "media/AnimationReport.h"
 #include "media/AvPointers.h"
+#include "media/TimeStretcher.h"
 #include "media/WavWriter.h"
 
 extern "C" {
@@ -96,7 +97,9 @@ MediaResult<std::vector<std::uint8_t>> SoundEdit::Apply(const std::vector<std::u
     std::memcpy(samples.data(), wav.data() + WavWriter::kHeaderBytes + first * frameBytes,
                 samples.size() * 2);
     if (span.speed != 1 && !samples.empty()) {
-        auto resampled = Resample(samples, channels, static_cast<int>(rate), span.speed);
+        auto resampled = span.keepPitch
+                             ? TimeStretcher::Stretch(samples, channels, static_cast<int>(rate), span.speed)
+                             : Resample(samples, channels, static_cast<int>(rate), span.speed);
         if (!resampled) {
             return resampled.failure();
         }
