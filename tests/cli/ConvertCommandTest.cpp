@@ -187,7 +187,12 @@ TEST(ConvertCommand, JsonGivesTheReportsFigures) {
     EXPECT_EQ(wav["codec"].toString(), "opus");
     EXPECT_EQ(wav["sourceRate"].toInt(), 48000);
     EXPECT_EQ(wav["sampleRate"].toInt(), 44100);
-    EXPECT_EQ(wav["changes"].toArray().size(), 1);
+    // The resampling, then the level, the fades and the format every converted sound is given.
+    const QJsonArray changes = wav["changes"].toArray();
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_TRUE(changes[1].toString().startsWith("loudness ")) << changes[1].toString().toStdString();
+    EXPECT_EQ(changes[2].toString(), "fades 10 ms in, 10 ms out");
+    EXPECT_EQ(changes[3].toString(), "format full: 44100 Hz mono");
 }
 
 // A sound is kept to its first 600 s, or to --max-seconds when that is given; a cut is told as an
