@@ -26,11 +26,11 @@ using Ebur128Ptr = std::unique_ptr<ebur128_state, Ebur128Free>;
 constexpr int kOversampling = 4;
 // The limiter sees a peak this long before it comes and lets go over this long after it.
 constexpr double kLookAheadSeconds = 0.005;
-constexpr double kReleaseSeconds = 0.080;
+constexpr double kReleaseSeconds = 0.040;
 // Rounds of gain and limiting at most: limiting lowers the loudness, which the next round makes up.
-constexpr int kRounds = 4;
+constexpr int kRounds = 8;
 // The most the rounds add to the first gain, in dB: past it the limiter only flattens the sound.
-constexpr double kMostMadeUp = 6;
+constexpr double kMostMadeUp = 12;
 // Close enough to the target not to go another round, in LU.
 constexpr double kCloseEnough = 0.2;
 // What the limiter keeps under the ceiling, for other meters' own oversampling and the rounding
