@@ -168,6 +168,27 @@ TEST(SoundShaper, KeepsThePitchAtTwiceTheSpeedWhereChipmunkDoublesIt) {
     }
 }
 
+// A boomerang's way back leaves out the turning pictures' sound, so it begins elsewhere than the
+// way there ends; it crosses over instead of jumping there.
+TEST(SoundShaper, ABoomerangTurnsWithoutAClick) {
+    const Sound tone = Tone(100, 1, 0.5);
+    SoundSpan pictures;
+    pictures.boomerang = true;
+    pictures.turnSeconds = 0.0125; // a quarter of the tone's period further on
+    const auto shaped = SoundShaper::Apply(tone.Wav(), pictures, NoLevelNoFades());
+    ASSERT_TRUE(shaped) << shaped.failure().Text();
+    const Sound out = Sound::Of(shaped->wav);
+    ASSERT_GT(out.Frames(), tone.Frames());
+    const auto steepest = [](const Sound& sound) {
+        int most = 0;
+        for (std::size_t i = 1; i < sound.samples.size(); ++i) {
+            most = std::max(most, std::abs(sound.samples[i] - sound.samples[i - 1]));
+        }
+        return most;
+    };
+    EXPECT_LE(steepest(out), 2 * steepest(tone));
+}
+
 TEST(SoundShaper, ChatFormatIs22050HzMonoAndFullKeepsTheSource) {
     const Sound stereo = Tone(440, 1, 0.5, 2, 48000);
     for (const SoundFormat format : {SoundFormat::Chat, SoundFormat::Full}) {
