@@ -1,5 +1,7 @@
 #include "cli/ConversionOutput.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -76,6 +78,85 @@ QJsonArray Changes(const PartConversion& conversion) {
         changes.append(ToQString(change));
     }
     return changes;
+}
+
+// The sound's own options: its span and place, loudness, fades, format and speed.
+Status<std::string> ReadSoundOptions(const CommandArguments& arguments, ImportSettings& settings) {
+    media::SoundShape& shape = settings.sound;
+    constexpr std::array kSoundOptions = {"--sound-start",  "--sound-end",  "--sound-offset",
+                                          "--loudness",     "--fade-in",    "--fade-out",
+                                          "--sound-format", "--keep-pitch", "--chipmunk"};
+    settings.soundGiven =
+        std::any_of(kSoundOptions.begin(), kSoundOptions.end(), [&arguments](const char* option) {
+            return arguments.Has(option) || arguments.Value(option).has_value();
+        });
+    const auto time = [&arguments](const char* option, std::optional<double>& into) -> Status<std::string> {
+        if (const auto text = arguments.Value(option)) {
+            const auto value = ParseTime(*text);
+            if (!value) {
+                return std::string(option) +
+                       " must be a time in seconds (2.5) or minutes and seconds (01:02.5), from 0 to 3600 s";
+            }
+            into = *value;
+        }
+        return {};
+    };
+    if (auto read = time("--sound-start", shape.start); !read) {
+        return read;
+    }
+    if (auto read = time("--sound-end", shape.end); !read) {
+        return read;
+    }
+    if (shape.start && shape.end && !(*shape.end > *shape.start)) {
+        return "--sound-end must be after --sound-start";
+    }
+    if (const auto text = arguments.Value("--sound-offset")) {
+        const bool early = text->starts_with('-');
+        const auto value = ParseTime(early ? text->substr(1) : *text);
+        if (!value || *value > media::SoundShape::kMaxOffset) {
+            return "--sound-offset must be a time from -60 to 60 s (later than the pictures, or earlier with "
+                   "-)";
+        }
+        shape.offset = early ? -*value : *value;
+    }
+    if (const auto text = arguments.Value("--loudness")) {
+        if (*text == "off") {
+            shape.loudness.reset();
+        } else {
+            std::string_view number = *text;
+            if (number.ends_with("LUFS") || number.ends_with("lufs")) {
+                number.remove_suffix(4);
+            }
+            const auto value = Number(number);
+            if (!value || *value < media::SoundShape::kMinLoudness ||
+                *value > media::SoundShape::kMaxLoudness) {
+                return "--loudness must be a loudness from -40 to -5 LUFS, or off";
+            }
+            shape.loudness = *value;
+        }
+    }
+    for (const auto& [option, into] :
+         {std::pair{"--fade-in", &shape.fadeIn}, std::pair{"--fade-out", &shape.fadeOut}}) {
+        std::optional<double> value;
+        if (auto read = time(option, value); !read) {
+            return read;
+        }
+        if (value) {
+            *into = *value;
+        }
+    }
+    if (const auto format = arguments.Value("--sound-format")) {
+        if (*format != "chat" && *format != "full") {
+            return "--sound-format must be chat (22050 Hz mono) or full (the source's rate, at most two "
+                   "channels)";
+        }
+        shape.format = *format == "chat" ? media::SoundFormat::Chat : media::SoundFormat::Full;
+    }
+    if (arguments.Has("--keep-pitch") && arguments.Has("--chipmunk")) {
+        return "--keep-pitch and --chipmunk cannot both be given: a speed keeps the pitch or changes it";
+    }
+    shape.keepPitch = !arguments.Has("--chipmunk");
+    return {};
 }
 
 } // namespace
@@ -193,7 +274,7 @@ Status<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSet
                            words.captionAtTop ? CaptionPainter::Place::Top : CaptionPainter::Place::Bottom)
                 .Painter();
     }
-    return {};
+    return ReadSoundOptions(arguments, settings);
 }
 
 EditWords EditWords::Of(const CommandArguments& arguments) {
@@ -316,6 +397,21 @@ QJsonObject ConversionJson(const PartConversion& conversion) {
                                          {"speed", s->speed},
                                          {"reverse", s->reversed},
                                          {"boomerang", s->boomerang}};
+        }
+        if (s->shaped) {
+            const auto decibels = [](const std::optional<double>& value) {
+                return value ? QJsonValue(*value) : QJsonValue();
+            };
+            object["loudness"] = QJsonObject{{"target", decibels(s->loudnessTarget)},
+                                             {"before", decibels(s->loudnessBefore)},
+                                             {"after", decibels(s->loudnessAfter)},
+                                             {"truePeak", decibels(s->truePeakAfter)},
+                                             {"levelled", s->levelled}};
+            object["fadeIn"] = s->fadeIn;
+            object["fadeOut"] = s->fadeOut;
+            object["offset"] = s->offset;
+            object["format"] = ToQString(s->format);
+            object["keepPitch"] = s->keepPitch;
         }
     }
     return object;

@@ -10,7 +10,7 @@
 namespace korvel {
 
 /// The options that bound a conversion to a GIF, which `korvel pack` takes too.
-inline constexpr std::array<ToolOption, 13> kImportOptions = {{{"--max-side", "N"},
+inline constexpr std::array<ToolOption, 22> kImportOptions = {{{"--max-side", "N"},
                                                                {"--max-seconds", "S"},
                                                                {"--max-animation-bytes", "N"},
                                                                {"--start", "T"},
@@ -22,7 +22,16 @@ inline constexpr std::array<ToolOption, 13> kImportOptions = {{{"--max-side", "N
                                                                {"--reverse"},
                                                                {"--boomerang"},
                                                                {"--caption", "TEXT"},
-                                                               {"--caption-at", "top|bottom"}}};
+                                                               {"--caption-at", "top|bottom"},
+                                                               {"--sound-start", "T"},
+                                                               {"--sound-end", "T"},
+                                                               {"--sound-offset", "T"},
+                                                               {"--loudness", "LUFS|off"},
+                                                               {"--fade-in", "T"},
+                                                               {"--fade-out", "T"},
+                                                               {"--sound-format", "chat|full"},
+                                                               {"--keep-pitch"},
+                                                               {"--chipmunk"}}};
 /// The options of `korvel convert`.
 inline constexpr auto kConvertOptions = JoinOptions(kImportOptions, std::array<ToolOption, 1>{{{"--json"}}});
 

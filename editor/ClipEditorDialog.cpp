@@ -24,6 +24,7 @@
 #include "editor/ClipPictureView.h"
 #include "editor/ClipTimeline.h"
 #include "gesture/GestureFileType.h"
+#include "media/SoundShape.h"
 #include "platform/SoundPlayer.h"
 
 namespace korvel {
@@ -352,8 +353,14 @@ void ClipEditorDialog::TogglePlay() {
         return;
     }
     if (m_preview->Info().sound) {
-        const media::SoundSpan span{m_model.In(),      m_model.Out(),       m_model.Speed(),
-                                    m_model.Reverse(), m_model.Boomerang(), 1 / m_model.StoredRate()};
+        // Played as it is stored: a speed keeps the pitch as a converted sound's does.
+        const media::SoundSpan span{m_model.In(),
+                                    m_model.Out(),
+                                    m_model.Speed(),
+                                    m_model.Reverse(),
+                                    m_model.Boomerang(),
+                                    1 / m_model.StoredRate(),
+                                    media::SoundShape{}.keepPitch};
         if (auto wav = m_preview->SoundWav(span)) {
             SoundPlayer::Instance().Start(*wav);
         }

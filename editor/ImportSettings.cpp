@@ -38,6 +38,8 @@ media::AudioImportOptions ImportSettings::AudioOptions() const {
         options.maxSeconds = maxSeconds;
     }
     options.edit = media::SoundSpan::Of(edit, maxSeconds);
+    options.shape = sound;
+    options.shapeStoredAsIs = soundGiven;
     return options;
 }
 

@@ -32,11 +32,17 @@ struct ImportSettings {
     /// The span, crop, speed, direction and caption of a clip's edit, made by the editor window
     /// or the tool; never stored. The sound of the same clip follows its span and speed.
     media::ClipEdit edit;
+    /// How a converted or edited sound is shaped: its own span, loudness, fades, format and how
+    /// a speed is played; the defaults unless the user set them.
+    media::SoundShape sound;
+    /// The user set one of the sound's values for this very conversion: a 16-bit PCM WAV, which
+    /// is otherwise stored byte for byte, is shaped too.
+    bool soundGiven = false;
 
     /// The importer's options for these settings, GIF bounds from the ones given.
     media::AnimationOptions AnimationOptions() const;
     /// The sound importer's options: the longest sound is maxSeconds when that was given, the
-    /// importer's own otherwise (a stored setting leaves sounds as they were).
+    /// importer's own otherwise (a stored setting leaves sounds as they were); the sound shaped.
     media::AudioImportOptions AudioOptions() const;
 
     /// The settings the user chose (keys ImportMaxSide, ImportMaxSeconds, ImportMaxAnimationBytes);

@@ -92,8 +92,8 @@ bool PartConverter::NeedsConversion(GesturePart part, const std::filesystem::pat
                (settings.AnimationOptions().gif.Any() || !settings.edit.IsNone());
     case media::MediaKind::Wav:
         // A WAV picked as the sound is stored byte for byte, in whatever encoding it has, unless
-        // an edit cuts it as it cuts the pictures.
-        return part == GesturePart::Sound && !settings.edit.IsNone();
+        // an edit cuts it as it cuts the pictures or the user shapes the sound.
+        return part == GesturePart::Sound && (!settings.edit.IsNone() || settings.soundGiven);
     case media::MediaKind::StillPicture:
         return false;
     case media::MediaKind::Clip:

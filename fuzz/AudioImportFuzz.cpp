@@ -1,5 +1,5 @@
 // Sound import: any bytes either fail with a reason or give a 16-bit PCM WAV of one or two
-// channels whose header, length and report agree, no longer than allowed.
+// channels whose header, length and report agree, no longer than allowed; shaped too.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AudioImportOptions options;
     options.maxSeconds = 2;
     options.keepTruncated = (size & 1) != 0;
+    if ((size & 2) != 0) {
+        // Shaped as a converted sound is: levelled, faded, in either format.
+        options.shape = SoundShape{};
+        options.shape->format = (size & 4) != 0 ? SoundFormat::Chat : SoundFormat::Full;
+    }
     const MediaResult<AudioImport> result = AudioImporter::Import(source, options);
     if (!result) {
         if (result.failure().error() == MediaError::StoredAsIs && !AudioImporter::IsStoredAsIs(source)) {

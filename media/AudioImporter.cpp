@@ -11,6 +11,7 @@
 #include "media/AvInput.h"
 #include "media/AvPointers.h"
 #include "media/FrameTimeline.h"
+#include "media/SoundShaper.h"
 #include "media/VorbisFileReader.h"
 #include "media/WavWriter.h"
 #include "platform/WavFormat.h"
@@ -812,7 +813,7 @@ MediaResult<AudioImport> AudioImporter::Import(const std::filesystem::path& path
 
 MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const AudioImportOptions& options,
                                                const AudioProgress& progress) {
-    if (options.edit.IsNone() && IsStoredAsIs(source)) {
+    if (options.edit.IsNone() && !(options.shape && options.shapeStoredAsIs) && IsStoredAsIs(source)) {
         return MediaFailure(MediaError::StoredAsIs);
     }
     if (!(options.maxSeconds > 0) || options.maxSeconds > 24 * 3600) {
@@ -836,33 +837,60 @@ MediaResult<AudioImport> AudioImporter::Import(const MediaSource& source, const 
     MediaResult<AudioImport> imported =
         opened ? ImportStream(**opened, source, options, reportProgress, cancel)
                : ImportWithVorbisFileOr(opened.failure(), source, options, reportProgress);
-    if (!imported || options.edit.IsNone()) {
+    if (!imported || (options.edit.IsNone() && !options.shape)) {
         return imported;
     }
     SoundSpan span = options.edit;
     if (span.boomerang && !(span.turnSeconds > 0) && opened) {
         span.turnSeconds = TurnSeconds(**opened, span.speed);
     }
-    auto edited = SoundEdit::Apply(imported->wav, span);
-    if (!edited) {
-        return edited.failure();
-    }
     AudioReport& report = imported->report;
     if (report.sourceSeconds <= 0 && !report.cut) {
         report.sourceSeconds = report.Seconds();
     }
-    imported->wav = std::move(*edited);
+    SoundSpan kept = span;
+    if (options.shape) {
+        auto shaped = SoundShaper::Apply(imported->wav, span, *options.shape);
+        if (!shaped) {
+            return shaped.failure();
+        }
+        imported->wav = std::move(shaped->wav);
+        kept = options.shape->SpanOf(span);
+        report.shaped = true;
+        report.loudnessBefore = shaped->before.loudness;
+        report.loudnessAfter = shaped->after.loudness;
+        report.truePeakAfter = shaped->after.truePeak;
+        report.levelled = shaped->levelled;
+        report.loudnessTarget = options.shape->loudness;
+        report.fadeIn = options.shape->fadeIn;
+        report.fadeOut = options.shape->fadeOut;
+        report.offset = options.shape->offset;
+        report.format = SoundShape::FormatName(options.shape->format);
+        report.keepPitch = options.shape->keepPitch;
+        report.resampled = report.resampled || shaped->sampleRate != report.sampleRate;
+        report.downmixed = report.downmixed || shaped->channels < report.channels;
+        report.sampleRate = shaped->sampleRate;
+        report.channels = shaped->channels;
+    } else {
+        auto edited = SoundEdit::Apply(imported->wav, span);
+        if (!edited) {
+            return edited.failure();
+        }
+        imported->wav = std::move(*edited);
+    }
     report.frames =
         (imported->wav.size() - WavWriter::kHeaderBytes) / (std::size_t{2} * std::max(report.channels, 1));
+    if (kept.IsNone()) {
+        return imported;
+    }
     report.edited = true;
-    report.keptStart = options.edit.start;
-    report.keptEnd =
-        options.edit.end
-            ? std::min(*options.edit.end, report.sourceSeconds > 0 ? report.sourceSeconds : *options.edit.end)
-            : report.sourceSeconds;
-    report.speed = options.edit.speed;
-    report.reversed = options.edit.reverse;
-    report.boomerang = options.edit.boomerang;
+    report.keptStart = kept.start;
+    report.keptEnd = kept.end
+                         ? std::min(*kept.end, report.sourceSeconds > 0 ? report.sourceSeconds : *kept.end)
+                         : report.sourceSeconds;
+    report.speed = kept.speed;
+    report.reversed = kept.reverse;
+    report.boomerang = kept.boomerang;
     return imported;
 }
 

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "media/AudioReport.h"
 #include "media/MediaResult.h"
 #include "media/MediaSource.h"
 #include "media/SoundEdit.h"
+#include "media/SoundShape.h"
 
 namespace korvel::media {
 
@@ -22,6 +24,11 @@ struct AudioImportOptions {
     /// The span kept, its speed and direction, as the pictures of the same clip have them; with
     /// one, a 16-bit PCM WAV is converted too.
     SoundSpan edit;
+    /// How the sound is shaped (its own span, speed, loudness, fades, format); none: converted
+    /// as it is, cut to the edit.
+    std::optional<SoundShape> shape;
+    /// A 16-bit PCM WAV is converted with the shape even without an edit: the user asked for it.
+    bool shapeStoredAsIs = false;
 };
 
 /// Called now and then with the part done (0 to 1); returning false cancels the conversion.
@@ -43,7 +50,7 @@ public:
     static MediaResult<AudioImport> Import(const std::filesystem::path& path,
                                            const AudioImportOptions& options = {},
                                            const AudioProgress& progress = {});
-    /// The same for a source already open. Without an edit, a 16-bit PCM WAV fails with
+    /// The same for a source already open. Without an edit (or shapeStoredAsIs), a 16-bit PCM WAV fails with
     /// MediaError::StoredAsIs: it is stored byte for byte as it is (IsStoredAsIs tells it beforehand).
     static MediaResult<AudioImport> Import(const MediaSource& source, const AudioImportOptions& options = {},
                                            const AudioProgress& progress = {});

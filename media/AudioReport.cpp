@@ -12,7 +12,42 @@ std::string FormatSeconds(double seconds) {
     return text;
 }
 
+std::string Decibels(double value, const char* unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, unit);
+    return text;
+}
+
+std::string Milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000);
+    return text;
+}
+
 } // namespace
+
+std::vector<std::string> AudioReport::ShapeLines() const {
+    std::vector<std::string> lines;
+    const std::string before = loudnessBefore ? Decibels(*loudnessBefore, "LUFS") : "not measurable";
+    const std::string peak = truePeakAfter ? ", true peak " + Decibels(*truePeakAfter, "dBTP") : "";
+    if (levelled && loudnessBefore && loudnessAfter) {
+        lines.push_back("loudness " + before + " to " + Decibels(*loudnessAfter, "LUFS") + peak);
+    } else if (loudnessTarget) {
+        lines.push_back("loudness " + before + " (silent or under 0.4 s), left as it was");
+    } else {
+        lines.push_back("loudness " + before + ", left as it was" + peak);
+    }
+    lines.push_back("fades " + Milliseconds(fadeIn) + " in, " + Milliseconds(fadeOut) + " out");
+    if (offset != 0) {
+        lines.push_back("starts " + FormatSeconds(std::abs(offset)) + (offset > 0 ? " after" : " before") +
+                        " the pictures");
+    }
+    lines.push_back("format " + format + ": " + std::to_string(sampleRate) + " Hz " +
+                    (channels == 1   ? "mono"
+                     : channels == 2 ? "stereo"
+                                     : std::to_string(channels) + " channels"));
+    return lines;
+}
 
 std::vector<std::string> AudioReport::Changes() const {
     std::vector<std::string> changes;
@@ -35,6 +70,9 @@ std::vector<std::string> AudioReport::Changes() const {
             char times[32];
             std::snprintf(times, sizeof times, ", speed %gx", speed);
             line += times;
+            if (shaped && keepPitch) {
+                line += " keeping the pitch";
+            }
         }
         if (boomerang) {
             line += reversed ? ", boomerang from the end" : ", boomerang";
@@ -44,6 +82,11 @@ std::vector<std::string> AudioReport::Changes() const {
         changes.push_back(line);
     } else if (cut) {
         changes.push_back("cut at " + FormatSeconds(cutSeconds));
+    }
+    if (shaped) {
+        for (std::string& line : ShapeLines()) {
+            changes.push_back(std::move(line));
+        }
     }
     if (truncated) {
         changes.push_back("the file ends early: kept the first " + FormatSeconds(Seconds()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,27 @@ struct AudioReport {
     double speed = 1;
     bool reversed = false;
     bool boomerang = false;
+    /// When shaped (AudioImportOptions::shape): the level, fades, place and format it was given.
+    bool shaped = false;
+    bool levelled = false;                ///< its loudness was brought to the target
+    std::optional<double> loudnessTarget; ///< LUFS; none: the level was left as it was
+    std::optional<double> loudnessBefore; ///< LUFS; none for silence or a sound under 400 ms
+    std::optional<double> loudnessAfter;  ///< LUFS, of the sound stored
+    std::optional<double> truePeakAfter;  ///< dBTP, of the sound stored; none for silence
+    double fadeIn = 0;                    ///< seconds
+    double fadeOut = 0;
+    double offset = 0;      ///< seconds against the pictures
+    std::string format;     ///< "chat" or "full"
+    bool keepPitch = false; ///< a speed other than 1 kept the pitch
 
     /// The WAV's length in seconds.
     double Seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0; }
     /// One short phrase per change ("resampled from 48000 Hz to 44100 Hz", "sound taken from
     /// the clip", ...); empty when the sound was only re-encoded as 16-bit samples.
     std::vector<std::string> Changes() const;
+    /// When shaped: the loudness before and after, the fades, the place and the format, a
+    /// phrase each ("loudness -27.7 LUFS to -16.0 LUFS, true peak -1.2 dBTP").
+    std::vector<std::string> ShapeLines() const;
 };
 
 } // namespace korvel::media

@@ -50,8 +50,14 @@ MediaResult<AnimationEstimate> EstimateAnimation(const std::filesystem::path& pa
     return AnimationImporter::Estimate(path, options, progress);
 }
 
-constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,     ImportAnimation, ImportAudio,
-                              FirstPictureOfBytes, PictureAtTime, OpenPreview,     EstimateAnimation};
+MediaResult<ShapedSound> ShapeSound(std::span<const std::uint8_t> wav, const SoundSpan& pictures,
+                                    const SoundShape& shape) {
+    return SoundShaper::Apply(wav, pictures, shape);
+}
+
+constexpr MediaModuleApi kApi{kMediaModuleVersion, ProbeKind,           ImportAnimation,
+                              ImportAudio,         FirstPictureOfBytes, PictureAtTime,
+                              OpenPreview,         EstimateAnimation,   ShapeSound};
 
 } // namespace
 

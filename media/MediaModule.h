@@ -9,6 +9,7 @@
 #include "media/AudioImporter.h"
 #include "media/ClipPreview.h"
 #include "media/MediaProbe.h"
+#include "media/SoundShaper.h"
 
 namespace korvel::media {
 
@@ -38,10 +39,14 @@ struct MediaModuleApi {
     MediaResult<AnimationEstimate> (*estimateAnimation)(const std::filesystem::path& path,
                                                         const AnimationOptions& options,
                                                         const ImportProgress& progress);
+    /// The 16-bit PCM WAV in the bytes (borrowed for the call) cut to the pictures' span and
+    /// shaped (SoundShaper::Apply): what the editor plays and measures for its sound controls.
+    MediaResult<ShapedSound> (*shapeSound)(std::span<const std::uint8_t> wav, const SoundSpan& pictures,
+                                           const SoundShape& shape);
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 5;
+inline constexpr int kMediaModuleVersion = 6;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";

@@ -314,6 +314,8 @@ MediaResult<std::vector<std::uint8_t>> PreviewSound::Wav(const MediaSource& sour
     turn.speed = std::clamp(span.speed, ClipEdit::kMinSpeed, ClipEdit::kMaxSpeed);
     turn.reverse = span.reverse;
     turn.boomerang = span.boomerang;
+    turn.turnSeconds = span.turnSeconds;
+    turn.keepPitch = span.keepPitch;
     if (samples.empty() || turn.IsNone()) {
         return wav;
     }

@@ -7,6 +7,7 @@
 
 #include "media/AnimationReport.h"
 #include "media/AvPointers.h"
+#include "media/TimeStretcher.h"
 #include "media/WavWriter.h"
 
 extern "C" {
@@ -18,6 +19,9 @@ extern "C" {
 namespace korvel::media {
 
 namespace {
+
+// How long a boomerang's turn crosses over at most, in seconds.
+constexpr double kTurnBlendSeconds = 0.010;
 
 std::uint32_t Read32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
@@ -96,7 +100,9 @@ MediaResult<std::vector<std::uint8_t>> SoundEdit::Apply(const std::vector<std::u
     std::memcpy(samples.data(), wav.data() + WavWriter::kHeaderBytes + first * frameBytes,
                 samples.size() * 2);
     if (span.speed != 1 && !samples.empty()) {
-        auto resampled = Resample(samples, channels, static_cast<int>(rate), span.speed);
+        auto resampled = span.keepPitch
+                             ? TimeStretcher::Stretch(samples, channels, static_cast<int>(rate), span.speed)
+                             : Resample(samples, channels, static_cast<int>(rate), span.speed);
         if (!resampled) {
             return resampled.failure();
         }
@@ -116,18 +122,35 @@ MediaResult<std::vector<std::uint8_t>> SoundEdit::Apply(const std::vector<std::u
         samples = reversed(std::move(samples));
     }
     WavWriter writer(rate, channels);
-    writer.Append(samples);
-    if (span.boomerang) {
-        // Back again without what the pictures it turns at and the loop starts with showed (at
-        // least a sample frame each), as the pictures come back without them.
-        const std::size_t frames = samples.size() / channels;
-        const auto turn = std::max<std::size_t>(
-            1, static_cast<std::size_t>(std::llround(std::max(0.0, span.turnSeconds) * rate)));
-        if (frames > 2 * turn) {
-            const std::vector<std::int16_t> back = reversed(samples);
-            writer.Append(std::span(back).subspan(turn * channels, (frames - 2 * turn) * channels));
+    if (!span.boomerang) {
+        writer.Append(samples);
+        return writer.Finish();
+    }
+    // Back again without what the pictures it turns at and the loop starts with showed (at
+    // least a sample frame each), as the pictures come back without them.
+    const std::size_t kept = samples.size() / channels;
+    const auto turn = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::llround(std::max(0.0, span.turnSeconds) * rate)));
+    if (kept <= 2 * turn) {
+        writer.Append(samples);
+        return writer.Finish();
+    }
+    const std::vector<std::int16_t> back = reversed(samples);
+    // Leaving the turn out makes the way back begin elsewhere than the way there ends, which
+    // clicks: the end of the way there crosses over to what comes just before the way back.
+    const std::size_t blend =
+        std::min<std::size_t>(turn - 1, static_cast<std::size_t>(kTurnBlendSeconds * rate));
+    for (std::size_t k = 0; k < blend; ++k) {
+        const double weight = static_cast<double>(k + 1) / static_cast<double>(blend + 1);
+        const std::size_t there = (kept - blend + k) * channels;
+        const std::size_t before = (turn - blend + k) * channels;
+        for (std::size_t c = 0; c < channels; ++c) {
+            const double mixed = samples[there + c] * (1 - weight) + back[before + c] * weight;
+            samples[there + c] = static_cast<std::int16_t>(std::lrint(mixed));
         }
     }
+    writer.Append(samples);
+    writer.Append(std::span(back).subspan(turn * channels, (kept - 2 * turn) * channels));
     return writer.Finish();
 }
 

@@ -55,7 +55,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Recommends)" = "qt6-wayland, fonts-noto-color-emoji" ] || fail "Recommends is '$(field Recommends)', not qt6-wayland, fonts-noto-color-emoji"
 # dpkg-shlibdeps writes versioned dependencies on the libraries the programs link.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libgif7 libsdl2-2.0-0 libvorbisfile3; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libgif7 libsdl2-2.0-0 libvorbisfile3 librubberband2 libebur128-1; do
     [[ ", $depends" == *", $library (>= "* ]] ||
         fail "Depends has no versioned $library (not from dpkg-shlibdeps?): $depends"
 done

@@ -15,6 +15,7 @@ packages=(
     qt6-wayland weston
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libwebp-dev libimagequant-dev libvorbis-dev ffmpeg
+    librubberband-dev libebur128-dev
 )
 
 missing=()

@@ -187,7 +187,12 @@ TEST(ConvertCommand, JsonGivesTheReportsFigures) {
     EXPECT_EQ(wav["codec"].toString(), "opus");
     EXPECT_EQ(wav["sourceRate"].toInt(), 48000);
     EXPECT_EQ(wav["sampleRate"].toInt(), 44100);
-    EXPECT_EQ(wav["changes"].toArray().size(), 1);
+    // The resampling, then the level, the fades and the format every converted sound is given.
+    const QJsonArray changes = wav["changes"].toArray();
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_TRUE(changes[1].toString().startsWith("loudness ")) << changes[1].toString().toStdString();
+    EXPECT_EQ(changes[2].toString(), "fades 10 ms in, 10 ms out");
+    EXPECT_EQ(changes[3].toString(), "format full: 44100 Hz mono");
 }
 
 // A sound is kept to its first 600 s, or to --max-seconds when that is given; a cut is told as an
@@ -346,6 +351,80 @@ TEST(ConvertCommand, KeepsTheEditAndSaysWhatWasKept) {
         EXPECT_EQ(report["height"].toInt(), c.height);
         EXPECT_NEAR(report["seconds"].toDouble(), c.seconds, 0.11);
     }
+}
+
+// The sound's own options: a value out of range, a fade longer than the sound or a span outside
+// it is refused naming the option, with status 1, and nothing is written; by `convert` and by
+// `pack` alike.
+TEST(ConvertCommand, RefusesSoundValuesOutOfRangeNamingTheOption) {
+    test::TempDir dir;
+    const std::string wav = (dir / "out.wav").string();
+    const std::string package = (dir / "g.zrb").string();
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--loudness", "-41"}, "--loudness must be a loudness from -40 to -5 LUFS, or off"},
+        {{"--loudness", "-4"}, "--loudness must be a loudness from -40 to -5 LUFS, or off"},
+        {{"--loudness", "loud"}, "--loudness must be a loudness from -40 to -5 LUFS, or off"},
+        {{"--fade-in", "2"}, "cannot be cut so: --fade-in must be from 0 to the kept sound's length, 1 s"},
+        {{"--fade-out", "x"}, "--fade-out must be a time in seconds"},
+        {{"--sound-start", "5"},
+         "cannot be cut so: --sound-start must be at least 0 and before the sound's end"},
+        {{"--sound-start", "0.8", "--sound-end", "0.5"}, "--sound-end must be after --sound-start"},
+        {{"--sound-offset", "-2"}, "cannot be cut so: --sound-offset must be from -1 to 60 s"},
+        {{"--sound-offset", "61"}, "--sound-offset must be a time from -60 to 60 s"},
+        {{"--sound-format", "cd"}, "--sound-format must be chat (22050 Hz mono) or full"},
+        {{"--keep-pitch", "--chipmunk"}, "--keep-pitch and --chipmunk cannot both be given"},
+    };
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> convert = {"convert", Media("tone.mp3"), wav};
+        convert.insert(convert.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> pack = {
+            "pack",    "--button",        button,  "--animation", Media("vfr-3s.mp4"),
+            "--sound", Media("tone.mp3"), "--tag", "t",           package};
+        pack.insert(pack.end(), c.options.begin(), c.options.end());
+        for (const auto& args : {convert, pack}) {
+            const ToolRun run = RunTool(args);
+            EXPECT_EQ(run.code, 1) << args[0];
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        }
+    }
+}
+
+// A 16-bit PCM WAV is copied as it is until a sound option asks for more: then it is shaped, and
+// the report says the level, the fades and the format.
+TEST(ConvertCommand, ShapesAWavOnlyWhenASoundOptionIsGiven) {
+    test::TempDir dir;
+    const std::string wav = (dir / "out.wav").string();
+    ToolRun run = RunTool({"convert", Media("tone-s16.wav"), wav});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(test::ReadBytes(wav), test::ReadBytes(Media("tone-s16.wav")));
+    run = RunTool({"convert", Media("tone.flac"), wav, "--sound-format", "chat", "--fade-in", "0.05",
+                   "--loudness", "off", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(report["format"].toString(), "chat");
+    EXPECT_EQ(report["sampleRate"].toInt(), 22050);
+    EXPECT_EQ(report["channels"].toInt(), 1);
+    EXPECT_DOUBLE_EQ(report["fadeIn"].toDouble(), 0.05);
+    EXPECT_TRUE(report["loudness"].toObject()["target"].isNull());
+    EXPECT_FALSE(report["loudness"].toObject()["levelled"].toBool());
+
+    run = RunTool({"convert", Media("tone-s16.wav"), wav, "--sound-format", "chat"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(test::ReadBytes(wav), test::ReadBytes(Media("tone-s16.wav")));
+    EXPECT_NE(run.out.find("  resampled from 8000 Hz to 22050 Hz\n"), std::string::npos) << run.out;
+    // A tenth of a second is too short to measure: no gain.
+    EXPECT_NE(run.out.find("  loudness not measurable (silent or under 0.4 s), left as it was\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  fades 10 ms in, 10 ms out\n  format chat: 22050 Hz mono\n"), std::string::npos)
+        << run.out;
 }
 
 // A file that cannot be converted says what is true of it, not that it is of no known kind.

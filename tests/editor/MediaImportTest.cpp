@@ -106,7 +106,9 @@ TEST(EditorMedia, APickedClipAndSoundAreConvertedOffTheWindowThread) {
     ASSERT_TRUE(e.WaitForConversions());
     EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
     EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "with-sound.mp4");
-    EXPECT_EQ(e.view->ConversionReport(), "with-sound.mp4: sound taken from the clip");
+    // Taken from the clip, and given the level, fades and format of every converted sound.
+    EXPECT_TRUE(e.view->ConversionReport().startsWith("with-sound.mp4: sound taken from the clip; loudness "))
+        << e.view->ConversionReport().toStdString();
     EXPECT_TRUE(notice->Line().startsWith("with-sound.mp4: sound track, ")) << notice->Line().toStdString();
     EXPECT_TRUE(e.h.prompts.messages.empty());
 

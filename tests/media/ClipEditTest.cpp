@@ -447,10 +447,14 @@ TEST(ClipEdit, TheSoundStaysWithThePictures) {
     struct Case {
         double start, end, speed;
         bool reverse, boomerang;
+        bool shaped = false; // as a converted sound is: keeping the pitch, levelled and faded
     };
     const Case cases[] = {
-        {2.5, 5.5, 1, false, false}, {2.5, 5.5, 2, false, false},  {1.7, 3.7, 0.5, false, false},
-        {2.5, 5.5, 1, true, false},  {2.5, 4.5, 1.5, false, true}, {1.7, 3.7, 0.5, false, true},
+        {2.5, 5.5, 1, false, false},        {2.5, 5.5, 2, false, false},
+        {1.7, 3.7, 0.5, false, false},      {2.5, 5.5, 1, true, false},
+        {2.5, 4.5, 1.5, false, true},       {1.7, 3.7, 0.5, false, true},
+        {2.5, 5.5, 2, false, false, true},  {1.7, 3.7, 0.5, false, false, true},
+        {2.5, 4.5, 1.5, false, true, true},
     };
     // Where the pictures turn white, in seconds, and where the sound starts after a quiet part.
     const auto flashes = [](const GifPlayback& gif) {
@@ -487,7 +491,7 @@ TEST(ClipEdit, TheSoundStaysWithThePictures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end) + " speed " +
                      std::to_string(c.speed) + (c.reverse ? " reverse" : "") +
-                     (c.boomerang ? " boomerang" : ""));
+                     (c.boomerang ? " boomerang" : "") + (c.shaped ? " shaped" : ""));
         AnimationOptions options;
         options.edit.start = c.start;
         options.edit.end = c.end;
@@ -496,6 +500,9 @@ TEST(ClipEdit, TheSoundStaysWithThePictures) {
         options.edit.boomerang = c.boomerang;
         AudioImportOptions sound;
         sound.edit = SoundSpan::Of(options.edit, options.maxSeconds);
+        if (c.shaped) {
+            sound.shape = SoundShape{};
+        }
         const AnimationImport pictures = MustImport(clip, options);
         const auto audio = AudioImporter::Import(clip, sound);
         ASSERT_TRUE(audio) << audio.failure().Text();
