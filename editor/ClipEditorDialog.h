@@ -21,19 +21,26 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QGroupBox;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 
 namespace korvel {
 
 class ClipPictureView;
 class ClipTimeline;
+class SoundTimeline;
 
 /// The window in front of a clip's conversion: it plays the clip with its sound, shows a
 /// filmstrip and the waveform under the picture, and sets the span kept, the crop box, the
 /// stored size, the speed and direction and a caption; a line says what will be stored. OK
 /// hands the edit to the conversion; Cancel converts nothing. Untouched, OK converts as a pick
-/// without the editor does.
+/// without the editor does. The sound's controls say whether the sound follows the pictures or
+/// has a span of its own, how it is evened out, faded and stored.
+///
+/// Opened on a sound alone (a preview of kind Wav, without pictures), it shows only the sound:
+/// its waveform with the span's handles, Play and the sound's controls.
 class ClipEditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -50,6 +57,16 @@ public:
     ImportSettings Settings() const;
     /// Whether the clip's sound is to be converted with the same edit.
     bool ConvertSound() const;
+    /// Whether the window edits a sound alone.
+    bool SoundOnly() const { return m_model.SoundOnly(); }
+    /// The sound's source is at @p rate with @p channels (what the Full format keeps).
+    void SetSoundSource(int rate, int channels);
+    /// What the sound's conversion takes of the span, offset and speed.
+    media::SoundSpan SoundSpan() const;
+    /// Shows the sound's measured loudness, in LUFS, beside the waveform; none shows nothing.
+    void SetMeasuredLoudness(std::optional<double> lufs);
+    /// The text shown for the measured loudness ("-23.4 LUFS"; empty until it is set).
+    QString LoudnessText() const;
     /// The picture "Use This Picture as the Button" took, when it was pressed.
     const std::optional<QImage>& ButtonPicture() const { return m_buttonPicture; }
     /// Measures what will be stored with @p estimator, on a worker, whenever the settings change;
@@ -70,6 +87,10 @@ protected:
 
 private:
     void BuildWindow(const QString& name);
+    /// The sound's controls, in a box of their own.
+    QGroupBox* BuildSoundControls();
+    /// Shows the sound's choices in its controls, without their signals.
+    void ShowSoundChoices();
     void StartFilmstripAndWaveform();
     /// Shows the picture at the model's position.
     void ShowPosition();
@@ -97,6 +118,19 @@ private:
     QLineEdit* m_pCaption = nullptr;
     QComboBox* m_pCaptionAt = nullptr;
     QCheckBox* m_pSound = nullptr;
+    SoundTimeline* m_pSoundTimeline = nullptr;
+    QLabel* m_pLoudness = nullptr;
+    QCheckBox* m_pSeparate = nullptr;
+    QLabel* m_pOffsetLabel = nullptr;
+    QDoubleSpinBox* m_pOffset = nullptr;
+    QLabel* m_pPitchLabel = nullptr;
+    QRadioButton* m_pKeepPitch = nullptr;
+    QRadioButton* m_pChipmunk = nullptr;
+    QCheckBox* m_pEvenLoudness = nullptr;
+    QDoubleSpinBox* m_pTarget = nullptr;
+    QSpinBox* m_pFadeIn = nullptr;
+    QSpinBox* m_pFadeOut = nullptr;
+    QComboBox* m_pFormat = nullptr;
     EstimateWorker* m_pEstimate = nullptr;
     std::optional<QImage> m_buttonPicture;
     QTimer m_playTimer;
