@@ -107,6 +107,7 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     playRow->addWidget(m_pNumbers, 1);
     m_pLoudness = new QLabel(this);
     m_pLoudness->setToolTip(tr("The sound's loudness as measured"));
+    playRow->addSpacing(m_pLoudness->fontMetrics().averageCharWidth() * 2);
     playRow->addWidget(m_pLoudness);
     layout->addLayout(playRow);
     // How the span is set, where a new user looks for it.
