@@ -10,12 +10,14 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -23,8 +25,8 @@
 #include "editor/CaptionPainter.h"
 #include "editor/ClipPictureView.h"
 #include "editor/ClipTimeline.h"
+#include "editor/SoundTimeline.h"
 #include "gesture/GestureFileType.h"
-#include "media/SoundShape.h"
 #include "platform/SoundPlayer.h"
 
 namespace korvel {
@@ -51,6 +53,9 @@ QString Seconds(double seconds) {
     return QLocale().toString(seconds, 'f', 2);
 }
 
+constexpr int kMostFadeMs = 10000;
+constexpr double kMillisecond = 0.001;
+
 } // namespace
 
 ClipEditorDialog::ClipEditorDialog(std::unique_ptr<media::ClipPreview> preview, const QString& name,
@@ -58,6 +63,9 @@ ClipEditorDialog::ClipEditorDialog(std::unique_ptr<media::ClipPreview> preview, 
     : QDialog(parent), m_preview(std::move(preview)), m_settings(settings),
       m_model(m_preview->Info().seconds, m_preview->Info().frameRate, m_preview->Info().width,
               m_preview->Info().height, settings.maxSeconds, settings.maxSide) {
+    if (m_preview->Info().kind == media::MediaKind::Wav) {
+        m_model.SetSoundOnly();
+    }
     BuildWindow(name);
     m_pSound->setChecked(soundWanted && m_preview->Info().sound);
     m_playTimer.setInterval(kPlayTickMs);
@@ -84,6 +92,8 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     layout->addWidget(m_pPicture, 1);
     m_pTimeline = new ClipTimeline(m_model, this);
     layout->addWidget(m_pTimeline);
+    m_pSoundTimeline = new SoundTimeline(m_model, this);
+    layout->addWidget(m_pSoundTimeline);
 
     auto* playRow = new QHBoxLayout;
     m_pPlay = new QPushButton(tr("&Play"), this);
@@ -95,6 +105,10 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     // Figures of one width, so that the line stands still while the numbers change.
     m_pNumbers->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     playRow->addWidget(m_pNumbers, 1);
+    m_pLoudness = new QLabel(this);
+    m_pLoudness->setToolTip(tr("The sound's loudness as measured"));
+    playRow->addSpacing(m_pLoudness->fontMetrics().averageCharWidth() * 2);
+    playRow->addWidget(m_pLoudness);
     layout->addLayout(playRow);
     // How the span is set, where a new user looks for it.
     auto* hint =
@@ -104,8 +118,14 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(hint);
+    if (SoundOnly()) {
+        hint->setText(tr("I and O set the sound's start and end at the position; Left and Right step "
+                         "a twentieth of a second, Shift+Left and Shift+Right one second; Space plays."));
+    }
 
-    auto* grid = new QGridLayout;
+    auto* pictureControls = new QWidget(this);
+    auto* grid = new QGridLayout(pictureControls);
+    grid->setContentsMargins(0, 0, 0, 0);
     m_pCrop = new QComboBox(this);
     m_pCrop->addItems({tr("Free"), tr("1:1"), tr("4:5"), tr("9:16"), tr("16:9")});
     auto* cropLabel = new QLabel(tr("&Crop:"), this);
@@ -150,7 +170,8 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     grid->addWidget(m_pCaptionAt, 2, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    layout->addLayout(grid);
+    layout->addWidget(pictureControls);
+    layout->addWidget(BuildSoundControls());
 
     auto* actions = new QHBoxLayout;
     m_pSound = new QCheckBox(tr("Also convert the clip's s&ound"), this);
@@ -160,6 +181,13 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     auto* useButton = new QPushButton(tr("&Use This Picture as the Button"), this);
     actions->addWidget(useButton);
     layout->addLayout(actions);
+    if (SoundOnly()) {
+        for (QWidget* picture :
+             {static_cast<QWidget*>(m_pPicture), static_cast<QWidget*>(m_pTimeline), pictureControls,
+              static_cast<QWidget*>(m_pSound), static_cast<QWidget*>(useButton)}) {
+            picture->hide();
+        }
+    }
 
     m_pStored = new QLabel(this);
     m_pStored->setWordWrap(true);
@@ -174,6 +202,8 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     connect(m_pPlay, &QPushButton::clicked, this, &ClipEditorDialog::TogglePlay);
     connect(useButton, &QPushButton::clicked, this, &ClipEditorDialog::UseThisPicture);
     connect(m_pTimeline, &ClipTimeline::PositionChanged, this, &ClipEditorDialog::ShowPosition);
+    connect(m_pSoundTimeline, &SoundTimeline::PositionChanged, this, &ClipEditorDialog::ShowPosition);
+    connect(m_pSoundTimeline, &SoundTimeline::SpanChanged, this, &ClipEditorDialog::Refresh);
     connect(m_pTimeline, &ClipTimeline::SpanChanged, this, [this] {
         ShowPosition();
         Refresh();
@@ -208,7 +238,166 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
         m_model.SetCaptionAtTop(index == 1);
         Refresh();
     });
-    m_pTimeline->setFocus();
+    if (SoundOnly()) {
+        m_pSoundTimeline->setFocus();
+    } else {
+        m_pTimeline->setFocus();
+    }
+}
+
+QGroupBox* ClipEditorDialog::BuildSoundControls() {
+    auto* box = new QGroupBox(tr("Sound"), this);
+    auto* grid = new QGridLayout(box);
+    m_pSeparate = new QCheckBox(tr("Separate sou&nd"), box);
+    m_pSeparate->setToolTip(tr("The sound gets a start and end of its own instead of the pictures'"));
+    grid->addWidget(m_pSeparate, 0, 0, 1, 2);
+    m_pOffset = new QDoubleSpinBox(box);
+    m_pOffset->setDecimals(2);
+    m_pOffset->setSingleStep(ClipEditorModel::kGrid);
+    m_pOffset->setRange(-m_model.SoundSeconds(), m_model.ClipSeconds());
+    m_pOffset->setSuffix(tr(" s"));
+    m_pOffset->setToolTip(tr("When the sound starts after the pictures' start (before it when negative)"));
+    m_pOffsetLabel = new QLabel(tr("Offs&et:"), box);
+    m_pOffsetLabel->setBuddy(m_pOffset);
+    grid->addWidget(m_pOffsetLabel, 0, 2);
+    grid->addWidget(m_pOffset, 0, 3);
+
+    m_pPitchLabel = new QLabel(tr("Speed changes:"), box);
+    grid->addWidget(m_pPitchLabel, 1, 0);
+    m_pKeepPitch = new QRadioButton(tr("&Keep pitch"), box);
+    m_pChipmunk = new QRadioButton(tr("C&hipmunk"), box);
+    m_pChipmunk->setToolTip(tr("Faster is higher, slower is lower"));
+    auto* pitch = new QHBoxLayout;
+    pitch->addWidget(m_pKeepPitch);
+    pitch->addWidget(m_pChipmunk);
+    pitch->addStretch();
+    grid->addLayout(pitch, 1, 1);
+    m_pEvenLoudness = new QCheckBox(tr("Even out &loudness to"), box);
+    grid->addWidget(m_pEvenLoudness, 1, 2);
+    m_pTarget = new QDoubleSpinBox(box);
+    m_pTarget->setDecimals(1);
+    m_pTarget->setRange(SoundChoices::kLeastTarget, SoundChoices::kMostTarget);
+    m_pTarget->setSuffix(tr(" LUFS"));
+    m_pTarget->setAccessibleName(tr("Loudness target"));
+    grid->addWidget(m_pTarget, 1, 3);
+
+    m_pFadeIn = new QSpinBox(box);
+    m_pFadeOut = new QSpinBox(box);
+    for (QSpinBox* fade : {m_pFadeIn, m_pFadeOut}) {
+        fade->setRange(0, kMostFadeMs);
+        fade->setSuffix(tr(" ms"));
+    }
+    auto* fadeInLabel = new QLabel(tr("Fade &in:"), box);
+    fadeInLabel->setBuddy(m_pFadeIn);
+    auto* fadeOutLabel = new QLabel(tr("&Fade out:"), box);
+    fadeOutLabel->setBuddy(m_pFadeOut);
+    grid->addWidget(fadeInLabel, 2, 0);
+    grid->addWidget(m_pFadeIn, 2, 1);
+    grid->addWidget(fadeOutLabel, 2, 2);
+    grid->addWidget(m_pFadeOut, 2, 3);
+
+    m_pFormat = new QComboBox(box);
+    m_pFormat->addItems({QString(), QString()});
+    auto* formatLabel = new QLabel(tr("For&mat:"), box);
+    formatLabel->setBuddy(m_pFormat);
+    grid->addWidget(formatLabel, 3, 0);
+    grid->addWidget(m_pFormat, 3, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    if (SoundOnly()) {
+        for (QWidget* picture : {static_cast<QWidget*>(m_pSeparate), static_cast<QWidget*>(m_pOffsetLabel),
+                                 static_cast<QWidget*>(m_pOffset), static_cast<QWidget*>(m_pPitchLabel),
+                                 static_cast<QWidget*>(m_pKeepPitch), static_cast<QWidget*>(m_pChipmunk)}) {
+            picture->hide();
+        }
+    } else {
+        m_pSoundTimeline->hide();
+        box->setEnabled(m_preview->Info().sound);
+    }
+    ShowSoundChoices();
+
+    connect(m_pSeparate, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.SetSeparateSound(on);
+        ShowSoundChoices();
+        Refresh();
+    });
+    connect(m_pOffset, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        m_model.SetSoundOffset(seconds);
+        Refresh();
+    });
+    connect(m_pKeepPitch, &QRadioButton::toggled, this, [this](bool on) {
+        m_model.SetKeepPitch(on);
+        Refresh();
+    });
+    connect(m_pEvenLoudness, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.SetEvenLoudness(on);
+        m_pTarget->setEnabled(on);
+        Refresh();
+    });
+    connect(m_pTarget, &QDoubleSpinBox::valueChanged, this, [this](double lufs) {
+        m_model.SetLoudnessTarget(lufs);
+        Refresh();
+    });
+    connect(m_pFadeIn, &QSpinBox::valueChanged, this, [this](int ms) {
+        m_model.SetFadeIn(ms * kMillisecond);
+        Refresh();
+    });
+    connect(m_pFadeOut, &QSpinBox::valueChanged, this, [this](int ms) {
+        m_model.SetFadeOut(ms * kMillisecond);
+        Refresh();
+    });
+    connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_model.SetSoundFormat(index == 1 ? SoundFormat::Full : SoundFormat::Chat);
+        Refresh();
+    });
+    return box;
+}
+
+void ClipEditorDialog::ShowSoundChoices() {
+    const SoundChoices sound = m_model.Sound();
+    const QSignalBlocker separate(m_pSeparate);
+    const QSignalBlocker offset(m_pOffset);
+    const QSignalBlocker keepPitch(m_pKeepPitch);
+    const QSignalBlocker chipmunk(m_pChipmunk);
+    const QSignalBlocker even(m_pEvenLoudness);
+    const QSignalBlocker target(m_pTarget);
+    const QSignalBlocker fadeIn(m_pFadeIn);
+    const QSignalBlocker fadeOut(m_pFadeOut);
+    const QSignalBlocker format(m_pFormat);
+    m_pSeparate->setChecked(sound.separate);
+    m_pOffset->setValue(sound.offset);
+    m_pOffset->setEnabled(sound.separate);
+    m_pOffsetLabel->setEnabled(sound.separate);
+    if (!SoundOnly()) {
+        m_pSoundTimeline->setVisible(sound.separate);
+    }
+    (sound.keepPitch ? m_pKeepPitch : m_pChipmunk)->setChecked(true);
+    m_pEvenLoudness->setChecked(sound.evenLoudness);
+    m_pTarget->setValue(sound.loudnessTarget);
+    m_pTarget->setEnabled(sound.evenLoudness);
+    m_pFadeIn->setValue(static_cast<int>(std::lround(sound.fadeIn / kMillisecond)));
+    m_pFadeOut->setValue(static_cast<int>(std::lround(sound.fadeOut / kMillisecond)));
+    m_pFormat->setCurrentIndex(sound.format == SoundFormat::Full ? 1 : 0);
+}
+
+void ClipEditorDialog::SetSoundSource(int rate, int channels) {
+    m_model.SetSoundSource(m_model.SoundSeconds(), rate, channels);
+    Refresh();
+}
+
+media::SoundSpan ClipEditorDialog::SoundSpan() const {
+    return m_model.Sound().SpanFor(m_model.Edit(), m_settings.maxSeconds);
+}
+
+void ClipEditorDialog::SetMeasuredLoudness(std::optional<double> lufs) {
+    m_model.SetMeasuredLoudness(lufs);
+    m_pLoudness->setText(LoudnessText());
+}
+
+QString ClipEditorDialog::LoudnessText() const {
+    const std::optional<double>& lufs = m_model.MeasuredLoudness();
+    return lufs ? tr("%1 LUFS").arg(QLocale().toString(*lufs, 'f', 1)) : QString();
 }
 
 void ClipEditorDialog::Restore(const ClipEditorModel::Choices& chosen) {
@@ -229,43 +418,58 @@ void ClipEditorDialog::Restore(const ClipEditorModel::Choices& chosen) {
     m_pBoomerang->setChecked(m_model.Boomerang());
     m_pCaption->setText(QString::fromStdString(m_model.Caption()));
     m_pCaptionAt->setCurrentIndex(m_model.CaptionAtTop() ? 1 : 0);
+    ShowSoundChoices();
     m_pPicture->update();
     Refresh();
 }
 
 void ClipEditorDialog::StartFilmstripAndWaveform() {
     const media::ClipPreview* preview = m_preview.get();
-    m_filmstrip = std::thread([this, preview] {
-        preview->Filmstrip(kFilmstripPictures, kFilmstripSide,
-                           [this](int index, double, media::RgbaImage picture) {
-                               if (m_bStop.load()) {
-                                   return false;
-                               }
-                               QMetaObject::invokeMethod(
-                                   this,
-                                   [this, index, image = ImageOf(picture)] {
-                                       m_pTimeline->SetFilmstripPicture(index, kFilmstripPictures, image);
-                                   },
-                                   Qt::QueuedConnection);
-                               return true;
-                           });
-    });
+    if (!SoundOnly()) {
+        m_filmstrip = std::thread([this, preview] {
+            preview->Filmstrip(kFilmstripPictures, kFilmstripSide,
+                               [this](int index, double, media::RgbaImage picture) {
+                                   if (m_bStop.load()) {
+                                       return false;
+                                   }
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [this, index, image = ImageOf(picture)] {
+                                           m_pTimeline->SetFilmstripPicture(index, kFilmstripPictures, image);
+                                       },
+                                       Qt::QueuedConnection);
+                                   return true;
+                               });
+        });
+    }
     if (m_preview->Info().sound) {
         m_waveform = std::thread([this, preview] {
             auto peaks = preview->Waveform(kWaveformColumns, &m_bStop);
             if (peaks) {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, got = std::move(*peaks)]() mutable { m_pTimeline->SetWaveform(std::move(got)); },
+                    [this, got = std::move(*peaks)]() mutable {
+                        m_pSoundTimeline->SetWaveform(got);
+                        m_pTimeline->SetWaveform(std::move(got));
+                    },
                     Qt::QueuedConnection);
             }
         });
     } else {
         m_pTimeline->SetNoSound();
+        m_pSoundTimeline->SetNoSound();
     }
 }
 
 void ClipEditorDialog::ShowPosition() {
+    m_pSoundTimeline->update();
+    if (SoundOnly()) {
+        m_pNumbers->setText(tr("At %1 s    Sound %2 to %3 s, %4 s of %5 s")
+                                .arg(Seconds(m_model.SoundPosition()), Seconds(m_model.SoundIn()),
+                                     Seconds(m_model.SoundOut()), Seconds(m_model.KeptSoundSeconds()),
+                                     Seconds(m_model.SoundSeconds())));
+        return;
+    }
     auto picture = m_preview->PictureAt(m_model.Position(), kPreviewSide);
     if (picture) {
         m_pPicture->SetPicture(ImageOf(picture->picture));
@@ -284,6 +488,11 @@ void ClipEditorDialog::SetEstimator(EstimateWorker::Estimator estimator) {
 }
 
 QString ClipEditorDialog::StoredText() const {
+    if (SoundOnly()) {
+        return tr("Stores %1 s of sound, %2")
+            .arg(Seconds(m_model.KeptSoundSeconds()), QLocale().formattedDataSize(static_cast<qint64>(
+                                                          m_model.SoundBytes(m_model.Sound().format))));
+    }
     const auto line = [](double seconds, int width, int height, double rate, int colours) {
         return tr("Stores %1 s at %2 x %3, %4 fps, up to %5 colours")
             .arg(Seconds(seconds))
@@ -322,6 +531,25 @@ QString ClipEditorDialog::StoredText() const {
 
 void ClipEditorDialog::Refresh() {
     ShowPosition();
+    {
+        // The fades are never longer than the sound kept; the formats say what each stores.
+        const SoundChoices sound = m_model.Sound();
+        const QSignalBlocker fadeIn(m_pFadeIn);
+        const QSignalBlocker fadeOut(m_pFadeOut);
+        const int keptMs = static_cast<int>(std::lround(m_model.KeptSoundSeconds() / kMillisecond));
+        m_pFadeIn->setMaximum(std::clamp(keptMs, 0, kMostFadeMs));
+        m_pFadeOut->setMaximum(std::clamp(keptMs, 0, kMostFadeMs));
+        m_pFadeIn->setValue(static_cast<int>(std::lround(sound.fadeIn / kMillisecond)));
+        m_pFadeOut->setValue(static_cast<int>(std::lround(sound.fadeOut / kMillisecond)));
+        const auto bytes = [this](SoundFormat format) {
+            return QLocale().formattedDataSize(static_cast<qint64>(m_model.SoundBytes(format)));
+        };
+        m_pFormat->setItemText(0, tr("Chat: 22.05 kHz mono, %1").arg(bytes(SoundFormat::Chat)));
+        m_pFormat->setItemText(1, tr("Full: %1 kHz %2, %3")
+                                      .arg(QLocale().toString(m_model.SoundRate() / 1000.0, 'g', 4),
+                                           m_model.SoundChannels() >= 2 ? tr("stereo") : tr("mono"),
+                                           bytes(SoundFormat::Full)));
+    }
     // The caption as the conversion draws it, at the stored size: the view lays it over the box.
     const auto [width, height] = m_model.StoredSize();
     m_pPicture->SetCaption(Caption().Paint(width, height));
@@ -335,6 +563,8 @@ ImportSettings ClipEditorDialog::Settings() const {
     ImportSettings settings = m_settings;
     settings.maxSide = m_model.MaxSide();
     settings.edit = m_model.Edit(Caption().Painter());
+    settings.sound = m_model.Sound().Shape();
+    settings.soundGiven = m_model.SoundChanged();
     return settings;
 }
 
@@ -353,21 +583,38 @@ void ClipEditorDialog::TogglePlay() {
         return;
     }
     if (m_preview->Info().sound) {
-        // Played as it is stored: a speed keeps the pitch as a converted sound's does.
-        const media::SoundSpan span{m_model.In(),
-                                    m_model.Out(),
-                                    m_model.Speed(),
-                                    m_model.Reverse(),
-                                    m_model.Boomerang(),
-                                    1 / m_model.StoredRate(),
-                                    media::SoundShape{}.keepPitch};
+        // Played as it is stored: cut, then shaped as the conversion shapes it. A sound alone is
+        // cut by its shape, as its conversion cuts it.
+        media::SoundShape shape = m_model.Sound().Shape();
+        media::SoundSpan span;
+        if (!SoundOnly()) {
+            span = SoundSpan();
+            if (!m_model.Sound().separate) {
+                // Played from the preview's span, which is never open-ended.
+                span = {m_model.In(),      m_model.Out(),       m_model.Speed(),
+                        m_model.Reverse(), m_model.Boomerang(), 1 / m_model.StoredRate(),
+                        shape.keepPitch};
+            }
+            shape.start.reset();
+            shape.end.reset();
+        }
         if (auto wav = m_preview->SoundWav(span)) {
-            SoundPlayer::Instance().Start(*wav);
+            PlaySound(std::move(*wav), shape);
         }
     }
     m_playClock.start();
     m_playTimer.start();
     m_pPlay->setText(tr("S&top"));
+}
+
+void ClipEditorDialog::PlaySound(std::vector<std::uint8_t> wav, const media::SoundShape& shape) {
+    if (m_shaper) {
+        if (auto shaped = m_shaper(wav, {}, shape)) {
+            SetMeasuredLoudness(shaped->before.loudness);
+            wav = std::move(shaped->wav);
+        }
+    }
+    SoundPlayer::Instance().Start(wav);
 }
 
 void ClipEditorDialog::StopPlaying() {
@@ -378,6 +625,15 @@ void ClipEditorDialog::StopPlaying() {
 
 void ClipEditorDialog::OnPlayTick() {
     const double played = static_cast<double>(m_playClock.nsecsElapsed()) / 1e9;
+    if (SoundOnly()) {
+        if (played >= m_model.KeptSoundSeconds()) {
+            StopPlaying();
+            return;
+        }
+        m_model.SetSoundPosition(m_model.SoundIn() + played);
+        ShowPosition();
+        return;
+    }
     if (played >= m_model.StoredSeconds()) {
         StopPlaying();
         return;

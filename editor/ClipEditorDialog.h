@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include <QDialog>
@@ -15,25 +17,33 @@
 #include "editor/EstimateWorker.h"
 #include "editor/ImportSettings.h"
 #include "media/ClipPreview.h"
+#include "media/SoundShaper.h"
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QGroupBox;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 
 namespace korvel {
 
 class ClipPictureView;
 class ClipTimeline;
+class SoundTimeline;
 
 /// The window in front of a clip's conversion: it plays the clip with its sound, shows a
 /// filmstrip and the waveform under the picture, and sets the span kept, the crop box, the
 /// stored size, the speed and direction and a caption; a line says what will be stored. OK
 /// hands the edit to the conversion; Cancel converts nothing. Untouched, OK converts as a pick
-/// without the editor does.
+/// without the editor does. The sound's controls say whether the sound follows the pictures or
+/// has a span of its own, how it is evened out, faded and stored.
+///
+/// Opened on a sound alone (a preview of kind Wav, without pictures), it shows only the sound:
+/// its waveform with the span's handles, Play and the sound's controls.
 class ClipEditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -50,8 +60,24 @@ public:
     ImportSettings Settings() const;
     /// Whether the clip's sound is to be converted with the same edit.
     bool ConvertSound() const;
+    /// Whether the window edits a sound alone.
+    bool SoundOnly() const { return m_model.SoundOnly(); }
+    /// The sound's source is at @p rate with @p channels (what the Full format keeps).
+    void SetSoundSource(int rate, int channels);
+    /// What the sound's conversion takes of the span, offset and speed.
+    media::SoundSpan SoundSpan() const;
+    /// Shows the sound's measured loudness, in LUFS, beside the waveform; none shows nothing.
+    void SetMeasuredLoudness(std::optional<double> lufs);
+    /// The text shown for the measured loudness ("-23.4 LUFS"; empty until it is set).
+    QString LoudnessText() const;
     /// The picture "Use This Picture as the Button" took, when it was pressed.
     const std::optional<QImage>& ButtonPicture() const { return m_buttonPicture; }
+    /// Shapes a sound as its conversion does (the media module's shapeSound).
+    using SoundShaper = std::function<media::MediaResult<media::ShapedSound>(
+        std::span<const std::uint8_t> wav, const media::SoundSpan& pictures, const media::SoundShape& shape)>;
+    /// What plays is shaped with @p shaper, and the kept sound's loudness is shown; until it is
+    /// set the sound plays as it is cut.
+    void SetSoundShaper(SoundShaper shaper) { m_shaper = std::move(shaper); }
     /// Measures what will be stored with @p estimator, on a worker, whenever the settings change;
     /// until it is set the line gives no size.
     void SetEstimator(EstimateWorker::Estimator estimator);
@@ -70,6 +96,10 @@ protected:
 
 private:
     void BuildWindow(const QString& name);
+    /// The sound's controls, in a box of their own.
+    QGroupBox* BuildSoundControls();
+    /// Shows the sound's choices in its controls, without their signals.
+    void ShowSoundChoices();
     void StartFilmstripAndWaveform();
     /// Shows the picture at the model's position.
     void ShowPosition();
@@ -77,6 +107,8 @@ private:
     void Refresh();
     void OnPlayTick();
     void StopPlaying();
+    // Plays @p wav shaped as @p shape says (already cut), and shows its loudness.
+    void PlaySound(std::vector<std::uint8_t> wav, const media::SoundShape& shape);
     void UseThisPicture();
     /// The caption as typed, placed as chosen: one painter for the preview and the conversion.
     CaptionPainter Caption() const;
@@ -97,7 +129,21 @@ private:
     QLineEdit* m_pCaption = nullptr;
     QComboBox* m_pCaptionAt = nullptr;
     QCheckBox* m_pSound = nullptr;
+    SoundTimeline* m_pSoundTimeline = nullptr;
+    QLabel* m_pLoudness = nullptr;
+    QCheckBox* m_pSeparate = nullptr;
+    QLabel* m_pOffsetLabel = nullptr;
+    QDoubleSpinBox* m_pOffset = nullptr;
+    QLabel* m_pPitchLabel = nullptr;
+    QRadioButton* m_pKeepPitch = nullptr;
+    QRadioButton* m_pChipmunk = nullptr;
+    QCheckBox* m_pEvenLoudness = nullptr;
+    QDoubleSpinBox* m_pTarget = nullptr;
+    QSpinBox* m_pFadeIn = nullptr;
+    QSpinBox* m_pFadeOut = nullptr;
+    QComboBox* m_pFormat = nullptr;
     EstimateWorker* m_pEstimate = nullptr;
+    SoundShaper m_shaper;
     std::optional<QImage> m_buttonPicture;
     QTimer m_playTimer;
     QElapsedTimer m_playClock;

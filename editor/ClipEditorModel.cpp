@@ -25,7 +25,8 @@ ClipEditorModel::ClipEditorModel(double seconds, double frameRate, int width, in
       m_nWidth(std::max(1, width)), m_nHeight(std::max(1, height)),
       m_dDefaultOut(std::min(m_dSeconds, std::max(kGrid, defaultSeconds))),
       m_nDefaultMaxSide(std::clamp(maxSide, kLeastMaxSide, kMostMaxSide)),
-      m_dOut(m_dDefaultOut), m_crop{0, 0, m_nWidth, m_nHeight}, m_nMaxSide(m_nDefaultMaxSide) {}
+      m_dOut(m_dDefaultOut), m_crop{0, 0, m_nWidth, m_nHeight}, m_nMaxSide(m_nDefaultMaxSide),
+      m_dSoundSeconds(m_dSeconds) {}
 
 double ClipEditorModel::Snap(double seconds) {
     return std::round(seconds / kGrid) * kGrid;
@@ -167,8 +168,8 @@ double ClipEditorModel::StoredRate() const {
 }
 
 ClipEditorModel::Choices ClipEditorModel::Chosen() const {
-    return {m_dIn,    m_dOut,     m_preset,     m_crop,       m_nMaxSide,
-            m_dSpeed, m_bReverse, m_bBoomerang, m_strCaption, m_bCaptionAtTop};
+    return {m_dIn,      m_dOut,       m_preset,     m_crop,          m_nMaxSide, m_dSpeed,
+            m_bReverse, m_bBoomerang, m_strCaption, m_bCaptionAtTop, m_sound};
 }
 
 void ClipEditorModel::Restore(const Choices& chosen) {
@@ -184,6 +185,20 @@ void ClipEditorModel::Restore(const Choices& chosen) {
     m_bBoomerang = chosen.boomerang;
     m_strCaption = chosen.caption;
     m_bCaptionAtTop = chosen.captionAtTop;
+    const SoundChoices& sound = chosen.sound;
+    SetSeparateSound(sound.separate);
+    if (m_sound.separate) {
+        m_sound.in = 0;
+        SetSoundOut(sound.out);
+        SetSoundIn(sound.in);
+        SetSoundOffset(sound.offset);
+    }
+    m_sound.keepPitch = sound.keepPitch;
+    m_sound.evenLoudness = sound.evenLoudness;
+    SetLoudnessTarget(sound.loudnessTarget);
+    SetFadeIn(sound.fadeIn);
+    SetFadeOut(sound.fadeOut);
+    m_sound.format = sound.format;
 }
 
 double ClipEditorModel::SourceTimeAt(double seconds) const {
@@ -199,6 +214,121 @@ double ClipEditorModel::SourceTimeAt(double seconds) const {
     // Just short of the end: the end itself starts no picture of the span.
     return backwards ? std::max(m_dIn, m_dOut - source - kSameTime)
                      : std::min(m_dIn + source, m_dOut - kSameTime);
+}
+
+void ClipEditorModel::SetSoundSource(double seconds, int rate, int channels) {
+    m_dSoundSeconds = std::max(0.0, seconds);
+    m_nSoundRate = rate > 0 ? rate : kAssumedSoundRate;
+    m_nSoundChannels = channels > 0 ? channels : kAssumedSoundChannels;
+    if (m_sound.separate) {
+        SetSoundOut(m_sound.out);
+        SetSoundIn(m_sound.in);
+    }
+    SetSoundPosition(m_dSoundPosition);
+    m_openedSound = m_sound;
+}
+
+void ClipEditorModel::SetSoundOnly() {
+    m_bSoundOnly = true;
+    m_sound.separate = true;
+    m_sound.in = 0;
+    m_sound.out = m_dSoundSeconds;
+    m_sound.offset = 0;
+    m_openedSound = m_sound;
+}
+
+SoundChoices ClipEditorModel::Sound() const {
+    SoundChoices sound = m_sound;
+    const double kept = KeptSoundSeconds();
+    sound.fadeIn = std::min(sound.fadeIn, kept);
+    sound.fadeOut = std::min(sound.fadeOut, kept);
+    return sound;
+}
+
+void ClipEditorModel::SetSeparateSound(bool separate) {
+    if (m_bSoundOnly || separate == m_sound.separate) {
+        return;
+    }
+    if (separate) {
+        m_sound.in = 0;
+        m_sound.out = m_dSoundSeconds;
+        SetSoundOut(m_dOut);
+        SetSoundIn(m_dIn);
+        m_dSoundPosition = m_sound.in;
+    } else {
+        m_sound.offset = 0;
+    }
+    m_sound.separate = separate;
+}
+
+void ClipEditorModel::SetSoundIn(double seconds) {
+    m_sound.in = std::clamp(Snap(seconds), 0.0, std::max(0.0, m_sound.out - kGrid));
+}
+
+void ClipEditorModel::SetSoundOut(double seconds) {
+    const double end = m_dSoundSeconds;
+    const double out = seconds >= end - kSameTime ? end : std::min(Snap(seconds), end);
+    m_sound.out = std::clamp(out, std::min(end, m_sound.in + kGrid), end);
+}
+
+void ClipEditorModel::SetSoundPosition(double seconds) {
+    m_dSoundPosition = std::clamp(seconds, 0.0, m_dSoundSeconds);
+}
+
+void ClipEditorModel::PressSound(TimelineKey key, bool shift) {
+    if (!m_sound.separate) {
+        return;
+    }
+    const double step = shift ? 1.0 : kGrid;
+    switch (key) {
+    case TimelineKey::MarkIn:
+        SetSoundIn(m_dSoundPosition);
+        break;
+    case TimelineKey::MarkOut:
+        SetSoundOut(m_dSoundPosition);
+        break;
+    case TimelineKey::Back:
+        SetSoundPosition(m_dSoundPosition - step);
+        break;
+    case TimelineKey::Forward:
+        SetSoundPosition(m_dSoundPosition + step);
+        break;
+    }
+}
+
+void ClipEditorModel::SetSoundOffset(double seconds) {
+    m_sound.offset =
+        m_sound.separate && !m_bSoundOnly ? std::clamp(seconds, -m_dSoundSeconds, m_dSeconds) : 0;
+}
+
+void ClipEditorModel::SetLoudnessTarget(double lufs) {
+    m_sound.loudnessTarget = std::clamp(lufs, SoundChoices::kLeastTarget, SoundChoices::kMostTarget);
+}
+
+void ClipEditorModel::SetFadeIn(double seconds) {
+    m_sound.fadeIn = std::max(0.0, seconds);
+}
+
+void ClipEditorModel::SetFadeOut(double seconds) {
+    m_sound.fadeOut = std::max(0.0, seconds);
+}
+
+double ClipEditorModel::KeptSoundSeconds() const {
+    // A separate sound plays at its own speed (media::SoundShape::SpanOf).
+    return m_sound.separate ? m_sound.out - m_sound.in : StoredSeconds();
+}
+
+std::size_t ClipEditorModel::SoundBytes(SoundFormat format) const {
+    if (format == SoundFormat::Chat) {
+        return SoundChoices::WavBytes(KeptSoundSeconds(), SoundChoices::kChatRate,
+                                      SoundChoices::kChatChannels);
+    }
+    return SoundChoices::WavBytes(KeptSoundSeconds(), m_nSoundRate,
+                                  std::min(m_nSoundChannels, SoundChoices::kMostChannels));
+}
+
+bool ClipEditorModel::SoundChanged() const {
+    return m_sound != m_openedSound;
 }
 
 } // namespace korvel

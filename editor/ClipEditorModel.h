@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "editor/SoundChoices.h"
 #include "media/ClipEdit.h"
 
 namespace korvel {
@@ -23,6 +25,10 @@ enum class TimelineKey {
 /// the crop box, the stored size, speed and direction and the caption, and the ClipEdit they
 /// make. Span times snap to the GIF's grid of hundredths in steps of kGrid seconds, the step a
 /// GIF frame shows for at least.
+///
+/// The sound follows the span and speed unless it is made separate: it then has a span of its
+/// own, on the same grid, and an offset against the pictures. Opened on a sound alone, there are
+/// no pictures and the sound's span is all there is.
 ///
 /// Untouched, it makes no edit at all, so that OK without a change converts the clip as before.
 class ClipEditorModel {
@@ -108,6 +114,7 @@ public:
         bool boomerang = false;
         std::string caption;
         bool captionAtTop = false;
+        SoundChoices sound;
         bool operator==(const Choices&) const = default;
     };
     Choices Chosen() const;
@@ -117,6 +124,59 @@ public:
     /// Where in the clip the preview is @p seconds into the stored GIF's playing (speed,
     /// reverse and boomerang applied to the span).
     double SourceTimeAt(double seconds) const;
+
+    /// A clip's sound is taken at this rate and with these channels until the editor is told
+    /// what the source has (the preview's own sound is made at 48 kHz stereo).
+    static constexpr int kAssumedSoundRate = 48000;
+    static constexpr int kAssumedSoundChannels = 2;
+
+    /// The sound is @p seconds long (the clip's length until told), at @p rate with @p channels.
+    void SetSoundSource(double seconds, int rate, int channels);
+    double SoundSeconds() const { return m_dSoundSeconds; }
+    int SoundRate() const { return m_nSoundRate; }
+    int SoundChannels() const { return m_nSoundChannels; }
+    /// Makes this an editor of a sound alone: no pictures, the sound's span is its own and the
+    /// whole sound until it is moved.
+    void SetSoundOnly();
+    bool SoundOnly() const { return m_bSoundOnly; }
+    /// The choices for the sound; its fades are never longer than the sound kept.
+    SoundChoices Sound() const;
+    /// Separate: the sound gets a span of its own, starting as the pictures' span; linked, it
+    /// follows the pictures again. A sound alone is always separate.
+    void SetSeparateSound(bool separate);
+    /// The sound's span, seconds into the sound: the pictures' span while linked.
+    double SoundIn() const { return m_sound.separate ? m_sound.in : m_dIn; }
+    double SoundOut() const { return m_sound.separate ? m_sound.out : m_dOut; }
+    /// Its start and end, while separate, kept as the pictures' span is (snapped, within the
+    /// sound, at least a grid step long).
+    void SetSoundIn(double seconds);
+    void SetSoundOut(double seconds);
+    /// The position in the sound that the sound's I and O keys take.
+    double SoundPosition() const { return m_dSoundPosition; }
+    void SetSoundPosition(double seconds);
+    /// What @p key does to the sound's span and position: steps of a grid step, a second with
+    /// @p shift.
+    void PressSound(TimelineKey key, bool shift);
+    /// While separate: seconds from the pictures' start to the sound's, within the sound's
+    /// length before and the clip's after.
+    void SetSoundOffset(double seconds);
+    void SetKeepPitch(bool keep) { m_sound.keepPitch = keep; }
+    void SetEvenLoudness(bool even) { m_sound.evenLoudness = even; }
+    /// The loudness target, within SoundChoices::kLeastTarget to kMostTarget.
+    void SetLoudnessTarget(double lufs);
+    /// The fades' lengths in seconds, at least 0.
+    void SetFadeIn(double seconds);
+    void SetFadeOut(double seconds);
+    void SetSoundFormat(SoundFormat format) { m_sound.format = format; }
+    /// The stored sound's seconds: linked, the stored GIF's; separate, the sound's own span.
+    double KeptSoundSeconds() const;
+    /// The bytes of the stored WAV in @p format.
+    std::size_t SoundBytes(SoundFormat format) const;
+    /// Whether the sound's choices differ from those the editor opened with.
+    bool SoundChanged() const;
+    /// The sound's measured loudness in LUFS, once it is known.
+    const std::optional<double>& MeasuredLoudness() const { return m_measuredLoudness; }
+    void SetMeasuredLoudness(std::optional<double> lufs) { m_measuredLoudness = lufs; }
 
 private:
     double m_dSeconds;
@@ -136,6 +196,14 @@ private:
     bool m_bBoomerang = false;
     std::string m_strCaption;
     bool m_bCaptionAtTop = false;
+    double m_dSoundSeconds;
+    int m_nSoundRate = kAssumedSoundRate;
+    int m_nSoundChannels = kAssumedSoundChannels;
+    bool m_bSoundOnly = false;
+    double m_dSoundPosition = 0;
+    SoundChoices m_sound;
+    SoundChoices m_openedSound;
+    std::optional<double> m_measuredLoudness;
 };
 
 } // namespace korvel

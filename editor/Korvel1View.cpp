@@ -35,6 +35,7 @@
 #include "editor/PartConverter.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
+#include "editor/SoundPreview.h"
 #include "gesture/GestureFileType.h"
 #include "gesture/GesturePackage.h"
 #include "gesture/Korvel1Doc.h"
@@ -45,6 +46,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UserPrompts.h"
 #include "platform/WaitCursor.h"
+#include "platform/WavFormat.h"
 #include "resources/CommandIds.h"
 #include "resources/DialogTemplates.h"
 #include "resources/DialogUnits.h"
@@ -101,6 +103,18 @@ void ShowText(QLineEdit* edit, const QString& text) {
     edit->setCursorPosition(0);
 }
 
+// The editor's sound shaper: the media module's.
+ClipEditorDialog::SoundShaper ShaperOf(const media::MediaModuleApi* api) {
+    return [api](std::span<const std::uint8_t> wav, const media::SoundSpan& pictures,
+                 const media::SoundShape& shape) { return api->shapeSound(wav, pictures, shape); };
+}
+
+// What the user chose for the pictures alone: the sound's choices left out.
+ClipEditorModel::Choices PictureChoices(ClipEditorModel::Choices chosen) {
+    chosen.sound = {};
+    return chosen;
+}
+
 } // namespace
 
 CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
@@ -126,6 +140,11 @@ CKorvel1View::CKorvel1View(CKorvel1Doc* document, QWidget* parent)
     m_pEditAnimation->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(m_pEditAnimation);
     connect(m_pEditAnimation, &QAction::triggered, this, &CKorvel1View::OnEditAnimation);
+    m_pEditSound = new QAction(tr("Edit &Sound..."), this);
+    m_pEditSound->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    m_pEditSound->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_pEditSound);
+    connect(m_pEditSound, &QAction::triggered, this, &CKorvel1View::OnEditSound);
     if (m_pDocument) {
         connect(m_pDocument, &CKorvel1Doc::Loaded, this, &CKorvel1View::OnDocumentLoaded);
         connect(m_pDocument, &CKorvel1Doc::FlushRequested, this, &CKorvel1View::RunPendingCapture);
@@ -320,7 +339,75 @@ void CKorvel1View::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     m_pEditAnimation->setEnabled(m_pDocument && !m_pDocument->Animation().empty() && !IsConverting());
     menu.addAction(m_pEditAnimation);
+    m_pEditSound->setEnabled(m_pDocument && !m_pDocument->Sound().empty() && !IsConverting());
+    menu.addAction(m_pEditSound);
     menu.exec(event->globalPos());
+}
+
+void CKorvel1View::OnEditSound() {
+    if (!m_pDocument || m_pDocument->Sound().empty() || IsConverting()) {
+        return;
+    }
+    StopPlayback();
+    const auto problem = [this](const std::string& reason) {
+        ShowProblem(
+            PickProblem{PickProblem::Kind::Refused, tr("The sound cannot be edited.").toStdString(), reason});
+    };
+    const auto library = MediaLibrary::Get();
+    if (!library) {
+        problem(library.failure());
+        return;
+    }
+    // The sound is converted from a file: it is written to a folder of the form's own, which
+    // stays while its conversion may read it.
+    m_soundEditFolder = std::make_unique<QTemporaryDir>();
+    const QString written = m_soundEditFolder->filePath(QStringLiteral("sound.wav"));
+    QFile file(written);
+    const std::vector<std::uint8_t>& bytes = m_pDocument->Sound();
+    if (!m_soundEditFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+        ShowProblem(PickProblem{PickProblem::Kind::Unreadable,
+                                tr("The sound could not be written for the editor.").toStdString(),
+                                file.errorString().toStdString()});
+        return;
+    }
+    file.close();
+    const std::filesystem::path path = PathFromQt(written);
+    // The waveform is read from 16-bit samples; a WAV of another encoding is converted to them.
+    std::vector<std::uint8_t> samples = bytes;
+    if (const std::optional<WavFormat> format = WavFormat::Read(bytes); !format || !format->Is16BitPcm()) {
+        auto imported = (*library)->importAudio(path, {}, {});
+        if (!imported) {
+            problem(imported.failure().Text());
+            return;
+        }
+        samples = std::move(imported->wav);
+    }
+    // What plays is cut and shaped as the conversion does it (ClipEditorDialog::SetSoundShaper).
+    auto preview = SoundPreview::Make(std::move(samples), {});
+    if (!preview) {
+        problem(tr("It holds no sound samples.").toStdString());
+        return;
+    }
+    const int rate = preview->Rate();
+    const int channels = preview->Channels();
+    ClipEditorDialog editor(std::move(preview), EditedSoundName(), ImportSettings::Load(), true, window());
+    editor.SetSoundSource(rate, channels);
+    editor.SetSoundShaper(ShaperOf(*library));
+    if (UserPrompts::Current().RunDialog(editor) != QDialog::Accepted || !editor.Model().SoundChanged()) {
+        return; // Cancel, or OK untouched, keeps the sound byte for byte
+    }
+    m_editedSound = path;
+    m_conversions.Add(GesturePart::Sound, path, editor.Settings());
+}
+
+QString CKorvel1View::EditedSoundName() const {
+    if (!m_strSoundFile.isEmpty() && !m_strSoundFile.startsWith(QLatin1Char('<'))) {
+        return m_strSoundFile;
+    }
+    return m_pDocument && !m_pDocument->GetPathName().empty() ? tr("Sound of %1").arg(m_pDocument->GetTitle())
+                                                              : tr("Sound");
 }
 
 void CKorvel1View::OnEditAnimation() {
@@ -412,6 +499,7 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
     if (restored != nullptr) {
         editor.Restore(*restored);
     }
+    editor.SetSoundShaper(ShaperOf(*library));
     editor.SetEstimator([api = *library, path](const media::AnimationOptions& options,
                                                const media::ImportProgress& progress) {
         return api->estimateAnimation(path, options, progress);
@@ -433,8 +521,10 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
     }
     ImportSettings settings = editor.Settings();
     // The gesture's animation untouched, or its clip as it was made, is kept as it is.
-    const bool convert = restored != nullptr ? editor.Model().Chosen() != *restored
-                                             : editor.Model().Changed() || use != ClipEditorUse::Animation;
+    // The sound's choices alone change the sound, not the animation.
+    const bool convert = restored != nullptr
+                             ? PictureChoices(editor.Model().Chosen()) != PictureChoices(*restored)
+                             : editor.Model().Changed() || use != ClipEditorUse::Animation;
     if (convert) {
         if (editor.Model().Changed()) {
             m_conversions.Add(GesturePart::Animation, path, settings);
@@ -614,7 +704,10 @@ void CKorvel1View::OnPartConverted(GesturePart part) {
     PartConversion conversion = m_conversions.TakeConverted();
     // The gesture's own animation, edited, keeps the name its field showed.
     const bool edited = !m_editedAnimation.empty() && conversion.file.path == m_editedAnimation;
-    const QString name = edited ? m_strAnimationFile : FileNameFromPath(conversion.file.path.filename());
+    const bool editedSound = !m_editedSound.empty() && conversion.file.path == m_editedSound;
+    const QString name = edited        ? m_strAnimationFile
+                         : editedSound ? m_strSoundFile
+                                       : FileNameFromPath(conversion.file.path.filename());
     QStringList changes;
     for (const std::string& change : conversion.Changes()) {
         changes << QString::fromStdString(change);

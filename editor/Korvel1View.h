@@ -149,6 +149,12 @@ public:
     bool EditClip(const std::filesystem::path& path, const QString& name);
     /// The clip the gesture's animation was made from in the editor, while it is that animation.
     std::optional<std::filesystem::path> AnimationClip() const;
+    /// "Edit Sound..." (the form's context menu, Ctrl+Shift+U): the editor on the gesture's sound
+    /// alone, a WAV included; OK with a change converts it with the edit, Cancel or OK untouched
+    /// keeps it byte for byte.
+    void OnEditSound();
+    /// The action of "Edit Sound...".
+    QAction* EditSoundAction() const { return m_pEditSound; }
     /// The action of "Edit Animation...".
     QAction* EditAnimationAction() const { return m_pEditAnimation; }
 
@@ -216,6 +222,8 @@ private:
     bool PickAnimation(const std::filesystem::path& path, ClipEditorUse use);
     /// The editor's name for the gesture's animation: its field's file name, or the gesture's.
     QString EditedAnimationName() const;
+    /// The same for its sound.
+    QString EditedSoundName() const;
     /// Puts @p path in the conversion queue when it is converted for @p part, rather than taken
     /// as it is; answers whether it did.
     bool QueueIfConverted(GesturePart part, const std::filesystem::path& path);
@@ -252,6 +260,9 @@ private:
     QAction* m_pEditAnimation = nullptr;
     std::unique_ptr<QTemporaryDir> m_editFolder; ///< holds the animation the editor reopens
     std::filesystem::path m_editedAnimation;     ///< that animation's file, while it is there
+    QAction* m_pEditSound = nullptr;
+    std::unique_ptr<QTemporaryDir> m_soundEditFolder; ///< holds the sound the editor edits
+    std::filesystem::path m_editedSound;              ///< that sound's file, while it is there
     /// A clip the editor converted, with the choices it was converted with.
     struct ClipOrigin {
         std::filesystem::path clip;

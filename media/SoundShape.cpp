@@ -4,17 +4,21 @@ namespace korvel::media {
 
 SoundSpan SoundShape::SpanOf(const SoundSpan& pictures) const {
     SoundSpan span = pictures;
-    if (start) {
-        span.start = *start;
-        // A start of its own without an end keeps the pictures' length.
-        if (!end && pictures.end) {
-            span.end = *start + (*pictures.end - pictures.start);
-        }
+    span.keepPitch = keepPitch;
+    if (!OwnSpan()) {
+        return span;
     }
+    // A span of its own is the sound's own: played forwards at its own speed, whatever the
+    // pictures do, as long as the pictures play when it has no end of its own.
+    span = SoundSpan{};
+    span.keepPitch = keepPitch;
+    span.start = start.value_or(pictures.start);
     if (end) {
         span.end = end;
+    } else if (pictures.end) {
+        const double played = (*pictures.end - pictures.start) / pictures.speed * (pictures.boomerang ? 2 : 1);
+        span.end = span.start + played;
     }
-    span.keepPitch = keepPitch;
     return span;
 }
 

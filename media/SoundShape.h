@@ -43,8 +43,9 @@ struct SoundShape {
     static constexpr double kMaxOffset = 60;
     static constexpr int kChatRate = 22050;
 
-    /// The span the sound is cut to when the pictures' is @p pictures: its own start and end
-    /// where given, the pictures' speed and direction, and how the speed is played.
+    /// The span the sound is cut to when the pictures' is @p pictures: theirs, with how the speed
+    /// is played; or, with a start or an end of its own, its own span played forwards at speed 1
+    /// (as long as the pictures play when it has no end of its own).
     SoundSpan SpanOf(const SoundSpan& pictures) const;
     /// True when the sound is cut to a span of its own.
     bool OwnSpan() const { return start.has_value() || end.has_value(); }

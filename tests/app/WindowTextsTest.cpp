@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "editor/ClipEditorDialog.h"
 #include "editor/PropertiesDialog.h"
 #include "editor/PropertyTexts.h"
+#include "editor/SoundPreview.h"
 #include "emoticon/EmoticonDialog.h"
 #include "support/AppHarness.h"
 #include "support/FakeClipPreview.h"
@@ -171,6 +173,16 @@ protected:
     QFont m_saved;
 };
 
+// A second of silence at 8 kHz, mono, 16-bit PCM: a WAV to edit alone.
+std::vector<std::uint8_t> SilentWav() {
+    std::vector<std::uint8_t> wav = {'R', 'I', 'F',  'F',  0x64, 0x3e, 0,    0,    'W',  'A', 'V',
+                                     'E', 'f', 'm',  't',  ' ',  16,   0,    0,    0,    1,   0,
+                                     1,   0,   0x40, 0x1f, 0,    0,    0x80, 0x3e, 0,    0,   2,
+                                     0,   16,  0,    'd',  'a',  't',  'a',  0x80, 0x3e, 0,   0};
+    wav.resize(wav.size() + 16000);
+    return wav;
+}
+
 TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> windows = {
         {"About", [] { return std::make_unique<CAboutDialog>(); }},
@@ -183,6 +195,27 @@ TEST_P(WindowTexts, EveryDialogShowsItsWholeTexts) {
          [] {
              return std::make_unique<ClipEditorDialog>(test::FakeClipPreview::Make(),
                                                        QStringLiteral("clip.mp4"), ImportSettings{}, true);
+         }},
+        {"Clip editor with a separate sound",
+         [] {
+             auto editor = std::make_unique<ClipEditorDialog>(
+                 test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), ImportSettings{}, true);
+             for (QCheckBox* box : editor->findChildren<QCheckBox*>()) {
+                 if (box->text() == QStringLiteral("Separate sou&nd")) {
+                     box->setChecked(true);
+                 }
+             }
+             editor->SetSoundSource(44100, 2);
+             editor->SetMeasuredLoudness(-23.4);
+             return editor;
+         }},
+        {"Sound editor",
+         [] {
+             auto editor = std::make_unique<ClipEditorDialog>(
+                 SoundPreview::Make(SilentWav(), {}), QStringLiteral("sound.wav"), ImportSettings{}, true);
+             editor->SetSoundSource(8000, 1);
+             editor->SetMeasuredLoudness(-23.4);
+             return editor;
          }},
         {"Open",
          [] {

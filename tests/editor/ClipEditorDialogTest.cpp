@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -21,6 +22,8 @@
 #include "editor/ClipEditorDialog.h"
 #include "editor/ClipPictureView.h"
 #include "editor/ClipTimeline.h"
+#include "editor/SoundPreview.h"
+#include "editor/SoundTimeline.h"
 #include "support/FakeClipPreview.h"
 
 namespace korvel {
@@ -216,6 +219,169 @@ TEST(ClipEditorDialog, TheStoredLineTakesTheEstimate) {
         << editor.StoredText().toStdString();
     const std::lock_guard lock(mutex);
     EXPECT_EQ(side, 320);
+}
+
+QCheckBox* CheckBox(const QWidget& window, const QString& text) {
+    for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
+        if (box->text() == text) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// A 16-bit PCM WAV of @p frames of a rising ramp at @p rate, mono.
+std::vector<std::uint8_t> RampWav(std::uint32_t frames, std::uint32_t rate) {
+    std::vector<std::uint8_t> wav;
+    const auto put = [&wav](std::uint32_t value, int bytes) {
+        for (int n = 0; n < bytes; ++n) {
+            wav.push_back(static_cast<std::uint8_t>(value >> (8 * n)));
+        }
+    };
+    const auto tag = [&wav](const char* text) {
+        for (int n = 0; n < 4; ++n) {
+            wav.push_back(static_cast<std::uint8_t>(text[n]));
+        }
+    };
+    tag("RIFF");
+    put(36 + frames * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 2, 4);
+    for (std::uint32_t n = 0; n < frames; ++n) {
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(n * 32767 / frames)), 2);
+    }
+    return wav;
+}
+
+// "Separate sound" gives the sound a strip of its own whose handles move by keyboard, as the
+// pictures' do, without moving the pictures' span; the sound's conversion then takes that span.
+TEST(ClipEditorDialog, ASeparateSoundHasItsOwnHandles) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), true);
+    editor.show();
+    QApplication::processEvents();
+    auto* strip = editor.findChild<SoundTimeline*>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisible()) << "linked, the sound is the pictures' waveform";
+    QCheckBox* separate = CheckBox(editor, QStringLiteral("Separate sou&nd"));
+    ASSERT_NE(separate, nullptr);
+    QTest::keyClick(&editor, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(separate->hasFocus());
+    QTest::keyClick(separate, Qt::Key_Space);
+    ASSERT_TRUE(separate->isChecked());
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(editor.Model().Sound().separate);
+    strip->setFocus();
+    QTest::keyClick(strip, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(strip, Qt::Key_I);
+    QTest::keyClick(strip, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_O);
+    EXPECT_NEAR(editor.Model().SoundIn(), 1, 1e-9);
+    EXPECT_NEAR(editor.Model().SoundOut(), 2.05, 1e-9);
+    EXPECT_DOUBLE_EQ(editor.Model().In(), 0) << "the pictures' span stays";
+    const media::SoundSpan span = editor.SoundSpan();
+    EXPECT_NEAR(span.start, 1, 1e-9);
+    EXPECT_NEAR(span.end.value_or(-1), 2.05, 1e-9);
+    QTest::keyClick(separate, Qt::Key_Space);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(editor.SoundSpan().IsNone()) << "linked again, untouched";
+}
+
+// The sound's controls set its choices; the formats say what each stores; the measured
+// loudness shows once it is given, nothing before.
+TEST(ClipEditorDialog, TheSoundsControlsSetItsChoices) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), Defaults(), true);
+    editor.SetSoundSource(44100, 2);
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor.LoudnessText(), QString());
+    QLabel* loudness = nullptr;
+    for (QLabel* label : editor.findChildren<QLabel*>()) {
+        if (label->toolTip() == QStringLiteral("The sound's loudness as measured")) {
+            loudness = label;
+        }
+    }
+    ASSERT_NE(loudness, nullptr);
+    EXPECT_TRUE(loudness->text().isEmpty());
+    editor.SetMeasuredLoudness(-23.4);
+    EXPECT_EQ(loudness->text(), QLocale().toString(-23.4, 'f', 1) + QStringLiteral(" LUFS"));
+    editor.SetMeasuredLoudness(std::nullopt);
+    EXPECT_TRUE(loudness->text().isEmpty());
+
+    auto* format = editor.findChildren<QComboBox*>().back();
+    const ClipEditorModel& model = editor.Model();
+    EXPECT_TRUE(format->itemText(0).contains(
+        QLocale().formattedDataSize(static_cast<qint64>(model.SoundBytes(SoundFormat::Chat)))))
+        << format->itemText(0).toStdString();
+    EXPECT_TRUE(format->itemText(1).contains(
+        QLocale().formattedDataSize(static_cast<qint64>(model.SoundBytes(SoundFormat::Full)))))
+        << format->itemText(1).toStdString();
+    format->setCurrentIndex(1);
+    EXPECT_EQ(model.Sound().format, SoundFormat::Full);
+
+    for (QRadioButton* radio : editor.findChildren<QRadioButton*>()) {
+        if (radio->text() == QStringLiteral("C&hipmunk")) {
+            radio->click();
+        }
+    }
+    EXPECT_FALSE(model.Sound().keepPitch);
+    CheckBox(editor, QStringLiteral("Even out &loudness to"))->click();
+    EXPECT_FALSE(model.Sound().evenLoudness);
+    QList<QSpinBox*> spins = editor.findChildren<QSpinBox*>();
+    QSpinBox* fadeIn = nullptr;
+    for (QSpinBox* spin : spins) {
+        if (spin->suffix() == QStringLiteral(" ms")) {
+            fadeIn = spin;
+            break;
+        }
+    }
+    ASSERT_NE(fadeIn, nullptr);
+    EXPECT_EQ(fadeIn->value(), 10);
+    fadeIn->setValue(250);
+    EXPECT_DOUBLE_EQ(model.Sound().fadeIn, 0.25);
+}
+
+// On a sound alone the window shows no pictures, no filmstrip and none of their controls: the
+// sound's strip has the focus and its handles, and its keys set the sound's span.
+TEST(ClipEditorDialog, ASoundAloneShowsOnlyTheSound) {
+    auto preview = SoundPreview::Make(RampWav(16000, 8000), {});
+    ASSERT_NE(preview, nullptr);
+    EXPECT_DOUBLE_EQ(preview->Info().seconds, 2);
+    ClipEditorDialog editor(std::move(preview), QStringLiteral("tone.wav"), Defaults(), true);
+    editor.SetSoundSource(8000, 1);
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.SoundOnly());
+    EXPECT_FALSE(editor.findChild<ClipTimeline*>()->isVisible());
+    EXPECT_FALSE(editor.findChild<ClipPictureView*>()->isVisible());
+    EXPECT_EQ(CheckBox(editor, QStringLiteral("Separate sou&nd"))->isVisible(), false);
+    auto* strip = editor.findChild<SoundTimeline*>();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_TRUE(strip->hasFocus());
+    for (QLineEdit* edit : editor.findChildren<QLineEdit*>()) {
+        EXPECT_FALSE(edit->isVisible() && edit->placeholderText().contains("text")) << "no caption";
+    }
+    EXPECT_FALSE(editor.Model().SoundChanged());
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_I);
+    EXPECT_NEAR(editor.Model().SoundIn(), 0.1, 1e-9);
+    EXPECT_TRUE(editor.Model().SoundChanged());
+    EXPECT_TRUE(editor.StoredText().contains(QLocale().toString(1.9, 'f', 2)))
+        << editor.StoredText().toStdString();
+    const std::vector<float> peaks = SoundPreview::Peaks(RampWav(16000, 8000), 4);
+    ASSERT_EQ(peaks.size(), 4u);
+    EXPECT_LT(peaks[0], peaks[3]) << "a rising ramp";
+    EXPECT_NEAR(peaks[3], 1, 0.01);
 }
 
 } // namespace

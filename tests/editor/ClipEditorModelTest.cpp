@@ -251,3 +251,130 @@ TEST(ClipEditorModel, PlayingMapsToTheSpansTimes) {
 
 } // namespace
 } // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The sound's rules: linked it is the pictures' span and speed; separate it has its own span,
+// kept as the pictures' is (snapped, within the sound, in before out), and an offset within
+// the clip; fades are never longer than the sound kept; the bytes come from one rule.
+TEST(ClipEditorModel, TheSoundFollowsThePicturesOrItsOwnSpan) {
+    ClipEditorModel model(10, 25, 640, 360, 3, 480);
+    model.SetIn(1);
+    model.SetOut(3);
+    model.SetSpeed(2);
+    EXPECT_FALSE(model.Sound().separate);
+    EXPECT_DOUBLE_EQ(model.SoundIn(), 1);
+    EXPECT_DOUBLE_EQ(model.SoundOut(), 3);
+    EXPECT_DOUBLE_EQ(model.KeptSoundSeconds(), model.StoredSeconds());
+    const media::SoundSpan linked = model.Sound().SpanFor(model.Edit(), 3);
+    EXPECT_DOUBLE_EQ(linked.start, 1);
+    EXPECT_DOUBLE_EQ(linked.end.value_or(-1), 3);
+    EXPECT_DOUBLE_EQ(linked.speed, 2);
+
+    model.SetSeparateSound(true);
+    EXPECT_DOUBLE_EQ(model.SoundIn(), 1) << "a separate span starts as the pictures'";
+    EXPECT_DOUBLE_EQ(model.SoundOut(), 3);
+    const struct {
+        const char* what;
+        double in, out;
+        double wantIn, wantOut;
+    } spans[] = {
+        {"snapped to the grid", 2.02, 4.97, 2.0, 4.95},
+        {"clamped to the sound", -3, 50, 0, 10},
+        {"the end of the sound exactly", 0, 9.9999999, 0, 10},
+        {"in kept before out", 6, 5, 4.95, 5},
+    };
+    for (const auto& c : spans) {
+        SCOPED_TRACE(c.what);
+        model.SetSoundIn(0);
+        model.SetSoundOut(10);
+        model.SetSoundOut(c.out);
+        model.SetSoundIn(c.in);
+        EXPECT_NEAR(model.SoundIn(), c.wantIn, 1e-9);
+        EXPECT_NEAR(model.SoundOut(), c.wantOut, 1e-9);
+        EXPECT_NEAR(model.KeptSoundSeconds(), c.wantOut - c.wantIn, 1e-9) << "at its own speed";
+    }
+    model.SetSoundOut(6);
+    model.SetSoundIn(4);
+    const media::SoundSpan separate = model.Sound().SpanFor(model.Edit(), 3);
+    EXPECT_DOUBLE_EQ(separate.start, 4);
+    EXPECT_DOUBLE_EQ(separate.end.value_or(-1), 6);
+    EXPECT_DOUBLE_EQ(separate.speed, 1);
+    EXPECT_DOUBLE_EQ(model.In(), 1) << "the pictures keep their span";
+
+    // Keys: position steps of a grid step or a second, I and O at the position.
+    model.SetSoundPosition(0);
+    model.PressSound(TimelineKey::Forward, true);
+    model.PressSound(TimelineKey::Forward, false);
+    model.PressSound(TimelineKey::MarkIn, false);
+    EXPECT_NEAR(model.SoundIn(), 1.05, 1e-9);
+    model.PressSound(TimelineKey::Forward, true);
+    model.PressSound(TimelineKey::MarkOut, false);
+    EXPECT_NEAR(model.SoundOut(), 2.05, 1e-9);
+
+    for (const auto& [offset, want] : {std::pair{-20.0, -10.0}, {2.5, 2.5}, {30.0, 10.0}}) {
+        model.SetSoundOffset(offset);
+        EXPECT_DOUBLE_EQ(model.Sound().offset, want) << offset;
+    }
+
+    // Fades no longer than the sound kept (1 s now), and never negative.
+    model.SetFadeIn(5);
+    model.SetFadeOut(-1);
+    EXPECT_DOUBLE_EQ(model.Sound().fadeIn, 1);
+    EXPECT_DOUBLE_EQ(model.Sound().fadeOut, 0);
+    for (const auto& [lufs, want] : {std::pair{-60.0, -40.0}, {-23.0, -23.0}, {0.0, -5.0}}) {
+        model.SetLoudnessTarget(lufs);
+        EXPECT_DOUBLE_EQ(model.Sound().loudnessTarget, want);
+    }
+
+    // Linked again: the offset goes, the pictures' span rules.
+    model.SetSeparateSound(false);
+    EXPECT_DOUBLE_EQ(model.Sound().offset, 0);
+    EXPECT_DOUBLE_EQ(model.SoundIn(), 1);
+}
+
+TEST(ClipEditorModel, TheSoundsDefaultsAndBytes) {
+    const SoundChoices defaults;
+    EXPECT_FALSE(defaults.separate);
+    EXPECT_TRUE(defaults.keepPitch);
+    EXPECT_TRUE(defaults.evenLoudness);
+    EXPECT_DOUBLE_EQ(defaults.loudnessTarget, -16);
+    EXPECT_DOUBLE_EQ(defaults.fadeIn, 0.010);
+    EXPECT_DOUBLE_EQ(defaults.fadeOut, 0.010);
+    EXPECT_EQ(defaults.format, SoundFormat::Full);
+
+    const struct {
+        double seconds;
+        int rate, channels;
+        std::size_t bytes;
+    } sizes[] = {{20, 22050, 1, 882044}, {20, 44100, 2, 3528044}, {0, 44100, 2, 44}, {0.5, 8000, 1, 8044}};
+    for (const auto& c : sizes) {
+        EXPECT_EQ(SoundChoices::WavBytes(c.seconds, c.rate, c.channels), c.bytes) << c.seconds;
+    }
+    ClipEditorModel model(30, 25, 64, 48, 20, 480);
+    model.SetSoundSource(30, 44100, 6);
+    EXPECT_EQ(model.SoundBytes(SoundFormat::Chat), 882044u);
+    EXPECT_EQ(model.SoundBytes(SoundFormat::Full), 3528044u) << "at most two channels";
+
+    // A sound alone: its span is the whole sound, separate, with no offset; untouched it is
+    // unchanged.
+    ClipEditorModel alone(4, 0, 0, 0, 4, 480);
+    alone.SetSoundOnly();
+    alone.SetSoundSource(4, 8000, 1);
+    EXPECT_TRUE(alone.Sound().separate);
+    EXPECT_DOUBLE_EQ(alone.SoundIn(), 0);
+    EXPECT_DOUBLE_EQ(alone.SoundOut(), 4);
+    EXPECT_FALSE(alone.SoundChanged());
+    alone.SetSeparateSound(false);
+    alone.SetSoundOffset(1);
+    EXPECT_TRUE(alone.Sound().separate);
+    EXPECT_DOUBLE_EQ(alone.Sound().offset, 0);
+    EXPECT_FALSE(alone.SoundChanged());
+    alone.SetSoundIn(1);
+    EXPECT_TRUE(alone.SoundChanged());
+    EXPECT_EQ(alone.SoundBytes(SoundFormat::Full), 48044u);
+}
+
+} // namespace
+} // namespace korvel

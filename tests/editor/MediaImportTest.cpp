@@ -1,17 +1,20 @@
 #include <algorithm>
 #include <optional>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "editor/Korvel1View.h"
 #include "editor/MediaKinds.h"
 #include "editor/PartConverter.h"
+#include "editor/SoundTimeline.h"
 #include "gesture/Korvel1Doc.h"
 #include "picture/PictureFormats.h"
 #include "platform/FileName.h"
@@ -386,6 +390,95 @@ TEST(EditorMedia, AnOpenedPackagesAnimationIsEditedUnderTheGesturesName) {
 // left: the span, crop and caption are the clip's (the caption is not in the pictures twice),
 // and OK without a change keeps that very GIF. Once the clip is gone, or another animation is
 // picked, the stored GIF is what the editor opens, never under the clip's name.
+// A 16-bit PCM WAV of @p seconds of a quiet ramp at 8 kHz, mono, as a picked sound.
+std::vector<std::uint8_t> RampWav(double seconds) {
+    const auto frames = static_cast<std::uint32_t>(seconds * 8000);
+    std::vector<std::uint8_t> wav;
+    const auto put = [&wav](std::uint32_t value, int bytes) {
+        for (int n = 0; n < bytes; ++n) {
+            wav.push_back(static_cast<std::uint8_t>(value >> (8 * n)));
+        }
+    };
+    const auto tag = [&wav](const char* text) {
+        for (int n = 0; n < 4; ++n) {
+            wav.push_back(static_cast<std::uint8_t>(text[n]));
+        }
+    };
+    tag("RIFF");
+    put(36 + frames * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    for (const auto& [value, bytes] :
+         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {16000u, 4}, {2u, 2}, {16u, 2}}) {
+        put(value, bytes);
+    }
+    tag("data");
+    put(frames * 2, 4);
+    for (std::uint32_t n = 0; n < frames; ++n) {
+        put(n % 2000, 2);
+    }
+    return wav;
+}
+
+// "Edit Sound..." opens the editor on the gesture's sound alone, a WAV included: Cancel, and
+// OK untouched, keep it byte for byte; a span stores that span, as long to the millisecond,
+// under the field's name.
+TEST(EditorMedia, EditSoundCutsTheGesturesSound) {
+    Editor e;
+    QTemporaryDir folder;
+    const QString picked = folder.filePath(QStringLiteral("ramp.wav"));
+    const std::vector<std::uint8_t> ramp = RampWav(2);
+    {
+        QFile file(picked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(ramp.data()), static_cast<qint64>(ramp.size()));
+    }
+    ASSERT_TRUE(e.view->PickSoundFile(picked.toStdString()));
+    ASSERT_EQ(e.doc->Sound(), ramp);
+    EXPECT_EQ(e.view->EditSoundAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    EXPECT_NE(e.view->EditSoundAction()->shortcut(), e.view->EditAnimationAction()->shortcut());
+    const struct {
+        const char* what;
+        int answer;
+        bool edit;
+        double seconds;
+    } cases[] = {
+        {"Cancel", QDialog::Rejected, false, 2},
+        {"Cancel after an edit", QDialog::Rejected, true, 2},
+        {"OK untouched", QDialog::Accepted, false, 2},
+        {"OK with a span", QDialog::Accepted, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.h.prompts.dialogTitles.clear();
+        e.h.prompts.editorAnswers = {c.answer};
+        bool soundOnly = false;
+        e.h.prompts.onDialog = [&](QDialog& dialog) {
+            auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+            soundOnly = editor.SoundOnly();
+            if (c.edit) {
+                SoundTimeline* strip = editor.findChild<SoundTimeline*>();
+                for (int n = 0; n < 4; ++n) {
+                    QTest::keyClick(strip, Qt::Key_Right);
+                }
+                QTest::keyClick(strip, Qt::Key_I); // 0.2 s
+                QTest::keyClick(strip, Qt::Key_Right, Qt::ShiftModifier);
+                QTest::keyClick(strip, Qt::Key_O); // 1.2 s
+            }
+        };
+        e.view->EditSoundAction()->trigger();
+        ASSERT_TRUE(e.WaitForConversions());
+        EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit ramp.wav"});
+        EXPECT_TRUE(soundOnly);
+        if (c.seconds == 2) {
+            EXPECT_EQ(e.doc->Sound(), ramp) << "byte for byte";
+        } else {
+            EXPECT_NEAR(WavSeconds(e.doc->Sound()), c.seconds, 0.001);
+            EXPECT_EQ(e.view->FileNameEdit(IDC_SOUND_FILE)->text(), "ramp.wav");
+        }
+    }
+}
+
 TEST(EditorMedia, AClipsAnimationIsEditedAsTheClipAgain) {
     Editor e;
     const test::TempDir dir;

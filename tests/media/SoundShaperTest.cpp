@@ -233,6 +233,21 @@ TEST(SoundShaper, TakesItsOwnSpanAndPlaceAgainstThePictures) {
             std::find_if(out.samples.begin(), out.samples.end(), [](std::int16_t s) { return s != 0; });
         EXPECT_NEAR(double(loud - out.samples.begin()), double(c.silent), 2);
     }
+    // Pictures played twice as fast: linked, the sound is too; a span of its own keeps its own
+    // speed, and without an end it lasts as long as the pictures play.
+    pictures.speed = 2;
+    shape.offset = 0;
+    const struct {
+        std::optional<double> start, end;
+        std::size_t frames;
+    } faster[] = {{{}, {}, 22050}, {0.5, 3, 110250}, {0.5, {}, 22050}};
+    for (const auto& c : faster) {
+        shape.start = c.start;
+        shape.end = c.end;
+        const auto shaped = SoundShaper::Apply(tone.Wav(), pictures, shape);
+        ASSERT_TRUE(shaped) << shaped.failure().Text();
+        EXPECT_NEAR(double(Sound::Of(shaped->wav).Frames()), double(c.frames), 2);
+    }
 }
 
 TEST(SoundShaper, RefusesValuesThatDoNotFitTheSoundNamingThem) {
