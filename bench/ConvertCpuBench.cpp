@@ -10,10 +10,15 @@
 //   korvel_convert_cpu_bench [--runs N] [--tool PATH] [--keep DIR]
 //
 // --keep writes the clips to DIR and leaves them there (to profile a conversion of one).
+// Then, since quantising is most of a conversion's CPU time, the quantiser's speed setting on the
+// same clips, in this process: the CPU time of an import at each speed and the PSNR of its GIF as
+// played (each source picture against the frame showing at its time), against the default.
+//
 // Exits 1 when a command fails; the ratios only report.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +36,10 @@ extern "C" {
 }
 
 #include "BenchFiles.h"
+#include "GifPlayback.h"
 #include "SampleClips.h"
+#include "media/AnimationImporter.h"
+#include "media/ClipFrameSource.h"
 
 extern char** environ;
 
@@ -116,6 +124,93 @@ std::vector<std::string> Limited(const std::string& cores, std::vector<std::stri
     return args;
 }
 
+double SelfCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The clip's pictures in its first kSeconds at @p width x @p height and when each starts, in
+// hundredths from the first.
+struct Pictures {
+    std::vector<korvel::media::RgbaImage> images;
+    std::vector<double> times;
+};
+
+Pictures Decode(const fs::path& clip, int width, int height) {
+    Pictures pictures;
+    auto media = korvel::media::MediaSource::OpenFile(clip);
+    if (!media) {
+        return pictures;
+    }
+    auto source = korvel::media::ClipFrameSource::Open(*media, {}, nullptr);
+    double start = 0, first = -1;
+    while (source) {
+        auto more = (*source)->Decode(0, start);
+        if (!more || !*more) {
+            break;
+        }
+        first = first < 0 ? start : first;
+        if (start - first >= kSeconds) {
+            break;
+        }
+        korvel::media::RgbaImage image;
+        if (!(*source)->Render(0, width, height, image)) {
+            break;
+        }
+        pictures.images.push_back(std::move(image));
+        pictures.times.push_back((start - first) * 100);
+    }
+    return pictures;
+}
+
+// PSNR as played: every picture against the GIF frame showing at its time.
+double PlayedPsnr(const korvel::test::GifPlayback& playback, const Pictures& pictures) {
+    double mse = 0;
+    for (std::size_t i = 0; i < pictures.images.size(); ++i) {
+        const double psnr =
+            korvel::test::Psnr(playback.At(pictures.times[i] + 0.5).screen, pictures.images[i]);
+        mse += 255.0 * 255.0 / std::pow(10.0, psnr / 10);
+    }
+    mse /= double(std::max<std::size_t>(1, pictures.images.size()));
+    return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Imports @p clip at each quantiser speed and prints the CPU time and the PSNR of each.
+void SweepSpeeds(const fs::path& clip, const char* name) {
+    Pictures pictures;
+    const int defaultSpeed = korvel::media::FrameQuantiser::Settings{}.speed;
+    double baseCpu = 0;
+    for (const int speed : {defaultSpeed, 5, 6, 7, 8}) {
+        korvel::media::AnimationOptions options;
+        options.maxSide = kSide;
+        options.maxSeconds = kSeconds;
+        options.quantiser.speed = speed;
+        double best = 0;
+        std::vector<std::uint8_t> gif;
+        for (int run = 0; run < 2; ++run) {
+            const double before = SelfCpu();
+            auto import = korvel::media::AnimationImporter::Import(clip, options);
+            const double cpu = SelfCpu() - before;
+            if (!import) {
+                std::printf("%-8s speed %d: %s\n", name, speed, import.failure().Text().c_str());
+                return;
+            }
+            best = run == 0 ? cpu : std::min(best, cpu);
+            gif = std::move(import->gif);
+        }
+        const auto playback = korvel::test::GifPlayback::Play(gif);
+        if (pictures.images.empty()) {
+            pictures = Decode(clip, playback.width, playback.height);
+        }
+        baseCpu = speed == defaultSpeed ? best : baseCpu;
+        std::printf("%-8s speed %2d%s cpu %6.2f s (%4.2fx)  %8zu bytes  %6.2f dB\n", name, speed,
+                    speed == defaultSpeed ? "*" : " ", best, best / baseCpu, gif.size(),
+                    PlayedPsnr(playback, pictures));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +244,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %-10s %8s %8s %8s %8s %9s %9s\n", "clip", "cores", "our cpu", "ff cpu", "our wall",
                 "ff wall", "cpu x", "wall x");
     bool failed = false;
+    std::vector<std::pair<fs::path, const char*>> clips;
     double worstCpu = 0, worstWall2 = 0, worstWallAll = 0;
     for (const Kind& kind : kinds) {
         const fs::path clip = dir / (std::string(SampleClips::Name(kind.kind)) + ".mp4");
@@ -163,6 +259,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", clip.c_str(), error.c_str());
             return 1;
         }
+        clips.emplace_back(clip, SampleClips::Name(kind.kind));
         const std::vector<std::string> ours = {tool,
                                                "convert",
                                                clip.string(),
@@ -209,6 +306,11 @@ int main(int argc, char** argv) {
     std::printf("worst: cpu %.2fx (target 2.0x), wall on 2 cores %.2fx (1.0x), wall on all cores %.2fx "
                 "(0.6x)\n",
                 worstCpu, worstWall2, worstWallAll);
+    std::printf("\nthe quantiser's speed (* the default): an import's CPU time in this process, its GIF's "
+                "PSNR as played\n");
+    for (const auto& [clip, name] : clips) {
+        SweepSpeeds(clip, name);
+    }
     if (keep.empty()) {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
