@@ -70,6 +70,7 @@ bench: build
 	$(BUILD)/bench/korvel_gif_size_bench
 	$(BUILD)/bench/korvel_pack_batch_bench
 	$(BUILD)/bench/korvel_sound_bench
+	$(BUILD)/bench/korvel_convert_cpu_bench
 	$(BUILD)/bench/korvel_start_bench
 
 # Kills saves at random moments (a few minutes): no torn files, no temporaries left over.

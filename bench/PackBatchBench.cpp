@@ -18,10 +18,10 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/UsableCores.h"
 #include "support/GifWriter.h"
 
 extern char** environ;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
 
     const double ratio = single / batch;
-    std::printf("korvel pack, %d gestures on %u cores\n", jobs, std::thread::hardware_concurrency());
+    std::printf("korvel pack, %d gestures on %u cores\n", jobs, korvel::UsableCores::Count());
     std::printf("  one process each, in turn: %8.3f s  %8.1f packages/s\n", single, jobs / single);
     std::printf("  one --batch process:       %8.3f s  %8.1f packages/s\n", batch, jobs / batch);
     std::printf("  ratio: %.1f x (at least 2 x wanted)\n", ratio);
