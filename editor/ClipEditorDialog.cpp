@@ -65,6 +65,9 @@ ClipEditorDialog::ClipEditorDialog(std::unique_ptr<media::ClipPreview> preview, 
               m_preview->Info().height, settings.maxSeconds, settings.maxSide) {
     if (m_preview->Info().kind == media::MediaKind::Wav) {
         m_model.SetSoundOnly();
+    } else if (m_preview->Info().sound) {
+        m_model.SetSoundSource(m_model.SoundSeconds(), m_preview->Info().soundRate,
+                               m_preview->Info().soundChannels);
     }
     BuildWindow(name);
     m_pSound->setChecked(soundWanted && m_preview->Info().sound);

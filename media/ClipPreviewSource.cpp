@@ -62,7 +62,13 @@ ClipPreviewSource::ClipPreviewSource(const MediaSource& source, const DecodeLimi
             }
         }
     }
-    m_info.sound = m_info.kind == MediaKind::Clip && PreviewSound::Has(source);
+    if (m_info.kind == MediaKind::Clip) {
+        if (const std::optional<PreviewSound::Track> track = PreviewSound::Find(source)) {
+            m_info.sound = true;
+            m_info.soundRate = track->rate;
+            m_info.soundChannels = track->channels;
+        }
+    }
 }
 
 std::pair<int, int> ClipPreviewSource::SizeFor(int maxSide) const {

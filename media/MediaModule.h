@@ -46,7 +46,7 @@ struct MediaModuleApi {
 };
 
 /// Raised whenever MediaModuleApi changes, so a module of another build is refused.
-inline constexpr int kMediaModuleVersion = 6;
+inline constexpr int kMediaModuleVersion = 7;
 
 /// The module's one exported function, looked up by this name.
 inline constexpr const char* kMediaModuleEntry = "korvel_media_module_api";

@@ -75,11 +75,20 @@ private:
 
 } // namespace
 
-bool PreviewSound::Has(const MediaSource& source) {
+std::optional<PreviewSound::Track> PreviewSound::Find(const MediaSource& source) {
     auto input = AvInput::Open(source);
-    return input && (*input)->FindStream(AVMEDIA_TYPE_AUDIO) >= 0 &&
-           avcodec_find_decoder(AvField::CodecId(
-               *(*input)->context()->streams[(*input)->FindStream(AVMEDIA_TYPE_AUDIO)]->codecpar));
+    if (!input) {
+        return std::nullopt;
+    }
+    const int stream = (*input)->FindStream(AVMEDIA_TYPE_AUDIO);
+    if (stream < 0) {
+        return std::nullopt;
+    }
+    const AVCodecParameters& parameters = *(*input)->context()->streams[stream]->codecpar;
+    if (avcodec_find_decoder(AvField::CodecId(parameters)) == nullptr) {
+        return std::nullopt;
+    }
+    return Track{parameters.sample_rate, parameters.ch_layout.nb_channels};
 }
 
 namespace {

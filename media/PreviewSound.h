@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,8 +17,13 @@ namespace korvel::media {
 /// the pictures' clock, so that a gap or a late start in the sound is silence where it belongs.
 class PreviewSound {
 public:
-    /// Whether @p source has a sound track FFmpeg opens.
-    static bool Has(const MediaSource& source);
+    /// A sound track's own rate and channels.
+    struct Track {
+        int rate = 0;
+        int channels = 0;
+    };
+    /// @p source's sound track, when it has one FFmpeg opens.
+    static std::optional<Track> Find(const MediaSource& source);
     /// The loudest sample in each of @p columns equal parts of @p seconds from @p origin (the
     /// first picture's start, in the stream's time), 0 to 1.
     static MediaResult<std::vector<float>> Peaks(const MediaSource& source, double origin, double seconds,

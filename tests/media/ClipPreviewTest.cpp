@@ -227,6 +227,9 @@ TEST(ClipPreview, TheWaveformAndTheSoundFollowTheClipsSound) {
     auto preview = ClipPreviewSource::Open(MediaSource::FromBytes(bytes));
     ASSERT_TRUE(preview.ok());
     ASSERT_TRUE((*preview)->Info().sound);
+    // The track's own format, which the editor's "Full" keeps.
+    EXPECT_EQ((*preview)->Info().soundRate, 8000);
+    EXPECT_EQ((*preview)->Info().soundChannels, 1);
     const auto peaks = (*preview)->Waveform(6, nullptr);
     ASSERT_TRUE(peaks.ok()) << peaks.failure().Text();
     ASSERT_EQ(peaks->size(), 6u);
