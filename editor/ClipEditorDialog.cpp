@@ -86,6 +86,9 @@ ClipEditorDialog::~ClipEditorDialog() {
     if (m_waveform.joinable()) {
         m_waveform.join();
     }
+    if (m_loudness.joinable()) {
+        m_loudness.join();
+    }
 }
 
 void ClipEditorDialog::BuildWindow(const QString& name) {
@@ -586,21 +589,7 @@ void ClipEditorDialog::TogglePlay() {
         return;
     }
     if (m_preview->Info().sound) {
-        // Played as it is stored: cut, then shaped as the conversion shapes it. A sound alone is
-        // cut by its shape, as its conversion cuts it.
-        media::SoundShape shape = m_model.Sound().Shape();
-        media::SoundSpan span;
-        if (!SoundOnly()) {
-            span = SoundSpan();
-            if (!m_model.Sound().separate) {
-                // Played from the preview's span, which is never open-ended.
-                span = {m_model.In(),      m_model.Out(),       m_model.Speed(),
-                        m_model.Reverse(), m_model.Boomerang(), 1 / m_model.StoredRate(),
-                        shape.keepPitch};
-            }
-            shape.start.reset();
-            shape.end.reset();
-        }
+        const auto [span, shape] = PlayedSound();
         if (auto wav = m_preview->SoundWav(span)) {
             PlaySound(std::move(*wav), shape);
         }
@@ -608,6 +597,45 @@ void ClipEditorDialog::TogglePlay() {
     m_playClock.start();
     m_playTimer.start();
     m_pPlay->setText(tr("S&top"));
+}
+
+std::pair<media::SoundSpan, media::SoundShape> ClipEditorDialog::PlayedSound() const {
+    // Played as it is stored: cut, then shaped as the conversion shapes it. A sound alone is cut
+    // by its shape, as its conversion cuts it.
+    media::SoundShape shape = m_model.Sound().Shape();
+    media::SoundSpan span;
+    if (!SoundOnly()) {
+        span = SoundSpan();
+        if (!m_model.Sound().separate) {
+            // Played from the preview's span, which is never open-ended.
+            span = {m_model.In(),      m_model.Out(),       m_model.Speed(),
+                    m_model.Reverse(), m_model.Boomerang(), 1 / m_model.StoredRate(),
+                    shape.keepPitch};
+        }
+        shape.start.reset();
+        shape.end.reset();
+    }
+    return {span, shape};
+}
+
+void ClipEditorDialog::SetSoundShaper(SoundShaper shaper) {
+    m_shaper = std::move(shaper);
+    if (!m_shaper || !m_preview->Info().sound || m_loudness.joinable()) {
+        return;
+    }
+    // The kept sound's loudness, measured off the window's thread as the editor opens; playing
+    // measures it again for the span then kept.
+    m_loudness = std::thread([this, played = PlayedSound()] {
+        auto wav = m_preview->SoundWav(played.first);
+        if (!wav || m_bStop.load()) {
+            return;
+        }
+        if (auto shaped = m_shaper(*wav, {}, played.second)) {
+            QMetaObject::invokeMethod(
+                this, [this, lufs = shaped->before.loudness] { SetMeasuredLoudness(lufs); },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void ClipEditorDialog::PlaySound(std::vector<std::uint8_t> wav, const media::SoundShape& shape) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -75,9 +76,9 @@ public:
     /// Shapes a sound as its conversion does (the media module's shapeSound).
     using SoundShaper = std::function<media::MediaResult<media::ShapedSound>(
         std::span<const std::uint8_t> wav, const media::SoundSpan& pictures, const media::SoundShape& shape)>;
-    /// What plays is shaped with @p shaper, and the kept sound's loudness is shown; until it is
-    /// set the sound plays as it is cut.
-    void SetSoundShaper(SoundShaper shaper) { m_shaper = std::move(shaper); }
+    /// What plays is shaped with @p shaper, and the kept sound's loudness is measured and shown;
+    /// until it is set the sound plays as it is cut.
+    void SetSoundShaper(SoundShaper shaper);
     /// Measures what will be stored with @p estimator, on a worker, whenever the settings change;
     /// until it is set the line gives no size.
     void SetEstimator(EstimateWorker::Estimator estimator);
@@ -107,6 +108,8 @@ private:
     void Refresh();
     void OnPlayTick();
     void StopPlaying();
+    // The span the played sound is cut to, and the shape it is then given.
+    std::pair<media::SoundSpan, media::SoundShape> PlayedSound() const;
     // Plays @p wav shaped as @p shape says (already cut), and shows its loudness.
     void PlaySound(std::vector<std::uint8_t> wav, const media::SoundShape& shape);
     void UseThisPicture();
@@ -150,6 +153,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::thread m_filmstrip;
     std::thread m_waveform;
+    std::thread m_loudness;
 };
 
 } // namespace korvel

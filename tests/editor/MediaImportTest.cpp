@@ -219,6 +219,24 @@ TEST(EditorMedia, DroppedClipsAndSoundsAreConvertedInTurn) {
     EXPECT_EQ(e.h.prompts.dialogTitles, QStringList{"Edit rotated.mp4"});
 }
 
+// The editor measures the clip's sound as it opens and shows its loudness; its Full format is
+// the track's own rate and channels.
+TEST(EditorMedia, TheEditorShowsTheClipsSoundAsItIs) {
+    Editor e;
+    QString loudness;
+    QString full;
+    e.h.prompts.editorAnswers = {QDialog::Rejected};
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.LoudnessText().isEmpty(), 20000);
+        loudness = editor.LoudnessText();
+        full = editor.findChildren<QComboBox*>().back()->itemText(1);
+    };
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::MediaPath("with-sound.mp4")));
+    EXPECT_TRUE(loudness.endsWith(" LUFS")) << loudness.toStdString();
+    EXPECT_TRUE(full.contains(QLocale().toString(22.05) + " kHz mono")) << full.toStdString();
+}
+
 // The editor's widgets, for tests that answer it as a user would.
 struct EditorWindow {
     ClipEditorDialog& dialog;
