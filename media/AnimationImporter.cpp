@@ -564,10 +564,19 @@ std::optional<std::size_t> TrialEncoder::Foreseen() const {
     if (m_nAbandonAbove == 0 || m_writer.Size() <= m_nAbandonAbove || m_writer.Frames() == 0) {
         return std::nullopt;
     }
+    // Foreseen from the first frame that took the bytes over the budget, however many were
+    // written after it: how far the writer has got when this is asked depends on the quantising
+    // threads, and a search led by what it foresees must take the same path every time. Frame k
+    // is written once frame k + 1 is handed over, so that one's position is where k ends.
+    const std::vector<std::size_t>& ends = m_writer.FrameEnds();
+    const auto over =
+        std::find_if(ends.begin(), ends.end(), [this](std::size_t end) { return end > m_nAbandonAbove; });
+    const auto k = static_cast<std::size_t>(over - ends.begin());
+    const std::size_t size = over != ends.end() ? *over : m_writer.Size();
+    const int end = k + 1 < m_positions.size() ? m_positions[k + 1] : m_writer.WrittenEnd();
     const double whole = std::max(PlayedLength() * 100, 1.0);
-    const auto bytes = static_cast<std::size_t>(double(m_writer.Size()) * whole /
-                                                std::max(double(m_writer.WrittenEnd()), 1.0));
-    return std::max(bytes, m_writer.Size());
+    const auto bytes = static_cast<std::size_t>(double(size) * whole / std::max(double(end), 1.0));
+    return std::max(bytes, size);
 }
 
 MediaResult<bool> TrialEncoder::Decode() {

@@ -568,6 +568,23 @@ TEST(AnimationImporter, QuantisesOnAnyNumberOfThreadsAlike) {
     EXPECT_EQ(MustImport("vfr-3s.mp4", one).gif, MustImport("vfr-3s.mp4", four).gif);
 }
 
+// A budget's search is led by what each trial foresees of the whole from the part written when
+// it went over: however far the quantising threads had got then, the same GIF comes out.
+TEST(AnimationImporter, FitsABudgetAlikeOnAnyNumberOfThreads) {
+    AnimationOptions options;
+    const AnimationImport full = MustImport("vfr-3s.mp4", options);
+    options.maxBytes = full.gif.size() / 3;
+    options.threads = 1;
+    const AnimationImport one = MustImport("vfr-3s.mp4", options);
+    for (const unsigned threads : {2u, 4u, 8u, 8u, 8u}) {
+        options.threads = threads;
+        const AnimationImport many = MustImport("vfr-3s.mp4", options);
+        EXPECT_EQ(many.report.trials, one.report.trials) << threads;
+        EXPECT_TRUE(many.gif == one.gif)
+            << threads << " threads: " << many.gif.size() << " bytes, not " << one.gif.size();
+    }
+}
+
 TEST(AnimationImporter, FitsTheByteBudgetOrSaysItCannot) {
     AnimationOptions options;
     options.maxSide = 480;
