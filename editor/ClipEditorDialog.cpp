@@ -317,6 +317,9 @@ QGroupBox* ClipEditorDialog::BuildSoundControls() {
                                  static_cast<QWidget*>(m_pKeepPitch), static_cast<QWidget*>(m_pChipmunk)}) {
             picture->hide();
         }
+        // The loudness takes the row the pitch, which a sound alone has no use for, leaves.
+        grid->addWidget(m_pEvenLoudness, 1, 0, 1, 2);
+        grid->addWidget(m_pTarget, 1, 2, 1, 2);
     } else {
         m_pSoundTimeline->hide();
         box->setEnabled(m_preview->Info().sound);
