@@ -19,6 +19,8 @@ struct ClipPreviewInfo {
     double seconds = 0;   ///< from the first picture's start to the last one's end
     double frameRate = 0; ///< the average rate; 0 when not known
     bool sound = false;   ///< the file has a sound track
+    int soundRate = 0;    ///< its stated rate and channels; 0 when not stated
+    int soundChannels = 0;
     bool alpha = false;
     MediaKind kind = MediaKind::Unknown; ///< Clip, AnimatedPicture or Gif
 };

@@ -63,6 +63,10 @@ ClipPreviewSource::ClipPreviewSource(const MediaSource& source, const DecodeLimi
         }
     }
     m_info.sound = m_info.kind == MediaKind::Clip && PreviewSound::Has(source);
+    if (m_info.sound && info) {
+        m_info.soundRate = info->soundRate;
+        m_info.soundChannels = info->soundChannels;
+    }
 }
 
 std::pair<int, int> ClipPreviewSource::SizeFor(int maxSide) const {

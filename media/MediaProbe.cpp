@@ -1,5 +1,6 @@
 #include "media/MediaProbe.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/AvField.h"
@@ -168,7 +169,10 @@ MediaResult<MediaInfo> MediaProbe::Probe(const MediaSource& source) {
     }
     if (const int audio = (*input)->FindStream(AVMEDIA_TYPE_AUDIO); audio >= 0) {
         info.hasSound = true;
-        info.audioCodec = avcodec_get_name(AvField::CodecId(*context.streams[audio]->codecpar));
+        const AVCodecParameters& par = *context.streams[audio]->codecpar;
+        info.audioCodec = avcodec_get_name(AvField::CodecId(par));
+        info.soundRate = std::max(0, par.sample_rate);
+        info.soundChannels = std::max(0, par.ch_layout.nb_channels);
     }
     if (info.kind != MediaKind::AnimatedPicture) {
         info.kind = info.hasPictures ? MediaKind::Clip

@@ -34,6 +34,8 @@ struct MediaInfo {
     double seconds = 0;     ///< the stated length; 0 when not stated
     std::string videoCodec; ///< FFmpeg's short codec names, "h264", "aac", ...
     std::string audioCodec;
+    int soundRate = 0; ///< the sound track's stated rate and channels; 0 when not stated
+    int soundChannels = 0;
 };
 
 /// Tells what a file is: a GIF or WAV to store as it is, a still picture, a clip, an animated
