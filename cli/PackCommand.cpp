@@ -299,7 +299,8 @@ struct PackParts {
         const std::uint64_t data = std::min<std::uint64_t>(
             format->dataBytes,
             files[2].bytes.size() - std::min<std::uint64_t>(format->dataOffset, files[2].bytes.size()));
-        return double(data / format->blockAlign) / format->sampleRate;
+        const std::uint64_t frames = data / format->blockAlign; // whole sample frames only
+        return static_cast<double>(frames) / format->sampleRate;
     }
 
     // Whether the sound is stored in the chat format already.
