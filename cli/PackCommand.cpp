@@ -379,18 +379,15 @@ struct PackParts {
         const std::size_t smallest = failure->smallestBytes();
         err << "korvel: pack: --max-bytes " << budget << ": the smallest gesture takes about "
             << AboutBytes(plan.PackageBytes(smallest));
-        // The span's playing time, from an estimate without the budget.
+        // The span's playing time, from an estimate without a byte budget.
         ImportSettings unbound = settings;
         unbound.maxAnimationBytes.reset();
-        unbound.given.maxAnimationBytes = job.settings.given.maxAnimationBytes;
-        const auto library = MediaLibrary::Get();
-        std::optional<double> fits;
-        if (library) {
+        unbound.given.maxAnimationBytes = false;
+        if (const auto library = MediaLibrary::Get()) {
             const auto estimate =
                 (*library)->estimateAnimation(*job.options[1], unbound.AnimationOptions(), {});
             if (estimate && estimate->seconds > 0) {
-                fits = plan.FittingSeconds(estimate->seconds, smallest);
-                if (fits) {
+                if (const auto fits = plan.FittingSeconds(estimate->seconds, smallest)) {
                     err << "; it fits at " << media::AnimationReport::Number(*fits) << " s";
                 } else {
                     err << "; not even 0.1 s of it fits";
