@@ -727,22 +727,25 @@ TEST(PackCommandMedia, MaxBytesNothingFitsSaysTheSmallestAndWhatWouldFit) {
         return RunTool({"pack", "--button", button, "--animation", Media("vfr-3s.mp4"), "--sound", sound,
                         "--tag", "t", "--max-bytes", budget, package});
     };
+    // The message is the last line: a slow conversion's progress may come before it.
+    const std::regex least("(^|\n)korvel: pack: --max-bytes must be at least ([0-9]+) bytes for this button, "
+                           "tag line and sound\n$");
     const ToolRun low = pack("1000");
     EXPECT_EQ(low.code, 1);
-    const std::regex least("korvel: pack: --max-bytes must be at least ([0-9]+) bytes for this button, tag "
-                           "line and sound\n");
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(low.err, match, least)) << low.err;
+    ASSERT_TRUE(std::regex_search(low.err, match, least)) << low.err;
     EXPECT_FALSE(std::filesystem::exists(package));
-    const std::size_t leastBudget = std::stoul(match[1]);
-    EXPECT_GT(leastBudget, std::size_t{44 + 2 * 22050 * 2}) << "the chat sound at least";
-    EXPECT_EQ(pack(std::to_string(leastBudget - 1)).err, low.err);
+    const std::string leastBudget = match[2];
+    EXPECT_GT(std::stoul(leastBudget), std::size_t{44 + 2 * 22050 * 2}) << "the chat sound at least";
+    const ToolRun below = pack(std::to_string(std::stoul(leastBudget) - 1));
+    ASSERT_TRUE(std::regex_search(below.err, match, least)) << below.err;
+    EXPECT_EQ(match[2], leastBudget);
 
-    const ToolRun none = pack(std::to_string(leastBudget));
+    const ToolRun none = pack(leastBudget);
     EXPECT_EQ(none.code, 1);
-    EXPECT_TRUE(
-        std::regex_match(none.err, std::regex("korvel: pack: --max-bytes [0-9]+: the smallest gesture "
-                                              "takes about [0-9]+ kB; it fits at [0-9.]+ s\n")))
+    EXPECT_TRUE(std::regex_search(none.err, std::regex("(^|\n)korvel: pack: --max-bytes " + leastBudget +
+                                                       ": the smallest gesture takes about [0-9]+ kB; it "
+                                                       "fits at [0-9.]+ s\n$")))
         << none.err;
     EXPECT_FALSE(std::filesystem::exists(package));
 
@@ -786,8 +789,10 @@ TEST(ConvertCommand, MaxBytesHoldsTheFileMade) {
     std::filesystem::remove(wav);
     run = RunTool({"convert", input, wav, "--max-bytes", std::to_string(44 + 22050)});
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, "korvel: convert: --max-bytes 22094: the smallest sound of " + input +
-                           " takes about 44 kB; it fits at 0.5 s\n");
+    // The message ends the error output: a slow conversion's progress may come before it.
+    EXPECT_TRUE(run.err.ends_with("korvel: convert: --max-bytes 22094: the smallest sound of " + input +
+                                  " takes about 44 kB; it fits at 0.5 s\n"))
+        << run.err;
     EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
