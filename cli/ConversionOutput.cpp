@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include <QJsonArray>
 
@@ -186,6 +187,13 @@ Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportS
         settings.maxAnimationBytes = static_cast<std::size_t>(*value);
         settings.given.maxAnimationBytes = true;
     }
+    if (const auto bytes = arguments.Value("--max-bytes")) {
+        const auto value = WholeNumber(*bytes, 0xFFFFFFFFull);
+        if (!value) {
+            return "--max-bytes must be a whole number of bytes above 0, under 4 GiB";
+        }
+        settings.maxBytes = static_cast<std::size_t>(*value);
+    }
     return {};
 }
 
@@ -324,6 +332,51 @@ Status<std::string> CheckEdit(const PartConversion& conversion, const EditWords&
         }
     }
     return {};
+}
+
+std::string AboutBytes(std::uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1'000'000) {
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f kB", std::max(1.0, std::round(double(bytes) / 1e3)));
+    }
+    return text;
+}
+
+void BudgetKept::AddAnimation(const media::AnimationReport& report) {
+    if (report.rateLowered) {
+        gaveUp.push_back("the frame rate (" + media::AnimationReport::Number(report.FrameRate()) + " fps)");
+    }
+    if (report.coloursLowered) {
+        gaveUp.push_back("colours (" + std::to_string(report.colours) + ")");
+    }
+    if (report.sizeLowered) {
+        gaveUp.push_back("pixels (" + std::to_string(report.width) + " x " + std::to_string(report.height) +
+                         ")");
+    }
+}
+
+std::string BudgetKept::Line() const {
+    std::string line =
+        "held to --max-bytes " + std::to_string(budget) + ": " + std::to_string(bytes) + " bytes; ";
+    if (gaveUp.empty()) {
+        return line + "nothing given up";
+    }
+    line += "gave up ";
+    for (std::size_t i = 0; i < gaveUp.size(); ++i) {
+        line += (i == 0 ? "" : ", ") + gaveUp[i];
+    }
+    return line;
+}
+
+QJsonObject BudgetKept::Json() const {
+    QJsonArray given;
+    for (const std::string& what : gaveUp) {
+        given.append(ToQString(what));
+    }
+    return QJsonObject{
+        {"maxBytes", static_cast<qint64>(budget)}, {"bytes", static_cast<qint64>(bytes)}, {"gaveUp", given}};
 }
 
 QJsonObject ConversionJson(const PartConversion& conversion) {

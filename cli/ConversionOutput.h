@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -43,6 +44,23 @@ Status<std::string> CheckEdit(const PartConversion& conversion, const EditWords&
 /// A time on the command line: seconds ("2.5") or minutes and seconds ("01:02.5"), from 0 to
 /// 3600 s.
 std::optional<double> ParseTime(const std::string& text);
+
+/// A number of bytes as a budget's messages write it: "412 kB", "1.5 MB".
+std::string AboutBytes(std::uint64_t bytes);
+
+/// What --max-bytes held a package or a converted file to, and what it gave up for it.
+struct BudgetKept {
+    std::size_t budget = 0;
+    std::size_t bytes = 0; ///< what was made
+    std::vector<std::string> gaveUp = {};
+
+    /// Adds what the animation's budget lowered: its frame rate, colours and pixels.
+    void AddAnimation(const media::AnimationReport& report);
+    /// "held to --max-bytes 500000: 481234 bytes; gave up the sound's format (chat), the frame
+    /// rate (10 fps)", or "...; nothing given up".
+    std::string Line() const;
+    QJsonObject Json() const;
+};
 
 /// A conversion as JSON: the file, whether it was converted, the bytes made, the changes and the
 /// report's figures.

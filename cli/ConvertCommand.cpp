@@ -1,6 +1,9 @@
 #include "cli/ConvertCommand.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -10,6 +13,7 @@
 #include "cli/ConversionProgress.h"
 #include "editor/GestureAssembler.h"
 #include "editor/PartConverter.h"
+#include "editor/SoundChoices.h"
 #include "package/FileByteSource.h"
 #include "platform/AtomicFileWriter.h"
 
@@ -34,6 +38,55 @@ std::optional<GesturePart> PartOf(const std::string& output) {
         return GesturePart::Sound;
     }
     return std::nullopt;
+}
+
+// The bytes a conversion makes: those it holds, or the file's it names.
+std::uint64_t BytesOf(const PartConversion& conversion) {
+    if (conversion.byName) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(conversion.file.path, error);
+        return error ? 0 : size;
+    }
+    return conversion.file.bytes.size();
+}
+
+// Holds the sound made in @p conversion to @p budget bytes: beyond it, the sound is made again in
+// the chat format (answers whether it was); when even that is beyond it, why, with the seconds
+// that would fit.
+template <typename Convert>
+Result<bool, std::string> HoldSoundTo(std::size_t budget, const std::string& input,
+                                      const ImportSettings& settings, PartConversion& conversion,
+                                      const Convert& convert) {
+    if (BytesOf(conversion) <= budget) {
+        return false;
+    }
+    const bool chat = conversion.sound &&
+                      conversion.sound->format == media::SoundShape::FormatName(media::SoundFormat::Chat);
+    if (!chat) {
+        ImportSettings small = settings;
+        small.sound.format = media::SoundFormat::Chat;
+        small.soundGiven = true;
+        conversion = convert(small);
+        // A sound that cannot be made so is told as any failed conversion.
+        if (!conversion.file || BytesOf(conversion) <= budget) {
+            return true;
+        }
+    }
+    const std::uint64_t bytes = BytesOf(conversion);
+    std::string text = "--max-bytes " + std::to_string(budget) + ": the smallest sound of " + input +
+                       " takes about " + AboutBytes(bytes);
+    const double seconds = conversion.sound ? conversion.sound->Seconds() : 0;
+    constexpr std::uint64_t kHeader = SoundChoices::kWavHeaderBytes;
+    if (seconds > 0 && bytes > kHeader && budget > kHeader) {
+        const double fits =
+            std::floor(seconds * double(budget - kHeader) / double(bytes - kHeader) * 10) / 10;
+        if (fits >= 0.1) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.1f", fits);
+            return text + "; it fits at " + number + " s";
+        }
+    }
+    return text + "; not even 0.1 s of it fits";
 }
 
 } // namespace
@@ -70,13 +123,36 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
         return kExitBadFile;
     }
 
+    // --max-bytes holds the one file made: a GIF gives up what a whole gesture's budget does
+    // (the pixels last), a WAV its format.
+    if (settings.maxBytes && *part == GesturePart::Animation) {
+        if (!settings.maxAnimationBytes || *settings.maxAnimationBytes > *settings.maxBytes) {
+            settings.maxAnimationBytes = settings.maxBytes;
+        }
+        settings.given.maxAnimationBytes = true;
+        settings.budgetOrder = media::BudgetOrder::PixelsLast;
+    }
+
     // A GIF made into a GIF, or a 16-bit PCM WAV into a WAV, is copied as it is, as a stream:
     // a long sound is not held whole.
-    ConversionProgress progress(err, ConversionProgress::StyleFor(err));
-    const PartConversion conversion = PartConverter::Convert(
-        *part, input, settings, [&progress](double fraction) { return progress.Report(fraction); },
-        PartConverter::Keep::ByName);
-    progress.Finish();
+    const auto convert = [&](const ImportSettings& with) {
+        ConversionProgress progress(err, ConversionProgress::StyleFor(err));
+        PartConversion made = PartConverter::Convert(
+            *part, input, with, [&progress](double fraction) { return progress.Report(fraction); },
+            PartConverter::Keep::ByName);
+        progress.Finish();
+        return made;
+    };
+    PartConversion conversion = convert(settings);
+    bool soundToChat = false;
+    if (settings.maxBytes && *part == GesturePart::Sound && conversion.file) {
+        const auto held = HoldSoundTo(*settings.maxBytes, input, settings, conversion, convert);
+        if (!held) {
+            err << "korvel: convert: " << held.failure() << "\n";
+            return kExitBadFile;
+        }
+        soundToChat = *held;
+    }
     if (const auto cut = CheckEdit(conversion, EditWords::Of(arguments)); !cut) {
         err << cut.failure() << "\n";
         return kExitBadFile;
@@ -104,13 +180,29 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
             << "\n";
         return kExitBadFile;
     }
+    std::optional<BudgetKept> kept;
+    if (settings.maxBytes) {
+        kept = BudgetKept{*settings.maxBytes, static_cast<std::size_t>(bytes)};
+        if (conversion.animation) {
+            kept->AddAnimation(*conversion.animation);
+        }
+        if (soundToChat) {
+            kept->gaveUp.push_back("the sound's format (chat)");
+        }
+    }
     if (arguments.Has("--json")) {
         QJsonObject object = ConversionJson(conversion);
         object["bytes"] = static_cast<qint64>(bytes);
         object["wrote"] = ToQString(output);
+        if (kept) {
+            object["budget"] = kept->Json();
+        }
         PrintJson(object, out);
     } else {
         PrintConversion(conversion, out);
+        if (kept) {
+            out << kept->Line() << "\n";
+        }
         out << "wrote " << output << "\n";
     }
     return kExitOk;

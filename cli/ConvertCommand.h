@@ -10,9 +10,10 @@
 namespace korvel {
 
 /// The options that bound a conversion to a GIF, which `korvel pack` takes too.
-inline constexpr std::array<ToolOption, 22> kImportOptions = {{{"--max-side", "N"},
+inline constexpr std::array<ToolOption, 23> kImportOptions = {{{"--max-side", "N"},
                                                                {"--max-seconds", "S"},
                                                                {"--max-animation-bytes", "N"},
+                                                               {"--max-bytes", "N"},
                                                                {"--start", "T"},
                                                                {"--end", "T"},
                                                                {"--length", "T"},

@@ -44,7 +44,8 @@ constexpr ToolCommand kCommands[] = {
      "is drawn on the preview button and captured as the\n"
      "16 x 16 button image; a clip, an animated picture or a\n"
      "sound in another form is converted as convert does (its\n"
-     "options too); --json prints what was changed as JSON",
+     "options too); --max-bytes N holds the whole package to\n"
+     "N bytes; --json prints what was changed as JSON",
      RunPackCommand, kPackOptions},
     {"pack", "--batch FILE|-",
      "run one pack per line of FILE (or standard input), its\n"
@@ -55,7 +56,8 @@ constexpr ToolCommand kCommands[] = {
      "to a 16-bit PCM WAV, as the editor does, and print what\n"
      "was changed; --max-side N (480), --max-seconds S (10)\n"
      "and --max-animation-bytes N bound the GIF (--max-seconds\n"
-     "the sound too, 600 s without it)",
+     "the sound too, 600 s without it); --max-bytes N holds\n"
+     "the file made to N bytes",
      RunConvertCommand, kConvertOptions},
     {"emoticon", "--image PICTURE --text TEXT OUT.zrk",
      "make an emoticon package as the Emoticon Creator does", RunEmoticonCommand, kEmoticonOptions},

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -23,7 +25,9 @@
 #include "cli/ConversionProgress.h"
 #include "editor/GestureAssembler.h"
 #include "editor/MediaLibrary.h"
+#include "editor/PackageBudget.h"
 #include "editor/PartConverter.h"
+#include "editor/SoundChoices.h"
 #include "gesture/GesturePackageFile.h"
 #include "gesture/PackageGuid.h"
 #include "gesture/SaveCheck.h"
@@ -35,6 +39,7 @@
 #include "platform/RegularFileReader.h"
 #include "platform/ShellWords.h"
 #include "platform/ThreadPool.h"
+#include "platform/WavFormat.h"
 #include "widgets/PickedFile.h"
 
 namespace korvel {
@@ -227,6 +232,172 @@ PictureResolution WindowResolution() {
     return {window.logicalDpiX(), window.logicalDpiY()};
 }
 
+// The parts of one pack, each taken as the editor takes it, with the conversions that made them.
+struct PackParts {
+    const PackJob& job;
+    const PackageLimits& limits;
+    std::ostream& err;
+    std::array<PickedFile, 3> files = {};
+    std::array<std::optional<PartConversion>, 3> conversions = {};
+    /// The failure of the last part that could not be made, when the importer gave one.
+    std::optional<media::MediaFailure> failure = {};
+
+    // Takes part @p i with @p settings; false, with the reason on err, when it cannot be made.
+    // With @p quietBudget a budget nothing fits is left to the caller to tell.
+    bool Take(std::size_t i, const ImportSettings& given, bool quietBudget = false) {
+        const auto& options = job.options;
+        if (!options[i]) {
+            return true;
+        }
+        failure.reset();
+        // Clips, animated pictures and sounds in other forms are converted as the editor
+        // converts them; everything else is read as it is.
+        // The edit cuts the sound only when it is the animation's own (the same file, by whatever
+        // name): another file's sound is taken as it is.
+        ImportSettings settings = given;
+        if (kParts[i] == GesturePart::Sound && !(options[1] && SameFile(*options[i], *options[1]))) {
+            settings.edit = {};
+        }
+        if (PartConverter::NeedsConversion(kParts[i], *options[i], settings)) {
+            PartConversion conversion = ConvertPart(kParts[i], *options[i], settings, job.progress, err);
+            if (const auto cut = CheckEdit(conversion, job.edit); !cut) {
+                err << cut.failure() << "\n";
+                return false;
+            }
+            failure = conversion.failure;
+            files[i] = std::move(conversion.file);
+            conversions[i].reset();
+            // A GIF within the bounds given is taken as it is: there is nothing to report.
+            if (conversion.converted) {
+                conversion.file.path = files[i].path;
+                conversion.file.bytes = files[i].bytes;
+                conversions[i] = std::move(conversion);
+            }
+        } else if (auto fits = CheckStoredPartFits(kParts[i], *options[i], limits); !fits) {
+            files[i] = {*options[i], {}, std::move(fits)};
+        } else {
+            files[i] = PartConverter::ReadAsIs(kParts[i], *options[i]);
+        }
+        if (!files[i]) {
+            if (!(quietBudget && failure && failure->error() == media::MediaError::BudgetTooSmall)) {
+                err << files[i].status.failure().Line() << "\n";
+            }
+            return false;
+        }
+        return true;
+    }
+
+    // The sound's seconds: its conversion's, or those its WAV header gives.
+    double SoundSeconds() const {
+        if (conversions[2] && conversions[2]->sound) {
+            return conversions[2]->sound->Seconds();
+        }
+        const auto format = WavFormat::Read(files[2].bytes);
+        if (!format || format->blockAlign == 0 || format->sampleRate == 0) {
+            return 0;
+        }
+        const std::uint64_t data = std::min<std::uint64_t>(
+            format->dataBytes,
+            files[2].bytes.size() - std::min<std::uint64_t>(format->dataOffset, files[2].bytes.size()));
+        const std::uint64_t frames = data / format->blockAlign; // whole sample frames only
+        return static_cast<double>(frames) / format->sampleRate;
+    }
+
+    // Whether the sound is stored in the chat format already.
+    bool SoundIsChat() const {
+        if (conversions[2] && conversions[2]->sound) {
+            return conversions[2]->sound->format == media::SoundShape::FormatName(media::SoundFormat::Chat);
+        }
+        const auto format = WavFormat::Read(files[2].bytes);
+        return format && format->Is16BitPcm() && format->channels == SoundChoices::kChatChannels &&
+               format->sampleRate == SoundChoices::kChatRate;
+    }
+
+    // Holds the package to @p budget bytes: the button and the tag line as they are, the sound as
+    // it is where there is room, else in the chat format, and the animation made in the room
+    // left, giving up its frame rate, colours and only then pixels. What the user chose (the
+    // span, the crop, the caption) stays. Nothing, with the reason on err, when nothing fits.
+    std::optional<BudgetKept> FitBudget(std::size_t budget, std::size_t buttonBytes,
+                                        std::size_t tagLineBytes) {
+        PackageBudget::Parts shares{buttonBytes, tagLineBytes, files[2].bytes.size(), std::nullopt};
+        if (!files[2].bytes.empty() && !SoundIsChat()) {
+            // One sample frame more than the seconds give, for rounding.
+            const std::size_t chat =
+                SoundChoices::WavBytes(SoundSeconds(), SoundChoices::kChatRate, SoundChoices::kChatChannels) +
+                2;
+            if (chat < shares.soundBytes) {
+                shares.chatSoundBytes = chat;
+            }
+        }
+        const PackageBudget plan(budget, shares);
+        if (budget < plan.LeastBudget()) {
+            err << "korvel: pack: --max-bytes must be at least " << plan.LeastBudget()
+                << " bytes for this button, tag line and sound\n";
+            return std::nullopt;
+        }
+        ImportSettings settings = job.settings;
+        const std::size_t room = *plan.AnimationRoom();
+        // --max-animation-bytes holds too, when it is the smaller.
+        const bool ownBound = settings.maxAnimationBytes && *settings.maxAnimationBytes <= room;
+        if (!ownBound) {
+            settings.maxAnimationBytes = room;
+        }
+        settings.given.maxAnimationBytes = true;
+        settings.budgetOrder = media::BudgetOrder::PixelsLast;
+        if (!Take(1, settings, !ownBound)) {
+            if (!ownBound && failure && failure->error() == media::MediaError::BudgetTooSmall) {
+                NothingFits(plan, budget, settings);
+            }
+            return std::nullopt;
+        }
+        BudgetKept kept{budget, 0, {}};
+        if (plan.SoundToChat(files[1].bytes.size())) {
+            ImportSettings chat = job.settings;
+            chat.sound.format = media::SoundFormat::Chat;
+            chat.soundGiven = true;
+            if (!Take(2, chat)) {
+                return std::nullopt;
+            }
+            kept.gaveUp.push_back("the sound's format (chat)");
+        }
+        if (conversions[1] && conversions[1]->animation) {
+            kept.AddAnimation(*conversions[1]->animation);
+        }
+        kept.bytes = static_cast<std::size_t>(
+            GesturePackageBytes({buttonBytes, files[1].bytes.size(), files[2].bytes.size()}, tagLineBytes));
+        if (kept.bytes > budget) {
+            err << "korvel: pack: --max-bytes " << budget << ": the smallest gesture takes about "
+                << AboutBytes(kept.bytes) << "\n";
+            return std::nullopt;
+        }
+        return kept;
+    }
+
+    // Tells that no animation fits the room @p settings gave it: the smallest gesture, and the
+    // seconds of the span that would fit when some would.
+    void NothingFits(const PackageBudget& plan, std::size_t budget, const ImportSettings& settings) const {
+        const std::size_t smallest = failure->smallestBytes();
+        err << "korvel: pack: --max-bytes " << budget << ": the smallest gesture takes about "
+            << AboutBytes(plan.PackageBytes(smallest));
+        // The span's playing time, from an estimate without a byte budget.
+        ImportSettings unbound = settings;
+        unbound.maxAnimationBytes.reset();
+        unbound.given.maxAnimationBytes = false;
+        if (const auto library = MediaLibrary::Get()) {
+            const auto estimate =
+                (*library)->estimateAnimation(*job.options[1], unbound.AnimationOptions(), {});
+            if (estimate && estimate->seconds > 0) {
+                if (const auto fits = plan.FittingSeconds(estimate->seconds, smallest)) {
+                    err << "; it fits at " << media::AnimationReport::Number(*fits) << " s";
+                } else {
+                    err << "; not even 0.1 s of it fits";
+                }
+            }
+        }
+        err << "\n";
+    }
+};
+
 // Makes the package of a job that was read without a usage error. Any thread may run it; the
 // button is made through @p makeButton.
 int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution resolution, std::ostream& out,
@@ -245,45 +416,17 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     // Each part as the editor takes it: every file read first, then made into its part. An empty
     // file is a part not chosen, which the save check reports. A part larger than a package may
     // hold is refused before it is read, and the package before it is written: the reader would
-    // refuse it.
+    // refuse it. With a budget for the whole package the animation is made last, in the room the
+    // button, the tag line and the sound leave it.
     const PackageLimits limits = PackageLimitsFromSettings();
-    std::array<PickedFile, 3> files;
-    std::vector<PartConversion> conversions;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!options[i]) {
-            continue;
-        }
-        // Clips, animated pictures and sounds in other forms are converted as the editor
-        // converts them; everything else is read as it is.
-        // The edit cuts the sound only when it is the animation's own (the same file, by whatever
-        // name): another file's sound is taken as it is.
-        ImportSettings settings = job.settings;
-        if (kParts[i] == GesturePart::Sound && !(options[1] && SameFile(*options[i], *options[1]))) {
-            settings.edit = {};
-        }
-        if (PartConverter::NeedsConversion(kParts[i], *options[i], settings)) {
-            PartConversion conversion = ConvertPart(kParts[i], *options[i], settings, job.progress, err);
-            if (const auto cut = CheckEdit(conversion, job.edit); !cut) {
-                err << cut.failure() << "\n";
-                return kExitBadFile;
-            }
-            files[i] = std::move(conversion.file);
-            // A GIF within the bounds given is taken as it is: there is nothing to report.
-            if (conversion.converted) {
-                conversion.file.path = files[i].path;
-                conversion.file.bytes = files[i].bytes;
-                conversions.push_back(std::move(conversion));
-            }
-        } else if (auto fits = CheckStoredPartFits(kParts[i], *options[i], limits); !fits) {
-            files[i] = {*options[i], {}, std::move(fits)};
-        } else {
-            files[i] = PartConverter::ReadAsIs(kParts[i], *options[i]);
-        }
-        if (!files[i]) {
-            err << files[i].status.failure().Line() << "\n";
+    const std::optional<std::size_t> budget = job.settings.maxBytes;
+    PackParts parts{job, limits, err};
+    for (const std::size_t i : budget ? std::vector<std::size_t>{0, 2} : std::vector<std::size_t>{0, 1, 2}) {
+        if (!parts.Take(i, job.settings)) {
             return kExitBadFile;
         }
     }
+    std::array<PickedFile, 3>& files = parts.files;
     if (job.buttonAt) {
         files[0] = PictureOfAnimation(*options[1], *job.buttonAt);
         if (!files[0]) {
@@ -304,9 +447,15 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     }
     // The animation control's own answer, without a control (so on any thread): the GIF walked,
     // its frames decoded on the shared pool.
-    if (!files[1].bytes.empty() && !AnimationLoads(files[1].bytes, resolution)) {
-        files[1].Refuse("is not an animation or picture that can be shown.");
-        err << files[1].status.failure().Line() << "\n";
+    const auto animationShows = [&] {
+        if (!files[1].bytes.empty() && !AnimationLoads(files[1].bytes, resolution)) {
+            files[1].Refuse("is not an animation or picture that can be shown.");
+            err << files[1].status.failure().Line() << "\n";
+            return false;
+        }
+        return true;
+    };
+    if (!budget && !animationShows()) {
         return kExitBadFile;
     }
     std::string tagLine;
@@ -325,6 +474,13 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
         }
         tagLine = *encoded;
     }
+    std::optional<BudgetKept> kept;
+    if (budget) {
+        kept = parts.FitBudget(*budget, button.size(), tagLine.size());
+        if (!kept || !animationShows()) {
+            return kExitBadFile;
+        }
+    }
     const GesturePackage package{std::move(button), std::move(files[1].bytes), std::move(files[2].bytes),
                                  std::move(tagLine)};
     if (const auto message = SaveCheckMessage(GestureParts::Of(package))) {
@@ -338,12 +494,17 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     }
     if (job.json) {
         QJsonArray converted;
-        for (const PartConversion& conversion : conversions) {
-            converted.append(ConversionJson(conversion));
+        for (const auto& conversion : parts.conversions) {
+            if (conversion) {
+                converted.append(ConversionJson(*conversion));
+            }
         }
         QJsonObject object;
         object["wrote"] = ToQString(output);
         object["conversions"] = converted;
+        if (kept) {
+            object["budget"] = kept->Json();
+        }
         if (options[0] && !package.button.empty()) {
             // The button picture, and what it became when it was not shown as it is.
             QJsonObject picture;
@@ -365,8 +526,13 @@ int Pack(const PackJob& job, const MakeButton& makeButton, PictureResolution res
     if (!buttonRemark.empty()) {
         out << (job.batch ? "  " : "") << *options[0] << ": " << buttonRemark << "\n";
     }
-    for (const PartConversion& conversion : conversions) {
-        PrintConversion(conversion, out, job.batch ? "  " : "");
+    for (const auto& conversion : parts.conversions) {
+        if (conversion) {
+            PrintConversion(*conversion, out, job.batch ? "  " : "");
+        }
+    }
+    if (kept) {
+        out << (job.batch ? "  " : "") << kept->Line() << "\n";
     }
     if (!job.batch) {
         out << "wrote " << output << "\n";

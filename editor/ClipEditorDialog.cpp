@@ -27,6 +27,7 @@
 #include "editor/ClipTimeline.h"
 #include "editor/SoundTimeline.h"
 #include "gesture/GestureFileType.h"
+#include "gesture/GesturePackage.h"
 #include "platform/SoundPlayer.h"
 
 namespace korvel {
@@ -198,6 +199,8 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     m_pStored = new QLabel(this);
     m_pStored->setWordWrap(true);
     layout->addWidget(m_pStored);
+    // Whether the clip's sound is taken changes the whole package's bytes.
+    connect(m_pSound, &QCheckBox::toggled, this, [this] { m_pStored->setText(StoredText()); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
@@ -496,11 +499,29 @@ void ClipEditorDialog::SetEstimator(EstimateWorker::Estimator estimator) {
     Refresh();
 }
 
+void ClipEditorDialog::SetGestureRest(const GestureRest& rest) {
+    m_rest = rest;
+    m_pStored->setText(StoredText());
+}
+
+QString ClipEditorDialog::WithGesture(const QString& line, std::size_t animationBytes) const {
+    if (!m_rest) {
+        return line;
+    }
+    // The sound in the format chosen when this window makes it; the gesture's own otherwise.
+    const bool madeHere = SoundOnly() || ConvertSound();
+    const std::size_t sound = madeHere ? m_model.SoundBytes(m_model.Sound().format) : m_rest->sound;
+    const std::uint64_t bytes = GesturePackageBytes({m_rest->button, animationBytes, sound}, m_rest->tagLine);
+    return tr("%1; the gesture about %2").arg(line, QLocale().formattedDataSize(static_cast<qint64>(bytes)));
+}
+
 QString ClipEditorDialog::StoredText() const {
     if (SoundOnly()) {
-        return tr("Stores %1 s of sound, %2")
-            .arg(Seconds(m_model.KeptSoundSeconds()), QLocale().formattedDataSize(static_cast<qint64>(
-                                                          m_model.SoundBytes(m_model.Sound().format))));
+        return WithGesture(tr("Stores %1 s of sound, %2")
+                               .arg(Seconds(m_model.KeptSoundSeconds()),
+                                    QLocale().formattedDataSize(
+                                        static_cast<qint64>(m_model.SoundBytes(m_model.Sound().format)))),
+                           m_rest ? m_rest->animation : 0);
     }
     const auto line = [](double seconds, int width, int height, double rate, int colours) {
         return tr("Stores %1 s at %2 x %3, %4 fps, up to %5 colours")
@@ -525,17 +546,18 @@ QString ClipEditorDialog::StoredText() const {
     }
     const QString bytes = QLocale().formattedDataSize(static_cast<qint64>(estimate->bytes));
     if (estimate->storedAsIs) {
-        return tr("Stores the GIF as it is, %1").arg(bytes);
+        return WithGesture(tr("Stores the GIF as it is, %1").arg(bytes), estimate->bytes);
     }
     QString stored = tr("%1, about %2")
                          .arg(line(estimate->seconds, estimate->width, estimate->height, estimate->frameRate,
                                    estimate->colours),
                               bytes);
     if (estimate->lowered && m_settings.maxAnimationBytes) {
-        return tr("%1, made smaller to fit %2")
-            .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*m_settings.maxAnimationBytes)));
+        stored =
+            tr("%1, made smaller to fit %2")
+                .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*m_settings.maxAnimationBytes)));
     }
-    return stored;
+    return WithGesture(stored, estimate->bytes);
 }
 
 void ClipEditorDialog::Refresh() {

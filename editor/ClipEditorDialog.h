@@ -82,7 +82,17 @@ public:
     /// Measures what will be stored with @p estimator, on a worker, whenever the settings change;
     /// until it is set the line gives no size.
     void SetEstimator(EstimateWorker::Estimator estimator);
-    /// The line that says what will be stored: the estimate for the settings once it is made.
+    /// What the gesture holds besides what the window makes, in bytes.
+    struct GestureRest {
+        std::size_t button = 0;
+        std::size_t tagLine = 0;
+        std::size_t animation = 0; ///< kept when the window edits a sound alone
+        std::size_t sound = 0;     ///< kept when the clip's sound is not converted
+    };
+    /// Once set, the stored line also says what the whole package will take with @p rest.
+    void SetGestureRest(const GestureRest& rest);
+    /// The line that says what will be stored: the estimate for the settings once it is made,
+    /// and the whole package's bytes with it once the gesture's other parts are set.
     QString StoredText() const;
     /// Whether the estimate for the settings is still being made.
     bool Estimating() const { return m_pEstimate != nullptr && m_pEstimate->Busy(); }
@@ -115,10 +125,14 @@ private:
     void UseThisPicture();
     /// The caption as typed, placed as chosen: one painter for the preview and the conversion.
     CaptionPainter Caption() const;
+    /// @p line, then the whole package's bytes with an animation of @p animationBytes when the
+    /// gesture's other parts are set.
+    QString WithGesture(const QString& line, std::size_t animationBytes) const;
 
     std::unique_ptr<media::ClipPreview> m_preview;
     ImportSettings m_settings;
     ClipEditorModel m_model;
+    std::optional<GestureRest> m_rest;
     ClipPictureView* m_pPicture = nullptr;
     ClipTimeline* m_pTimeline = nullptr;
     QLabel* m_pNumbers = nullptr;

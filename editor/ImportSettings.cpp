@@ -19,6 +19,7 @@ media::AnimationOptions ImportSettings::AnimationOptions() const {
     options.maxSide = maxSide;
     options.maxSeconds = maxSeconds;
     options.maxBytes = maxAnimationBytes;
+    options.budgetOrder = budgetOrder;
     options.edit = edit;
     if (given.maxSide) {
         options.gif.maxSide = maxSide;

@@ -21,6 +21,11 @@ struct ImportSettings {
     int maxSide = media::AnimationOptions{}.maxSide;
     double maxSeconds = media::AnimationOptions{}.maxSeconds;
     std::optional<std::size_t> maxAnimationBytes;
+    /// What a budget for the GIF gives up first: a whole gesture's budget keeps the pixels last.
+    media::BudgetOrder budgetOrder = media::BudgetOrder::SizeFirst;
+    /// The whole gesture's bytes at most (the tool's --max-bytes), the one part's when a single
+    /// part is converted; never a stored setting.
+    std::optional<std::size_t> maxBytes;
 
     /// Which of the three the user gave explicitly (a GIF is held to these).
     struct Given {

@@ -104,6 +104,15 @@ void ShowText(QLineEdit* edit, const QString& text) {
 }
 
 // The editor's sound shaper: the media module's.
+// The gesture's parts as the clip editor counts them into the package's bytes.
+ClipEditorDialog::GestureRest RestOf(const CKorvel1Doc* document) {
+    if (document == nullptr) {
+        return {};
+    }
+    return {document->Button().size(), document->TagLine().size(), document->Animation().size(),
+            document->Sound().size()};
+}
+
 ClipEditorDialog::SoundShaper ShaperOf(const media::MediaModuleApi* api) {
     return [api](std::span<const std::uint8_t> wav, const media::SoundSpan& pictures,
                  const media::SoundShape& shape) { return api->shapeSound(wav, pictures, shape); };
@@ -395,6 +404,7 @@ void CKorvel1View::OnEditSound() {
     ClipEditorDialog editor(std::move(preview), EditedSoundName(), ImportSettings::Load(), true, window());
     editor.SetSoundSource(rate, channels);
     editor.SetSoundShaper(ShaperOf(*library));
+    editor.SetGestureRest(RestOf(m_pDocument));
     if (UserPrompts::Current().RunDialog(editor) != QDialog::Accepted || !editor.Model().SoundChanged()) {
         return; // Cancel, or OK untouched, keeps the sound byte for byte
     }
@@ -500,6 +510,7 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
         editor.Restore(*restored);
     }
     editor.SetSoundShaper(ShaperOf(*library));
+    editor.SetGestureRest(RestOf(m_pDocument));
     editor.SetEstimator([api = *library, path](const media::AnimationOptions& options,
                                                const media::ImportProgress& progress) {
         return api->estimateAnimation(path, options, progress);

@@ -11,6 +11,10 @@ std::size_t PackageBudget::FixedBytes() const {
     return static_cast<std::size_t>(GesturePackageBytes({m_parts.buttonBytes, 0, 0}, m_parts.tagLineBytes));
 }
 
+std::size_t PackageBudget::LeastBudget() const {
+    return FixedBytes() + LeastSoundBytes() + kLeastAnimationBytes;
+}
+
 std::size_t PackageBudget::LeastSoundBytes() const {
     return std::min(m_parts.soundBytes, m_parts.chatSoundBytes.value_or(m_parts.soundBytes));
 }

@@ -20,7 +20,14 @@ public:
         std::optional<std::size_t> chatSoundBytes;
     };
 
+    /// The least bytes an animation takes: a GIF's header, a colour table and one tiny picture.
+    static constexpr std::size_t kLeastAnimationBytes = 64;
+
     PackageBudget(std::size_t budget, const Parts& parts) : m_budget(budget), m_parts(parts) {}
+
+    /// The least budget any gesture of these parts fits: the fixed bytes, the least sound and
+    /// the least animation.
+    std::size_t LeastBudget() const;
 
     /// The bytes the package takes besides its parts' blocks, and the button and the tag line.
     std::size_t FixedBytes() const;

@@ -1043,12 +1043,15 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
     const std::size_t limit = *options.maxBytes;
     int trials = 1;
     std::size_t smallest = first->bytes;
+    const AnimationReport& made = first->import.report;
+    // What the budget gave up is told against the encoding without it.
     auto finish = [&](AnimationImport result) {
-        result.report.trials = trials;
+        AnimationReport& report = result.report;
+        report.trials = trials;
+        report.rateLowered = report.step > made.step;
+        report.sizeLowered = report.width < made.width || report.height < made.height;
         return result;
     };
-
-    const AnimationReport& made = first->import.report;
     const int fullSide = std::max(made.width, made.height);
     const bool pixelsLast = options.budgetOrder == BudgetOrder::PixelsLast;
     // The GIF's own budget lets small pictures shrink to a quarter, never below 16 pixels, nor so

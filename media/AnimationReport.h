@@ -26,6 +26,8 @@ struct AnimationReport {
     int step = 5;                ///< the least frame delay, in hundredths
     int colours = 255;           ///< at most this many colours per frame
     bool coloursLowered = false; ///< fewer than the full 255, to fit the byte budget
+    bool rateLowered = false;    ///< a byte budget lowered the frame rate
+    bool sizeLowered = false;    ///< a byte budget made the pictures smaller
     bool transparency = false;   ///< the source's alpha became GIF transparency
     int turned = 0;              ///< the clockwise quarter turns applied to stand it upright, in degrees
     bool mirrored = false;

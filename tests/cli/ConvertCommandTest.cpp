@@ -1,4 +1,6 @@
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <regex>
 #include <sstream>
 
@@ -575,6 +577,223 @@ TEST(PackCommandMedia, AWavThePlayerRefusesIsNeitherCopiedNorPacked) {
     test::WriteBytes(dir / "in.wav", test::GoodWav());
     EXPECT_EQ(RunTool({"convert", (dir / "in.wav").string(), copy}).code, 0);
     EXPECT_EQ(test::ReadBytes(copy), test::GoodWav());
+}
+
+// A 16-bit PCM WAV of @p seconds of two tones, one a channel, at 44100 Hz: a sound stored as it
+// is, which the chat format holds in a quarter of its bytes.
+Bytes StereoToneWav(double seconds) {
+    constexpr int kRate = 44100;
+    const auto frames = static_cast<std::uint32_t>(seconds * kRate);
+    Bytes wav;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            wav.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const auto tag = [&](std::string_view fourcc) { wav.insert(wav.end(), fourcc.begin(), fourcc.end()); };
+    tag("RIFF");
+    put(36 + frames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);         // PCM
+    put(2, 2);         // stereo
+    put(kRate, 4);     // samples a second
+    put(kRate * 4, 4); // bytes a second
+    put(4, 2);         // bytes a frame
+    put(16, 2);        // bits a sample
+    tag("data");
+    put(frames * 4, 4);
+    for (std::uint32_t n = 0; n < frames; ++n) {
+        for (const double pitch : {440.0, 660.0}) {
+            const auto sample =
+                static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * pitch * n / kRate));
+            put(static_cast<std::uint16_t>(sample), 2);
+        }
+    }
+    return wav;
+}
+
+// A pack's JSON report: its conversion of @p part ("animation" or "sound"), or an empty object.
+QJsonObject ConversionOf(const QJsonObject& report, const QString& part) {
+    for (const QJsonValue conversion : report["conversions"].toArray()) {
+        if (conversion.toObject()["part"].toString() == part) {
+            return conversion.toObject();
+        }
+    }
+    return {};
+}
+
+// --max-bytes holds the whole package: the sound gives up its format first, and only when the
+// animation still does not fit beside it does the animation give up its frame rate and colours;
+// the span kept never changes, and the report says what was given up.
+TEST(PackCommandMedia, MaxBytesHoldsTheWholePackageTheSoundsFormatFirst) {
+    test::TempDir dir;
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string sound = (dir / "stereo.wav").string();
+    test::WriteBytes(sound, StereoToneWav(2));
+    const std::string package = (dir / "g.zrb").string();
+    const auto pack = [&](const std::vector<std::string>& more) {
+        std::filesystem::remove(package);
+        std::vector<std::string> args = {"pack",    "--button", button,  "--animation", Media("vfr-3s.mp4"),
+                                         "--sound", sound,      "--tag", "t",           "--start",
+                                         "0.5",     "--end",    "2.5",   package};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunTool(args);
+    };
+    const ToolRun whole = pack({"--json"});
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    const std::size_t wholeBytes = std::filesystem::file_size(package);
+    const std::size_t gifBytes = ReadGesturePackageFile(package)->package.animation.size();
+    const std::size_t soundBytes = test::ReadBytes(sound).size();
+    const std::size_t chatBytes = 44 + 2 * 22050 * 2;
+    const std::size_t chatPackage = wholeBytes - soundBytes + chatBytes;
+
+    const struct {
+        std::size_t budget;
+        bool chat;
+        bool rateLowered;
+        std::string gaveUp;
+    } cases[] = {
+        {wholeBytes, false, false, "nothing given up"},
+        {chatPackage + 100, true, false, "gave up the sound's format (chat)\n"},
+        {chatPackage - gifBytes / 3, true, true, "gave up the sound's format (chat), the frame rate ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        const ToolRun run = pack({"--max-bytes", std::to_string(c.budget), "--json"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_LE(std::filesystem::file_size(package), c.budget);
+        const auto stored = ReadGesturePackageFile(package);
+        ASSERT_TRUE(stored);
+        const QJsonObject report = JsonLine(run.out);
+        const QJsonObject budget = report["budget"].toObject();
+        EXPECT_EQ(budget["maxBytes"].toInteger(), static_cast<qint64>(c.budget));
+        EXPECT_EQ(budget["bytes"].toInteger(), static_cast<qint64>(std::filesystem::file_size(package)));
+        const QJsonArray gaveUp = budget["gaveUp"].toArray();
+        const QJsonObject animation = ConversionOf(report, "animation");
+        EXPECT_DOUBLE_EQ(animation["edit"].toObject()["start"].toDouble(), 0.5);
+        EXPECT_DOUBLE_EQ(animation["edit"].toObject()["end"].toDouble(), 2.5);
+        if (c.chat) {
+            ASSERT_FALSE(gaveUp.isEmpty());
+            EXPECT_EQ(gaveUp[0].toString(), "the sound's format (chat)") << "the sound's format first";
+            EXPECT_EQ(stored->package.sound.size(), chatBytes);
+            EXPECT_EQ(ConversionOf(report, "sound")["format"].toString(), "chat");
+        } else {
+            EXPECT_TRUE(gaveUp.isEmpty());
+            EXPECT_EQ(stored->package.sound, test::ReadBytes(sound))
+                << "a WAV that fits is kept byte for byte";
+        }
+        EXPECT_EQ(stored->package.animation.size() < gifBytes, c.rateLowered);
+        EXPECT_EQ(c.rateLowered, gaveUp.size() > 1 && gaveUp[1].toString().startsWith("the frame rate"));
+        // The text report says the same.
+        const ToolRun text = pack({"--max-bytes", std::to_string(c.budget)});
+        ASSERT_EQ(text.code, 0) << text.err;
+        EXPECT_NE(text.out.find("held to --max-bytes " + std::to_string(c.budget) + ": "), std::string::npos)
+            << text.out;
+        EXPECT_NE((text.out + "\n").find(c.gaveUp), std::string::npos) << text.out;
+    }
+
+    // A batch's line takes it too.
+    const std::string batch = (dir / "jobs.txt").string();
+    const std::string line = "--button '" + button + "' --animation '" + Media("vfr-3s.mp4") + "' --sound '" +
+                             sound + "' --tag t --max-bytes " + std::to_string(chatPackage + 100) + " '" +
+                             package + "'\n";
+    test::WriteBytes(batch, Bytes(line.begin(), line.end()));
+    std::filesystem::remove(package);
+    const ToolRun batched = RunTool({"pack", "--batch", batch});
+    ASSERT_EQ(batched.code, 0) << batched.err;
+    EXPECT_NE(batched.out.find("\n  held to --max-bytes "), std::string::npos) << batched.out;
+    EXPECT_LE(std::filesystem::file_size(package), chatPackage + 100);
+
+    // Both budgets hold when both are given.
+    const ToolRun both = pack({"--max-bytes", std::to_string(wholeBytes), "--max-animation-bytes",
+                               std::to_string(gifBytes / 2), "--json"});
+    ASSERT_EQ(both.code, 0) << both.err;
+    EXPECT_LE(ReadGesturePackageFile(package)->package.animation.size(), gifBytes / 2);
+    EXPECT_LE(std::filesystem::file_size(package), wholeBytes);
+}
+
+// A budget no gesture of these parts fits is refused, nothing written: below the button, the tag
+// line and the least sound, naming the least allowed; above them, with the smallest gesture made
+// and the seconds of the span that would fit.
+TEST(PackCommandMedia, MaxBytesNothingFitsSaysTheSmallestAndWhatWouldFit) {
+    test::TempDir dir;
+    const std::string button = test::FixturePath("pictures/bmp-24bit.bmp").string();
+    const std::string sound = (dir / "stereo.wav").string();
+    test::WriteBytes(sound, StereoToneWav(2));
+    const std::string package = (dir / "g.zrb").string();
+    const auto pack = [&](const std::string& budget) {
+        return RunTool({"pack", "--button", button, "--animation", Media("vfr-3s.mp4"), "--sound", sound,
+                        "--tag", "t", "--max-bytes", budget, package});
+    };
+    // The message is the last line: a slow conversion's progress may come before it.
+    const std::regex least("(^|\n)korvel: pack: --max-bytes must be at least ([0-9]+) bytes for this button, "
+                           "tag line and sound\n$");
+    const ToolRun low = pack("1000");
+    EXPECT_EQ(low.code, 1);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(low.err, match, least)) << low.err;
+    EXPECT_FALSE(std::filesystem::exists(package));
+    const std::string leastBudget = match[2];
+    EXPECT_GT(std::stoul(leastBudget), std::size_t{44 + 2 * 22050 * 2}) << "the chat sound at least";
+    const ToolRun below = pack(std::to_string(std::stoul(leastBudget) - 1));
+    ASSERT_TRUE(std::regex_search(below.err, match, least)) << below.err;
+    EXPECT_EQ(match[2], leastBudget);
+
+    const ToolRun none = pack(leastBudget);
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(std::regex_search(none.err, std::regex("(^|\n)korvel: pack: --max-bytes " + leastBudget +
+                                                       ": the smallest gesture takes about [0-9]+ kB; it "
+                                                       "fits at [0-9.]+ s\n$")))
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(package));
+
+    EXPECT_EQ(pack("0").code, 2);
+    EXPECT_NE(pack("0").err.find("--max-bytes must be a whole number of bytes above 0"), std::string::npos);
+}
+
+// convert --max-bytes holds the one file: a GIF gives up its frame rate and colours before its
+// pixels, a WAV its format; a sound even the chat format does not fit is refused with the seconds
+// that would.
+TEST(ConvertCommand, MaxBytesHoldsTheFileMade) {
+    test::TempDir dir;
+    const std::string gif = (dir / "a.gif").string();
+    ASSERT_EQ(RunTool({"convert", Media("vfr-3s.mp4"), gif}).code, 0);
+    const std::size_t full = std::filesystem::file_size(gif);
+    const std::size_t budget = full / 2;
+    ToolRun run =
+        RunTool({"convert", Media("vfr-3s.mp4"), gif, "--max-bytes", std::to_string(budget), "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_LE(std::filesystem::file_size(gif), budget);
+    QJsonObject report = JsonLine(run.out);
+    EXPECT_EQ(report["width"].toInt(), report["sourceWidth"].toInt()) << "the pixels are given up last";
+    EXPECT_TRUE(report["budget"].toObject()["gaveUp"].toArray()[0].toString().startsWith("the frame rate"));
+
+    const std::string input = (dir / "stereo.wav").string();
+    test::WriteBytes(input, StereoToneWav(1));
+    const std::string wav = (dir / "out.wav").string();
+    const std::size_t chatBytes = 44 + 22050 * 2;
+    run = RunTool({"convert", input, wav, "--max-bytes", std::to_string(chatBytes + 10)});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(std::filesystem::file_size(wav), chatBytes);
+    EXPECT_NE(run.out.find("held to --max-bytes " + std::to_string(chatBytes + 10) + ": " +
+                           std::to_string(chatBytes) + " bytes; gave up the sound's format (chat)\n"),
+              std::string::npos)
+        << run.out;
+    // Within the budget as it is: copied byte for byte.
+    run = RunTool({"convert", input, wav, "--max-bytes", std::to_string(test::ReadBytes(input).size())});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(test::ReadBytes(wav), test::ReadBytes(input));
+
+    std::filesystem::remove(wav);
+    run = RunTool({"convert", input, wav, "--max-bytes", std::to_string(44 + 22050)});
+    EXPECT_EQ(run.code, 1);
+    // The message ends the error output: a slow conversion's progress may come before it.
+    EXPECT_TRUE(run.err.ends_with("korvel: convert: --max-bytes 22094: the smallest sound of " + input +
+                                  " takes about 44 kB; it fits at 0.5 s\n"))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
 // The package reader's limits hold for the writer: a part beyond them is refused before the

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -436,6 +437,49 @@ std::vector<std::uint8_t> RampWav(double seconds) {
         put(n % 2000, 2);
     }
     return wav;
+}
+
+// The editor's stored line says what the whole package takes, within a tenth of what the save
+// writes: the button and the tag line, the GIF estimated and the clip's sound in the format
+// chosen, at the clip's own rate and channels.
+TEST(EditorMedia, TheStoredLineSaysTheWholePackagesBytes) {
+    for (const bool chat : {false, true}) {
+        SCOPED_TRACE(chat ? "chat" : "full");
+        Editor e;
+        ASSERT_TRUE(e.view->PickButtonFile(Editor::Fixture("pictures/bmp-24bit.bmp")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.doc->Button().empty(); }, kConversionTimeoutMs));
+        QString line;
+        e.h.prompts.editorAnswers = {QDialog::Accepted};
+        e.h.prompts.onDialog = [&](QDialog& dialog) {
+            auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+            if (chat) {
+                for (QComboBox* box : editor.findChildren<QComboBox*>()) {
+                    if (box->count() == 2 && box->itemText(0).startsWith("Chat")) {
+                        box->setCurrentIndex(0);
+                    }
+                }
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.StoredText().contains("the gesture about"); },
+                                        kConversionTimeoutMs));
+            line = editor.StoredText();
+        };
+        ASSERT_TRUE(e.view->PickAnimationFile(Editor::MediaPath("with-sound.mp4")));
+        ASSERT_TRUE(e.WaitForConversions());
+        ASSERT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
+        const QTemporaryDir folder;
+        const std::filesystem::path saved = folder.filePath("g.zrb").toStdString();
+        ASSERT_TRUE(e.doc->OnSaveDocument(saved));
+        const auto bytes = static_cast<double>(std::filesystem::file_size(saved));
+
+        const QRegularExpressionMatch figure =
+            QRegularExpression(R"(; the gesture about ([0-9.,]+) (bytes|KiB|MiB)$)").match(line);
+        ASSERT_TRUE(figure.hasMatch()) << line.toStdString();
+        const double scale = figure.captured(2) == "MiB"   ? 1024.0 * 1024
+                             : figure.captured(2) == "KiB" ? 1024
+                                                           : 1;
+        EXPECT_NEAR(QLocale().toDouble(figure.captured(1)) * scale, bytes, bytes / 10)
+            << line.toStdString() << "; saved " << bytes << " bytes";
+    }
 }
 
 // "Edit Sound..." opens the editor on the gesture's sound alone, a WAV included: Cancel, and

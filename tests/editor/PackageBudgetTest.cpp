@@ -33,6 +33,9 @@ TEST(PackageBudget, SharesTheBudgetSoundFirst) {
     const PackageBudget larger(budget, {kButton, 5, 20'000, 40'000});
     EXPECT_EQ(larger.LeastSoundBytes(), 20'000u);
 
+    // No gesture of these parts is smaller than the fixed parts, the least sound and a GIF.
+    EXPECT_EQ(share.LeastBudget(), Fixed(5) + 25'000 + PackageBudget::kLeastAnimationBytes);
+
     // No room at all when the fixed parts and the least sound take the budget.
     EXPECT_FALSE(PackageBudget(Fixed(5) + 25'000, parts).AnimationRoom());
     EXPECT_FALSE(PackageBudget(100, {kButton, 0, 0, std::nullopt}).AnimationRoom());

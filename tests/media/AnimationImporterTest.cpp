@@ -634,6 +634,8 @@ TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
     ASSERT_TRUE(sizeFirst.ok()) << sizeFirst.failure().Text();
     EXPECT_LT(sizeFirst->report.width, 320);
     EXPECT_EQ(sizeFirst->report.step, 5);
+    EXPECT_TRUE(sizeFirst->report.sizeLowered);
+    EXPECT_FALSE(sizeFirst->report.rateLowered);
 
     options.budgetOrder = BudgetOrder::PixelsLast;
     const auto pixelsLast = AnimationImporter::Import(clip, options);
@@ -644,6 +646,8 @@ TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
     EXPECT_LE(r.step, 10);
     EXPECT_GE(r.colours, 64);
     EXPECT_GE(std::min(r.width, r.height), 240);
+    EXPECT_TRUE(r.rateLowered) << "what the budget gave up is told";
+    EXPECT_EQ(r.sizeLowered, r.width < 320);
     if (r.width < 320) {
         EXPECT_EQ(r.step, 10);
         EXPECT_EQ(r.colours, 64);
