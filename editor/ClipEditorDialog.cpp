@@ -55,6 +55,8 @@ QString Seconds(double seconds) {
 }
 
 constexpr int kMostFadeMs = 10000;
+constexpr int kMostBudgetKiB = 4 * 1024 * 1024; // 4 GiB, what a package's blocks can hold
+constexpr std::size_t kKiB = 1024;
 constexpr double kMillisecond = 0.001;
 
 } // namespace
@@ -175,6 +177,17 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
     m_pCaptionAt->addItems({tr("At the bottom"), tr("At the top")});
     m_pCaptionAt->setAccessibleName(tr("Caption place"));
     grid->addWidget(m_pCaptionAt, 2, 3);
+    m_pBudget = new QSpinBox(this);
+    m_pBudget->setRange(0, kMostBudgetKiB);
+    m_pBudget->setSingleStep(100);
+    m_pBudget->setSpecialValueText(tr("No limit"));
+    m_pBudget->setSuffix(tr(" KiB"));
+    m_pBudget->setToolTip(tr("The whole gesture's bytes at most: the sound's format, the frame rate and the "
+                             "colours are given up first, and the pictures' size last"));
+    auto* budgetLabel = new QLabel(tr("&Gesture at most:"), this);
+    budgetLabel->setBuddy(m_pBudget);
+    grid->addWidget(budgetLabel, 3, 0);
+    grid->addWidget(m_pBudget, 3, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     layout->addWidget(pictureControls);
@@ -223,6 +236,7 @@ void ClipEditorDialog::BuildWindow(const QString& name) {
         m_pPicture->update();
         Refresh();
     });
+    connect(m_pBudget, &QSpinBox::valueChanged, this, [this] { Refresh(); });
     connect(m_pMaxSide, &QSpinBox::valueChanged, this, [this](int side) {
         m_model.SetMaxSide(side);
         Refresh();
@@ -509,8 +523,7 @@ QString ClipEditorDialog::WithGesture(const QString& line, std::size_t animation
         return line;
     }
     // The sound in the format chosen when this window makes it; the gesture's own otherwise.
-    const bool madeHere = SoundOnly() || ConvertSound();
-    const std::size_t sound = madeHere ? m_model.SoundBytes(m_model.Sound().format) : m_rest->sound;
+    const std::size_t sound = SoundMadeHere() ? m_model.SoundBytes(Settings().sound.format) : m_rest->sound;
     const std::uint64_t bytes = GesturePackageBytes({m_rest->button, animationBytes, sound}, m_rest->tagLine);
     return tr("%1; the gesture about %2").arg(line, QLocale().formattedDataSize(static_cast<qint64>(bytes)));
 }
@@ -552,7 +565,16 @@ QString ClipEditorDialog::StoredText() const {
                          .arg(line(estimate->seconds, estimate->width, estimate->height, estimate->frameRate,
                                    estimate->colours),
                               bytes);
-    if (estimate->lowered && m_settings.maxAnimationBytes) {
+    const ImportSettings settings = Settings();
+    if (settings.maxBytes) {
+        if (estimate->lowered) {
+            stored = tr("%1, made smaller to fit the gesture in %2")
+                         .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*settings.maxBytes)));
+        }
+        if (SoundMadeHere() && settings.sound.format != m_model.Sound().format) {
+            stored = tr("%1; the sound as chat to fit").arg(stored);
+        }
+    } else if (estimate->lowered && m_settings.maxAnimationBytes) {
         stored =
             tr("%1, made smaller to fit %2")
                 .arg(stored, QLocale().formattedDataSize(static_cast<qint64>(*m_settings.maxAnimationBytes)));
@@ -596,7 +618,49 @@ ImportSettings ClipEditorDialog::Settings() const {
     settings.edit = m_model.Edit(Caption().Painter());
     settings.sound = m_model.Sound().Shape();
     settings.soundGiven = m_model.SoundChanged();
+    if (const std::optional<PackageBudget> budget = Budget()) {
+        // The animation gets what the button, the tag line and the least sound leave, its pixels
+        // given up last; the sound keeps its format when the animation foreseen fits beside it.
+        settings.maxBytes = budget->Bytes();
+        settings.budgetOrder = media::BudgetOrder::PixelsLast;
+        settings.maxAnimationBytes = std::max<std::size_t>(budget->AnimationRoom().value_or(1), 1);
+        settings.given.maxAnimationBytes = true;
+        if (SoundToChat(*budget)) {
+            settings.sound.format = SoundFormat::Chat;
+            settings.soundGiven = true;
+        }
+    }
     return settings;
+}
+
+std::optional<PackageBudget> ClipEditorDialog::Budget() const {
+    if (m_pBudget == nullptr || m_pBudget->value() == 0) {
+        return std::nullopt;
+    }
+    const GestureRest rest = m_rest.value_or(GestureRest{});
+    PackageBudget::Parts parts{rest.button, rest.tagLine, rest.sound, std::nullopt};
+    if (SoundMadeHere()) {
+        const SoundFormat chosen = m_model.Sound().format;
+        parts.soundBytes = m_model.SoundBytes(chosen);
+        if (chosen != SoundFormat::Chat) {
+            parts.chatSoundBytes = m_model.SoundBytes(SoundFormat::Chat);
+        }
+    }
+    return PackageBudget(static_cast<std::size_t>(m_pBudget->value()) * kKiB, parts);
+}
+
+bool ClipEditorDialog::SoundToChat(const PackageBudget& budget) const {
+    if (!SoundMadeHere() || m_pEstimate == nullptr || !m_pEstimate->Latest() || !*m_pEstimate->Latest()) {
+        return SoundMadeHere() && !budget.AnimationRoom(); // nothing known yet: room only as chat
+    }
+    // The estimate is within a tenth of what is stored: the sound keeps its format only when the
+    // animation fits beside it with that to spare.
+    const auto foreseen = static_cast<std::size_t>(double((*m_pEstimate->Latest())->bytes) * 1.1);
+    return budget.SoundToChat(foreseen);
+}
+
+bool ClipEditorDialog::SoundMadeHere() const {
+    return SoundOnly() || ConvertSound();
 }
 
 CaptionPainter ClipEditorDialog::Caption() const {

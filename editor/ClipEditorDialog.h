@@ -17,6 +17,7 @@
 #include "editor/ClipEditorModel.h"
 #include "editor/EstimateWorker.h"
 #include "editor/ImportSettings.h"
+#include "editor/PackageBudget.h"
 #include "media/ClipPreview.h"
 #include "media/SoundShaper.h"
 
@@ -128,6 +129,12 @@ private:
     /// @p line, then the whole package's bytes with an animation of @p animationBytes when the
     /// gesture's other parts are set.
     QString WithGesture(const QString& line, std::size_t animationBytes) const;
+    // The whole gesture's budget, when one is set, shared with the gesture's other parts.
+    std::optional<PackageBudget> Budget() const;
+    // Whether the sound gives up its format for @p budget, by the animation's latest estimate.
+    bool SoundToChat(const PackageBudget& budget) const;
+    // Whether this window makes the gesture's sound (a sound alone, or the clip's converted too).
+    bool SoundMadeHere() const;
 
     std::unique_ptr<media::ClipPreview> m_preview;
     ImportSettings m_settings;
@@ -159,6 +166,7 @@ private:
     QSpinBox* m_pFadeIn = nullptr;
     QSpinBox* m_pFadeOut = nullptr;
     QComboBox* m_pFormat = nullptr;
+    QSpinBox* m_pBudget = nullptr;
     EstimateWorker* m_pEstimate = nullptr;
     SoundShaper m_shaper;
     std::optional<QImage> m_buttonPicture;

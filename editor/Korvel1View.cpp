@@ -533,11 +533,14 @@ bool CKorvel1View::RunClipEditor(const std::filesystem::path& path, const QStrin
     ImportSettings settings = editor.Settings();
     // The gesture's animation untouched, or its clip as it was made, is kept as it is.
     // The sound's choices alone change the sound, not the animation.
+    // A budget for the whole gesture changes the animation too.
+    const bool changed = editor.Model().Changed() || settings.maxBytes.has_value();
     const bool convert = restored != nullptr
-                             ? PictureChoices(editor.Model().Chosen()) != PictureChoices(*restored)
-                             : editor.Model().Changed() || use != ClipEditorUse::Animation;
+                             ? PictureChoices(editor.Model().Chosen()) != PictureChoices(*restored) ||
+                                   settings.maxBytes.has_value()
+                             : changed || use != ClipEditorUse::Animation;
     if (convert) {
-        if (editor.Model().Changed()) {
+        if (changed) {
             m_conversions.Add(GesturePart::Animation, path, settings);
         } else {
             // Untouched, a picked file is converted exactly as it was before the editor came.

@@ -29,6 +29,8 @@ public:
     /// the least animation.
     std::size_t LeastBudget() const;
 
+    /// The budget's bytes.
+    std::size_t Bytes() const { return m_budget; }
     /// The bytes the package takes besides its parts' blocks, and the button and the tag line.
     std::size_t FixedBytes() const;
     /// The least sound the budget may keep: the chat format's when the sound may take it.

@@ -24,6 +24,7 @@
 #include "editor/ClipTimeline.h"
 #include "editor/SoundPreview.h"
 #include "editor/SoundTimeline.h"
+#include "gesture/GesturePackage.h"
 #include "support/FakeClipPreview.h"
 
 namespace korvel {
@@ -219,6 +220,63 @@ TEST(ClipEditorDialog, TheStoredLineTakesTheEstimate) {
         << editor.StoredText().toStdString();
     const std::lock_guard lock(mutex);
     EXPECT_EQ(side, 320);
+}
+
+// A whole gesture's budget: the animation gets what the button, the tag line and the chat sound
+// leave, its pixels given up last; the sound keeps its format only when the animation foreseen
+// fits beside it.
+TEST(ClipEditorDialog, TheGesturesBudgetSharesItsBytes) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), ImportSettings{},
+                            true);
+    editor.SetSoundSource(48000, 2);
+    editor.SetGestureRest({1334, 5, 0, 0});
+    std::atomic<std::size_t> asked{0};
+    editor.SetEstimator([&](const media::AnimationOptions& options, const media::ImportProgress&) {
+        asked = options.budgetOrder == media::BudgetOrder::PixelsLast ? options.maxBytes.value_or(0) : 0;
+        media::AnimationEstimate estimate;
+        estimate.bytes = 300'000;
+        estimate.lowered = options.maxBytes.has_value();
+        return EstimateWorker::Estimate(estimate);
+    });
+    QSpinBox* budget = nullptr;
+    for (QSpinBox* box : editor.findChildren<QSpinBox*>()) {
+        if (box->specialValueText() == QStringLiteral("No limit")) {
+            budget = box;
+        }
+    }
+    ASSERT_NE(budget, nullptr);
+    EXPECT_FALSE(editor.Settings().maxBytes) << "no limit unless one is set";
+    const std::size_t fixed = GesturePackageBytes({1334, 0, 0}, 5);
+    const std::size_t chat = editor.Model().SoundBytes(SoundFormat::Chat);
+    const std::size_t full = editor.Model().SoundBytes(SoundFormat::Full);
+    ASSERT_LT(chat, full);
+    const struct {
+        const char* what;
+        std::size_t bytes;
+        SoundFormat format;
+    } cases[] = {
+        {"the full sound fits beside", fixed + full + 400'000, SoundFormat::Full},
+        {"only the chat sound fits beside", fixed + chat + 400'000, SoundFormat::Chat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int kib = static_cast<int>((c.bytes + 1023) / 1024);
+        budget->setValue(kib);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.Estimating() && asked != 0; }));
+        const ImportSettings settings = editor.Settings();
+        EXPECT_EQ(settings.maxBytes, std::size_t(kib) * 1024);
+        EXPECT_EQ(settings.budgetOrder, media::BudgetOrder::PixelsLast);
+        EXPECT_EQ(settings.maxAnimationBytes, std::size_t(kib) * 1024 - fixed - chat);
+        EXPECT_EQ(asked.load(), std::size_t(kib) * 1024 - fixed - chat) << "the estimate is asked so";
+        EXPECT_EQ(settings.sound.format, c.format);
+        const QString line = editor.StoredText();
+        EXPECT_TRUE(line.contains("made smaller to fit the gesture in")) << line.toStdString();
+        EXPECT_EQ(line.contains("the sound as chat to fit"), c.format == SoundFormat::Chat)
+            << line.toStdString();
+        asked = 0;
+    }
+    budget->setValue(0);
+    EXPECT_FALSE(editor.Settings().maxBytes);
 }
 
 QCheckBox* CheckBox(const QWidget& window, const QString& text) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QSpinBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -480,6 +481,36 @@ TEST(EditorMedia, TheStoredLineSaysTheWholePackagesBytes) {
         EXPECT_NEAR(QLocale().toDouble(figure.captured(1)) * scale, bytes, bytes / 10)
             << line.toStdString() << "; saved " << bytes << " bytes";
     }
+}
+
+// The gesture's budget set in the editor holds the saved package, the animation giving up what
+// the sound leaves it.
+TEST(EditorMedia, TheEditorsBudgetHoldsTheSavedGesture) {
+    Editor e;
+    ASSERT_TRUE(e.view->PickButtonFile(Editor::Fixture("pictures/bmp-24bit.bmp")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.doc->Button().empty(); }, kConversionTimeoutMs));
+    constexpr int kBudgetKiB = 53;
+    QString line;
+    e.h.prompts.editorAnswers = {QDialog::Accepted};
+    e.h.prompts.onDialog = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<ClipEditorDialog&>(dialog);
+        for (QSpinBox* box : editor.findChildren<QSpinBox*>()) {
+            if (box->specialValueText() == QStringLiteral("No limit")) {
+                box->setValue(kBudgetKiB);
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.StoredText().contains("the gesture about"); },
+                                    kConversionTimeoutMs));
+        line = editor.StoredText();
+    };
+    ASSERT_TRUE(e.view->PickAnimationFile(Editor::MediaPath("with-sound.mp4")));
+    ASSERT_TRUE(e.WaitForConversions());
+    EXPECT_TRUE(line.contains("made smaller to fit the gesture in")) << line.toStdString();
+    const QTemporaryDir folder;
+    const std::filesystem::path saved = folder.filePath("g.zrb").toStdString();
+    ASSERT_TRUE(e.doc->OnSaveDocument(saved));
+    EXPECT_LE(std::filesystem::file_size(saved), std::uintmax_t{kBudgetKiB} * 1024);
+    EXPECT_TRUE(StartsWith(e.doc->Sound(), "RIFF"));
 }
 
 // "Edit Sound..." opens the editor on the gesture's sound alone, a WAV included: Cancel, and
