@@ -59,7 +59,8 @@ e2e-loaded: build
 
 # Every benchmark but the slow kill check (bench-kill): package files, GIF loading and playback
 # (offscreen), starting the program under an X server of its own (Xvfb), the clip import, the
-# editor's size estimate, and korvel pack --batch against one process per package.
+# editor's size estimate, a gesture's byte budget, and korvel pack --batch against one process per
+# package.
 bench: build
 	$(BUILD)/bench/korvel_bench
 	$(BUILD)/bench/korvel_animation_bench
@@ -68,6 +69,7 @@ bench: build
 	$(BUILD)/bench/korvel_clip_edit_bench
 	$(BUILD)/bench/korvel_estimate_bench
 	$(BUILD)/bench/korvel_gif_size_bench
+	$(BUILD)/bench/korvel_budget_bench
 	$(BUILD)/bench/korvel_pack_batch_bench
 	$(BUILD)/bench/korvel_sound_bench
 	$(BUILD)/bench/korvel_convert_cpu_bench
