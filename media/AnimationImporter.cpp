@@ -1088,29 +1088,24 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
     // much, last; a gesture's gives up the pixels last, since its pictures must stay readable.
     const std::array<const Knob*, 3> knobs =
         pixelsLast ? std::array{&rate, &colours, &size} : std::array{&size, &rate, &colours};
-    // The encoding with every setting at its worst is the smallest there is: it is made whole, not
-    // given up over the budget, so that where nothing fits the failure says its bytes exactly
-    // (those of an encoding given up are foreseen from its first part, and a clip that moves and
-    // then holds still is foreseen far larger than it is).
+    // The encoding with every setting at its worst is made whole, not given up over the budget, so
+    // that where nothing fits the smallest bytes the failure gives are at most those of a GIF made
+    // (an encoding given up is foreseen from its first part, and a clip that moves and then holds
+    // still is foreseen far larger than it is). It need not be the smallest made: flat pictures
+    // can take more bytes at the lowered settings than at the full ones.
     std::size_t lastSearched = knobs.size();
     for (std::size_t k = 0; k < knobs.size(); ++k) {
         if (knobs[k]->worst < knobs[k]->best) {
             lastSearched = k;
         }
     }
-    std::optional<std::size_t> leastMade;
     for (std::size_t k = 0; k < knobs.size(); ++k) {
         const Knob& knob = *knobs[k];
         if (knob.worst < knob.best) {
             const std::function<MediaResult<Encoded>(int)> make = [&](int value) {
                 Trial t = trial;
                 t.*knob.setting = knob.sign * value;
-                const bool least = k == lastSearched && value == knob.worst;
-                auto made = encode(t, least ? 0 : limit);
-                if (made && least) {
-                    leastMade = made->bytes;
-                }
-                return made;
+                return encode(t, k == lastSearched && value == knob.worst ? 0 : limit);
             };
             Search search{make, knob.predict, limit, trials, smallest, progress};
             const int guess = knob.guess ? *knob.guess : knob.predict(knob.best, smallest);
@@ -1125,7 +1120,7 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
         // Nothing fits at any value of this setting: the next is searched with it at its worst.
         trial.*knob.setting = knob.sign * knob.worst;
     }
-    return MediaFailure::NothingFits(leastMade.value_or(smallest));
+    return MediaFailure::NothingFits(smallest);
 }
 
 // One encoding with a trial's settings on a pool (see EncodeTrial).
