@@ -59,7 +59,8 @@ e2e-loaded: build
 
 # Every benchmark but the slow kill check (bench-kill): package files, GIF loading and playback
 # (offscreen), starting the program under an X server of its own (Xvfb), the clip import, the
-# editor's size estimate, and korvel pack --batch against one process per package.
+# editor's size estimate, korvel pack --batch against one process per package, and a gesture's byte
+# budget (last, since it ends with 1 when one of its checks fails).
 bench: build
 	$(BUILD)/bench/korvel_bench
 	$(BUILD)/bench/korvel_animation_bench
@@ -72,6 +73,7 @@ bench: build
 	$(BUILD)/bench/korvel_sound_bench
 	$(BUILD)/bench/korvel_convert_cpu_bench
 	$(BUILD)/bench/korvel_start_bench
+	$(BUILD)/bench/korvel_budget_bench
 
 # Kills saves at random moments (a few minutes): no torn files, no temporaries left over.
 bench-kill: build

@@ -48,7 +48,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using korvel::bench::Milliseconds;
-using korvel::bench::RunCommand;
 using korvel::media::AnimationImporter;
 using korvel::media::AnimationOptions;
 using korvel::media::MediaSource;
@@ -64,22 +63,15 @@ const fs::path& WorkDir() {
     return dir;
 }
 
-// x264 as a phone or a camera writes it: a key picture every 2 s, B-frames.
-const char* const kX264 = "-c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p";
+using korvel::bench::kX264;
 
 fs::path MadeClip(const std::string& name, const std::string& command) {
-    const fs::path out = WorkDir() / name;
-    if (!fs::exists(out) && !RunCommand("ffmpeg -v error -y " + command + " '" + out.string() + "'")) {
-        std::fprintf(stderr, "ffmpeg could not make %s\n", name.c_str());
-        std::exit(1);
-    }
-    return out;
+    return korvel::bench::MadeClip(WorkDir(), name, command);
 }
 
 // 12 s of 1080 x 1920 at 30 a second.
 const fs::path& PhoneClip() {
-    static const fs::path clip =
-        MadeClip("phone.mp4", "-f lavfi -i testsrc2=s=1080x1920:r=30 -t 12 " + std::string(kX264));
+    static const fs::path clip = MadeClip("phone.mp4", korvel::bench::PhoneClipCommand());
     return clip;
 }
 

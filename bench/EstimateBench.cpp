@@ -1,5 +1,6 @@
 // The editor's size line: the estimate's bytes against what the import then writes, and its
-// time against the import's, on five kinds of clip of the sizes people have (10 s each).
+// time against the import's, on five kinds of clip of the sizes people have (10 s each), and on
+// a phone's x264 clip, whose key pictures lie 2 s apart.
 
 #include <chrono>
 #include <cmath>
@@ -35,6 +36,18 @@ struct Made {
     std::string error;
 };
 
+// The import of @p m's clip, timed.
+void Import(Made& m) {
+    const auto start = Clock::now();
+    auto import = AnimationImporter::Import(m.clip, AnimationOptions{});
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (import) {
+        m.bytes = import->report.bytes;
+    } else {
+        m.error = import.failure().Text();
+    }
+}
+
 // Each kind's clip, at the size such clips come in, and its import, made once.
 const Made& Clip(SampleKind kind) {
     static std::map<SampleKind, Made> made;
@@ -52,22 +65,24 @@ const Made& Clip(SampleKind kind) {
                                                     : Size{1920, 1080, 30};
     m.error = SampleClips::Write(m.clip, kind, size.width, size.height, 10, size.rate);
     if (m.error.empty()) {
-        const auto start = Clock::now();
-        auto import = AnimationImporter::Import(m.clip, AnimationOptions{});
-        m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (import) {
-            m.bytes = import->report.bytes;
-        } else {
-            m.error = import.failure().Text();
-        }
+        Import(m);
     }
     return m;
 }
 
-void BM_Estimate(benchmark::State& state) {
-    const auto kind = SampleClips::kKinds[static_cast<std::size_t>(state.range(0))];
-    state.SetLabel(SampleClips::Name(kind));
-    const Made& made = Clip(kind);
+// The 12 s 1080 x 1920 phone clip from x264 (a key picture every 2 s, B-frames), its first 10 s
+// imported, made once.
+const Made& PhoneClip() {
+    static Made m;
+    if (m.clip.empty()) {
+        m.clip = korvel::bench::MadeClip(WorkDir(), "phone.mp4", korvel::bench::PhoneClipCommand());
+        Import(m);
+    }
+    return m;
+}
+
+// The estimate of @p made's clip against its import.
+void Measure(benchmark::State& state, const Made& made) {
     if (!made.error.empty()) {
         state.SkipWithError(made.error.c_str());
         return;
@@ -93,7 +108,19 @@ void BM_Estimate(benchmark::State& state) {
     // The estimate's time as a share of the whole import's.
     state.counters["time_ratio"] = seconds / made.seconds;
 }
+
+void BM_Estimate(benchmark::State& state) {
+    const auto kind = SampleClips::kKinds[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(SampleClips::Name(kind));
+    Measure(state, Clip(kind));
+}
 BENCHMARK(BM_Estimate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_EstimatePhone(benchmark::State& state) {
+    state.SetLabel("phone (x264)");
+    Measure(state, PhoneClip());
+}
+BENCHMARK(BM_EstimatePhone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -10,31 +10,26 @@
 // GIF's own error (quantising, dithering, kept pixels, merged frames, the frame rate).
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchFiles.h"
-#include "GifPlayback.h"
-#include "SampleClips.h"
+#include "PaintedClips.h"
 #include "media/AnimationImporter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using korvel::bench::GifQuality;
+using korvel::bench::PaintedClip;
+using korvel::bench::PaintedClips;
+using korvel::bench::PaintedKind;
 using korvel::media::AnimationImporter;
 using korvel::media::AnimationOptions;
-using korvel::media::RgbaImage;
-using korvel::test::ClipSpec;
-using korvel::test::GifPlayback;
-using korvel::test::SampleClips;
-using korvel::test::SampleKind;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
@@ -42,101 +37,9 @@ constexpr int kHeight = 180;
 // that every picture becomes a frame and the figures are the GIFs' own error.
 constexpr int kGifRate = 20;
 
-struct Kind {
-    const char* name;
-    SampleKind sample;
-    int rate;
-    bool stills; // the pictures hold still for stretches (a screen recording's pauses)
-};
+using Result = GifQuality;
 
-const Kind kKinds[] = {
-    {"camera", SampleKind::Camera, 20, false},       {"screen", SampleKind::Screen, 20, true},
-    {"cartoon", SampleKind::Cartoon, 20, false},     {"sticker", SampleKind::Sticker, 15, false},
-    {"slideshow", SampleKind::SlideShow, 15, false},
-};
-
-// The picture a screen recording shows at @p n: it moves for a second, then holds still for one.
-int StillAt(int n, int rate) {
-    const int period = 2 * rate;
-    return (n / period) * rate + std::min(n % period, rate);
-}
-
-struct Clip {
-    fs::path path;
-    std::vector<RgbaImage> pictures;
-    int rate = 0;
-};
-
-std::optional<Clip> MakeClip(const Kind& kind, double seconds, const fs::path& dir) {
-    ClipSpec wanted = SampleClips::ClipOf(kind.sample, kWidth, kHeight, seconds, kind.rate);
-    if (kind.stills) {
-        const auto paint = wanted.paint;
-        const int rate = kind.rate;
-        wanted.paint = [paint, rate](int n, std::uint8_t* rgba, int stride) {
-            paint(StillAt(n, rate), rgba, stride);
-        };
-    }
-    Clip clip;
-    clip.rate = kind.rate;
-    clip.path = dir / (std::string(kind.name) + SampleClips::Extension(kind.sample));
-    for (int n = 0; n < wanted.pictures; ++n) {
-        RgbaImage picture(kWidth, kHeight);
-        wanted.paint(n, picture.pixels.data(), static_cast<int>(picture.stride()));
-        // What a GIF can show: alpha cut at half.
-        for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
-            picture.pixels[i + 3] = picture.pixels[i + 3] >= 128 ? 255 : 0;
-        }
-        clip.pictures.push_back(std::move(picture));
-    }
-    if (const std::string error = korvel::test::ClipWriter::Write(clip.path, wanted); !error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kind.name, error.c_str());
-        return std::nullopt;
-    }
-    return clip;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Result {
-    std::size_t bytes = 0;
-    double psnr = 0;
-    int frames = 0;
-    bool ok = false;
-};
-
-// The GIF's picture at each original picture's time against that picture: the PSNR of all of
-// them together.
-Result Measure(const std::vector<std::uint8_t>& gif, const Clip& clip) {
-    Result result;
-    const GifPlayback played = GifPlayback::Play(gif);
-    if (!played.ok || played.frames.empty() || played.width != kWidth || played.height != kHeight) {
-        return result;
-    }
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t n = 0; n < clip.pictures.size(); ++n) {
-        const RgbaImage& shown = played.At((double(n) + 0.5) * 100.0 / clip.rate).screen;
-        const RgbaImage& want = clip.pictures[n];
-        for (std::size_t i = 0; i < want.pixels.size(); i += 4) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                const double a = shown.pixels[i + 3] ? shown.pixels[i + c] : 0;
-                const double b = want.pixels[i + 3] ? want.pixels[i + c] : 0;
-                sum += (a - b) * (a - b);
-                ++count;
-            }
-        }
-    }
-    result.bytes = gif.size();
-    result.frames = static_cast<int>(played.frames.size());
-    result.psnr = sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / double(count)));
-    result.ok = true;
-    return result;
-}
-
-Result Ours(const Clip& clip) {
+Result Ours(const PaintedClip& clip) {
     AnimationOptions options;
     options.maxSide = std::max(kWidth, kHeight);
     auto imported = AnimationImporter::Import(clip.path, options);
@@ -144,22 +47,11 @@ Result Ours(const Clip& clip) {
         std::fprintf(stderr, "ours: %s\n", imported.failure().Text().c_str());
         return {};
     }
-    return Measure(imported->gif, clip);
-}
-
-Result Ffmpeg(const Clip& clip, const fs::path& dir) {
-    const fs::path out = dir / (clip.path.stem().string() + "-ffmpeg.gif");
-    const std::string command = "ffmpeg -v error -y -i '" + clip.path.string() +
-                                "' -vf 'fps=" + std::to_string(std::min(clip.rate, kGifRate)) +
-                                ",split[a][b];[a]palettegen[p];[b][p]paletteuse' '" + out.string() + "'";
-    if (!korvel::bench::RunCommand(command)) {
-        return {};
-    }
-    return Measure(ReadFile(out), clip);
+    return PaintedClips::Measure(imported->gif, clip);
 }
 
 // gifski reads PNG files only: the clip's pictures, decoded by FFmpeg at the GIF's rate.
-Result Gifski(const Clip& clip, const fs::path& dir, const fs::path& gifski) {
+Result Gifski(const PaintedClip& clip, const fs::path& dir, const fs::path& gifski) {
     const fs::path pictures = dir / (clip.path.stem().string() + "-png");
     fs::create_directories(pictures);
     const int rate = std::min(clip.rate, kGifRate);
@@ -170,7 +62,7 @@ Result Gifski(const Clip& clip, const fs::path& dir, const fs::path& gifski) {
                                    out.string() + "' '" + pictures.string() + "'/*.png")) {
         return {};
     }
-    return Measure(ReadFile(out), clip);
+    return PaintedClips::Measure(PaintedClips::ReadFile(out), clip);
 }
 
 fs::path DefaultGifski() {
@@ -202,13 +94,13 @@ int main(int argc, char** argv) {
                 kHeight, seconds);
     std::printf("%-10s | %22s | %22s | %22s | %s\n", "clip", "ours: bytes dB frames",
                 "ffmpeg: bytes dB frames", "gifski: bytes dB frames", "ours/gifski bytes, dB");
-    for (const Kind& kind : kKinds) {
-        const std::optional<Clip> clip = MakeClip(kind, seconds, dir);
+    for (const PaintedKind& kind : PaintedClips::kKinds) {
+        const std::optional<PaintedClip> clip = PaintedClips::Make(kind, kWidth, kHeight, seconds, dir);
         if (!clip) {
             continue;
         }
         const Result ours = Ours(*clip);
-        const Result ffmpeg = Ffmpeg(*clip, dir);
+        const Result ffmpeg = PaintedClips::Ffmpeg(*clip, dir, std::min(clip->rate, kGifRate));
         const Result peer = haveGifski ? Gifski(*clip, dir, gifski) : Result{};
         auto cell = [](const Result& r) {
             char text[64];

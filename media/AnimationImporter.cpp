@@ -75,6 +75,7 @@ struct Encoded {
     AnimationImport import;
     std::size_t bytes = 0;
     bool abandoned = false;
+    bool foreseen = false; // given up part way: the bytes are foreseen, not made
     // Where each frame ends in the bytes and the position it shows from, in writing order, and
     // the positions of the pictures merged into the frame before them.
     std::vector<std::size_t> frameEnds;
@@ -637,6 +638,7 @@ MediaResult<Encoded> TrialEncoder::Run() {
     Encoded encoded;
     if (*abandoned) {
         encoded.abandoned = true;
+        encoded.foreseen = true;
         encoded.bytes = *Foreseen();
         encoded.import.report = Report();
         return encoded;
@@ -1045,6 +1047,13 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
     std::size_t smallest = first->bytes;
     const AnimationReport& made = first->import.report;
     // What the budget gave up is told against the encoding without it.
+    std::optional<std::size_t> leastMade;
+    const auto noteMade = [&leastMade](const MediaResult<Encoded>& encoded) {
+        if (encoded && !encoded->foreseen) {
+            leastMade = std::min(leastMade.value_or(encoded->bytes), encoded->bytes);
+        }
+    };
+    noteMade(first);
     auto finish = [&](AnimationImport result) {
         AnimationReport& report = result.report;
         report.trials = trials;
@@ -1100,13 +1109,26 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
     // much, last; a gesture's gives up the pixels last, since its pictures must stay readable.
     const std::array<const Knob*, 3> knobs =
         pixelsLast ? std::array{&rate, &colours, &size} : std::array{&size, &rate, &colours};
-    for (const Knob* knobInTurn : knobs) {
-        const Knob& knob = *knobInTurn;
+    // Where nothing fits, the failure gives the least bytes of the encodings made whole, so that a
+    // budget of them fits: an encoding given up part way is foreseen from its first part, and a
+    // clip that moves and then holds still is foreseen far larger than it is, one whose end weighs
+    // more far smaller. The encoding with every setting at its worst is made whole for it; it need
+    // not be the least, since flat pictures can take more bytes at lowered settings than at full.
+    std::size_t lastSearched = knobs.size();
+    for (std::size_t k = 0; k < knobs.size(); ++k) {
+        if (knobs[k]->worst < knobs[k]->best) {
+            lastSearched = k;
+        }
+    }
+    for (std::size_t k = 0; k < knobs.size(); ++k) {
+        const Knob& knob = *knobs[k];
         if (knob.worst < knob.best) {
             const std::function<MediaResult<Encoded>(int)> make = [&](int value) {
                 Trial t = trial;
                 t.*knob.setting = knob.sign * value;
-                return encode(t, limit);
+                auto made = encode(t, k == lastSearched && value == knob.worst ? 0 : limit);
+                noteMade(made);
+                return made;
             };
             Search search{make, knob.predict, limit, trials, smallest, progress};
             const int guess = knob.guess ? *knob.guess : knob.predict(knob.best, smallest);
@@ -1121,7 +1143,7 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
         // Nothing fits at any value of this setting: the next is searched with it at its worst.
         trial.*knob.setting = knob.sign * knob.worst;
     }
-    return MediaFailure::NothingFits(smallest);
+    return MediaFailure::NothingFits(leastMade.value_or(smallest));
 }
 
 // One encoding with a trial's settings on a pool (see EncodeTrial).

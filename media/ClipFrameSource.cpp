@@ -235,6 +235,12 @@ MediaResult<bool> ClipFrameSource::Decode(int slot, double& start) {
             continue;
         }
         if (m_pPacket->stream_index == m_nStream) {
+            if (m_skipBefore && !m_bThumbnails) {
+                // Frame threads take the setting with each packet.
+                const bool runUp = m_pPacket->pts != AV_NOPTS_VALUE &&
+                                   double(m_pPacket->pts) * av_q2d(m_pStream->time_base) < *m_skipBefore;
+                m_pDecoder->skip_frame = runUp ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            }
             rc = avcodec_send_packet(m_pDecoder, m_pPacket);
             if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 m_bDamaged = true;
@@ -283,6 +289,7 @@ std::optional<double> ClipFrameSource::KeyBefore(double seconds) const {
 }
 
 void ClipFrameSource::DecodeForThumbnails() {
+    m_bThumbnails = true;
     m_pDecoder->skip_frame = AVDISCARD_NONREF;
     // Without the deblocking filter too: its lack shows as blocks at full size, and in a picture
     // scaled to a thumbnail hardly at all (above 50 dB against the filtered picture's thumbnail).

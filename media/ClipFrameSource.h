@@ -37,8 +37,9 @@ public:
     MediaResult<bool> SeekBefore(double seconds) override;
     /// The start of the key picture at or before @p seconds (the stream's clock) by the
     /// container's index, where a seek there would begin decoding; nothing when no index says.
-    std::optional<double> KeyBefore(double seconds) const;
+    std::optional<double> KeyBefore(double seconds) const override;
     void DecodeForThumbnails() override;
+    void SkipUnreferencedBefore(double seconds) override { m_skipBefore = seconds; }
     double End() const override { return m_dEnd; }
     bool Damaged() const override { return m_bDamaged; }
     MediaStatus Render(int slot, int width, int height, RgbaImage& out) override;
@@ -69,6 +70,9 @@ private:
     double m_dFirstStart = 0;
     double m_dLastStart = 0;
     double m_dEnd = 0;
+    bool m_bThumbnails = false;
+    // Pictures no other is predicted from are not decoded before this time (the stream's clock).
+    std::optional<double> m_skipBefore;
 };
 
 } // namespace korvel::media

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "media/MediaResult.h"
@@ -72,6 +73,17 @@ public:
     /// of the one that would show, and without filters whose work does not show once scaled
     /// down. Far less work. Sources whose pictures all count do nothing.
     virtual void DecodeForThumbnails() {}
+    /// The start of the key picture at or before @p seconds (the stream's clock), where a seek
+    /// there would begin decoding; nothing when the source does not know.
+    virtual std::optional<double> KeyBefore(double seconds) const {
+        (void)seconds;
+        return std::nullopt;
+    }
+    /// From now on the pictures starting before @p seconds (the stream's clock) that no other
+    /// picture is predicted from are not decoded, where the format has such pictures: a run-up to
+    /// a time decodes only what the pictures from there on need, and those come out exactly as
+    /// they would otherwise. Sources whose pictures all count do nothing.
+    virtual void SkipUnreferencedBefore(double seconds) { (void)seconds; }
     /// When the last decoded picture ends, in seconds (its start plus its duration).
     virtual double End() const = 0;
     /// Whether part of the data could not be read or decoded.

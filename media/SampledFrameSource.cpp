@@ -41,16 +41,25 @@ MediaResult<bool> SampledFrameSource::Decode(int slot, double& start) {
         }
         if (!m_bSought) {
             m_bSought = true;
-            // A source that cannot seek decodes on, dropping the pictures before the piece.
-            auto sought = m_inner->SeekBefore(m_starts[m_nPiece]);
-            if (!sought) {
-                return sought.failure();
+            // The run-up to the piece decodes only what its pictures need, and decodes on from
+            // the last picture rather than seeking back when the piece's key picture lies behind
+            // it. A source that cannot seek decodes on, dropping the pictures before the piece.
+            m_inner->SkipUnreferencedBefore(Earliest() - kSame);
+            const std::optional<double> key = m_inner->KeyBefore(m_starts[m_nPiece]);
+            if (!m_lastInner || !key || *key > *m_lastInner) {
+                auto sought = m_inner->SeekBefore(m_starts[m_nPiece]);
+                if (!sought) {
+                    return sought.failure();
+                }
             }
         }
         double innerStart = 0;
         auto decoded = m_inner->Decode(slot, innerStart);
         if (!decoded) {
             return decoded.failure();
+        }
+        if (*decoded) {
+            m_lastInner = innerStart;
         }
         if (!*decoded) {
             m_innerEnd = m_inner->End();
@@ -68,9 +77,7 @@ MediaResult<bool> SampledFrameSource::Decode(int slot, double& start) {
             return false;
         }
         if (!m_pieceBegin) {
-            const double earliest =
-                m_nPiece == 0 ? m_dFloor : std::max(m_dFloor, m_starts[m_nPiece] - m_dReach);
-            if (innerStart < earliest - kSame) {
+            if (innerStart < Earliest() - kSame) {
                 continue;
             }
             m_pieceBegin = innerStart;
@@ -89,6 +96,10 @@ MediaResult<bool> SampledFrameSource::Decode(int slot, double& start) {
         start = m_dOffset + (innerStart - *m_pieceBegin);
         return true;
     }
+}
+
+double SampledFrameSource::Earliest() const {
+    return m_nPiece == 0 ? m_dFloor : std::max(m_dFloor, m_starts[m_nPiece] - m_dReach);
 }
 
 double SampledFrameSource::End() const {

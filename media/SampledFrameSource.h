@@ -14,7 +14,9 @@ namespace korvel::media {
 ///
 /// Each piece begins at the first picture the source gives after seeking to the piece's start
 /// (its key picture, so that little is decoded only to be dropped), never before the previous
-/// piece's end, and lasts the given seconds of the source. Times count from 0, piece after
+/// piece's end, and lasts the given seconds of the source. Where the piece's key picture lies
+/// behind the last picture decoded, decoding goes on instead of seeking back; on the way, the
+/// pictures no other is predicted from are not decoded. Times count from 0, piece after
 /// piece; Boundaries() says where each piece after the first begins.
 class SampledFrameSource : public FrameSource {
 public:
@@ -41,6 +43,8 @@ public:
 private:
     // Ends the current piece at @p end (the inner clock).
     void ClosePiece(double end);
+    // The earliest picture that may begin the current piece (the inner clock).
+    double Earliest() const;
 
     std::unique_ptr<FrameSource> m_inner;
     FrameSourceInfo m_info;
@@ -55,6 +59,7 @@ private:
     double m_dOffset = 0;               // where the current piece begins in this source's seconds
     std::vector<double> m_boundaries;
     std::optional<double> m_innerEnd;
+    std::optional<double> m_lastInner; // the last picture decoded (inner clock)
 };
 
 } // namespace korvel::media

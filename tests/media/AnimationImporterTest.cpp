@@ -661,6 +661,40 @@ TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
     EXPECT_LT(none.failure().smallestBytes(), full->gif.size());
 }
 
+// Where nothing fits, the smallest bytes the failure gives are those of a GIF that can be made:
+// a budget of them fits, and they are fewer than the GIF's without a budget. A clip that moves
+// for its first two seconds and then holds still, given up early over a small budget, would be
+// foreseen from its moving part at several times its size. One thread, so that frames are
+// written (and the encoding given up) while the pictures still move.
+TEST(AnimationImporter, WhereNothingFitsTheSmallestGivenIsOneThatFits) {
+    const test::TempDir dir;
+    const std::filesystem::path clip = dir / "moves-then-still.mp4";
+    test::ClipSpec spec = test::SampleClips::ClipOf(test::SampleKind::Camera, 160, 120, 6, 10);
+    const auto paint = spec.paint;
+    spec.paint = [paint](int n, std::uint8_t* rgba, int stride) { paint(std::min(n, 19), rgba, stride); };
+    ASSERT_EQ(test::ClipWriter::Write(clip, spec), "");
+    AnimationOptions options;
+    options.threads = 1;
+    const auto full = AnimationImporter::Import(clip, options);
+    ASSERT_TRUE(full.ok()) << full.failure().Text();
+
+    for (const BudgetOrder order : {BudgetOrder::SizeFirst, BudgetOrder::PixelsLast}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        options.budgetOrder = order;
+        options.maxBytes = 2000;
+        const auto none = AnimationImporter::Import(clip, options);
+        ASSERT_FALSE(none.ok());
+        ASSERT_EQ(none.failure().error(), MediaError::BudgetTooSmall);
+        const std::size_t smallest = none.failure().smallestBytes();
+        EXPECT_GT(smallest, 2000u);
+        EXPECT_LT(smallest, full->gif.size());
+        options.maxBytes = smallest;
+        const auto fits = AnimationImporter::Import(clip, options);
+        ASSERT_TRUE(fits.ok()) << fits.failure().Text();
+        EXPECT_LE(fits->gif.size(), smallest);
+    }
+}
+
 // A clip that holds still for stretches: each still stretch is one frame, shown as long as the
 // stretch lasts (the delays add up to the clip), and every picture shows as it was painted
 // (within the quantiser's error), its transparency exactly, opaque and with alpha.

@@ -78,7 +78,7 @@ std::string ClipWriter::Write(const std::filesystem::path& path, const ClipSpec&
     encoder->time_base = {1, wanted.rate};
     encoder->framerate = {wanted.rate, 1};
     encoder->gop_size = wanted.gop;
-    encoder->max_b_frames = 0;
+    encoder->max_b_frames = wanted.bFrames;
     encoder->bit_rate = wanted.bitRate;
     encoder->thread_count = 1;
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {

@@ -18,6 +18,7 @@ struct ClipSpec {
     int rate = 10;          ///< pictures a second
     int pictures = 30;      ///< 3 s at 10 a second
     int gop = 5;            ///< pictures from one key picture to the next
+    int bFrames = 0;        ///< B-frames in a row at most (no other picture is predicted from them)
     bool fastStart = false; ///< MP4: the index before the pictures instead of after them
     /// Every picture stamped at time 0, as a hostile file may have them (Matroska takes that).
     bool frozenClock = false;
