@@ -63,23 +63,24 @@ bool GifFrameWriter::Keeps(const std::uint8_t* screen, const std::uint8_t* drawn
 void GifFrameWriter::SumChanges(const IndexedFrame& frame) {
     // Sums over the rectangle from the top left to each pixel (one row and column of zeros
     // before), of each channel's change and of the pixels counted: those on the screen that the
-    // frame covers.
+    // frame covers. They wrap around on a large picture; a window's sum, taken from them as
+    // unsigned numbers, comes out right all the same.
     const std::size_t stride = std::size_t(m_nWidth) + 1;
     m_changeSums.assign(stride * (std::size_t(m_nHeight) + 1), {});
     for (int y = 0; y < m_nHeight; ++y) {
-        std::array<int, 4> row{};
+        std::array<std::uint32_t, 4> row{};
         for (int x = 0; x < m_nWidth; ++x) {
             const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
             if (m_opaque[p] && frame.indices[p] != IndexedFrame::kTransparent) {
                 const std::uint8_t* source = frame.source.pixels.data() + p * 4;
                 const std::uint8_t* drawnFor = m_drawnFor.data() + p * 3;
                 for (std::size_t c = 0; c < 3; ++c) {
-                    row[c] += int(source[c]) - int(drawnFor[c]);
+                    row[c] += static_cast<std::uint32_t>(int(source[c]) - int(drawnFor[c]));
                 }
                 ++row[3];
             }
-            const std::array<int, 4>& above = m_changeSums[std::size_t(y) * stride + std::size_t(x) + 1];
-            std::array<int, 4>& sum = m_changeSums[(std::size_t(y) + 1) * stride + std::size_t(x) + 1];
+            const auto& above = m_changeSums[std::size_t(y) * stride + std::size_t(x) + 1];
+            auto& sum = m_changeSums[(std::size_t(y) + 1) * stride + std::size_t(x) + 1];
             for (std::size_t c = 0; c < 4; ++c) {
                 sum[c] = above[c] + row[c];
             }
@@ -93,16 +94,17 @@ bool GifFrameWriter::NoiseAt(int x, int y) const {
     const auto right = std::size_t(std::min(m_nWidth, x + kNoiseRadius + 1));
     const auto top = std::size_t(std::max(0, y - kNoiseRadius));
     const auto bottom = std::size_t(std::min(m_nHeight, y + kNoiseRadius + 1));
-    const std::array<int, 4>& a = m_changeSums[top * stride + left];
-    const std::array<int, 4>& b = m_changeSums[top * stride + right];
-    const std::array<int, 4>& c = m_changeSums[bottom * stride + left];
-    const std::array<int, 4>& d = m_changeSums[bottom * stride + right];
-    const int count = d[3] - b[3] - c[3] + a[3];
+    const auto& a = m_changeSums[top * stride + left];
+    const auto& b = m_changeSums[top * stride + right];
+    const auto& c = m_changeSums[bottom * stride + left];
+    const auto& d = m_changeSums[bottom * stride + right];
+    const auto window = [&](std::size_t k) { return static_cast<std::int32_t>(d[k] - b[k] - c[k] + a[k]); };
+    const std::int32_t count = window(3);
     if (count <= 0) {
         return false;
     }
     for (std::size_t k = 0; k < 3; ++k) {
-        if (std::abs(d[k] - b[k] - c[k] + a[k]) > kNoiseMean * count) {
+        if (std::abs(window(k)) > kNoiseMean * count) {
             return false;
         }
     }

@@ -76,7 +76,7 @@ private:
     bool m_bTransparent = false;
     std::vector<std::uint8_t> m_codes;
     std::vector<std::uint8_t> m_row;
-    std::vector<std::array<int, 4>> m_changeSums;
+    std::vector<std::array<std::uint32_t, 4>> m_changeSums;
 };
 
 } // namespace korvel::media
