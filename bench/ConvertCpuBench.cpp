@@ -11,8 +11,9 @@
 //
 // --keep writes the clips to DIR and leaves them there (to profile a conversion of one).
 // Then, since quantising is most of a conversion's CPU time, the quantiser's speed setting on the
-// same clips, in this process: the CPU time of an import at each speed and the PSNR of its GIF as
-// played (each source picture against the frame showing at its time), against the default.
+// same clips, in this process: the CPU time of an import at each speed from 4 to 8 and the PSNR
+// of its GIF as played (each source picture against the frame showing at its time), the CPU
+// time against speed 4's.
 //
 // Exits 1 when a command fails; the ratios only report.
 #include <algorithm>
@@ -182,7 +183,7 @@ void SweepSpeeds(const fs::path& clip, const char* name) {
     Pictures pictures;
     const int defaultSpeed = korvel::media::FrameQuantiser::Settings{}.speed;
     double baseCpu = 0;
-    for (const int speed : {defaultSpeed, 5, 6, 7, 8}) {
+    for (const int speed : {4, 5, 6, 7, 8}) {
         korvel::media::AnimationOptions options;
         options.maxSide = kSide;
         options.maxSeconds = kSeconds;
@@ -204,7 +205,7 @@ void SweepSpeeds(const fs::path& clip, const char* name) {
         if (pictures.images.empty()) {
             pictures = Decode(clip, playback.width, playback.height);
         }
-        baseCpu = speed == defaultSpeed ? best : baseCpu;
+        baseCpu = baseCpu > 0 ? baseCpu : best;
         std::printf("%-8s speed %2d%s cpu %6.2f s (%4.2fx)  %8zu bytes  %6.2f dB\n", name, speed,
                     speed == defaultSpeed ? "*" : " ", best, best / baseCpu, gif.size(),
                     PlayedPsnr(playback, pictures));

@@ -4,7 +4,10 @@
 // benchmark, encoded with FFmpeg's libraries and converted by each tool; each GIF is played as a
 // viewer plays it and its picture at each original picture's time compared with that picture.
 //
-//   korvel_gif_size_bench [--gifski PATH] [--seconds S]
+//   korvel_gif_size_bench [--gifski PATH] [--seconds S] [--speed N] [--dither D]
+//
+// --speed and --dither set our quantiser's speed (1 to 10) and dithering (0 to 1) instead of the
+// import's defaults, to weigh them.
 //
 // The pictures are painted at the GIF's size, so no tool scales them and the comparison is the
 // GIF's own error (quantising, dithering, kept pixels, merged frames, the frame rate).
@@ -39,9 +42,15 @@ constexpr int kGifRate = 20;
 
 using Result = GifQuality;
 
-Result Ours(const PaintedClip& clip) {
+Result Ours(const PaintedClip& clip, int speed, float dither) {
     AnimationOptions options;
     options.maxSide = std::max(kWidth, kHeight);
+    if (speed > 0) {
+        options.quantiser.speed = speed;
+    }
+    if (dither >= 0) {
+        options.quantiser.dither = dither;
+    }
     auto imported = AnimationImporter::Import(clip.path, options);
     if (!imported) {
         std::fprintf(stderr, "ours: %s\n", imported.failure().Text().c_str());
@@ -75,12 +84,18 @@ fs::path DefaultGifski() {
 int main(int argc, char** argv) {
     fs::path gifski = DefaultGifski();
     double seconds = 5;
+    int speed = 0;
+    float dither = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--gifski") {
             gifski = argv[i + 1];
         } else if (option == "--seconds") {
             seconds = std::atof(argv[i + 1]);
+        } else if (option == "--speed") {
+            speed = std::atoi(argv[i + 1]);
+        } else if (option == "--dither") {
+            dither = static_cast<float>(std::atof(argv[i + 1]));
         }
     }
     const bool haveGifski = fs::exists(gifski);
@@ -99,7 +114,7 @@ int main(int argc, char** argv) {
         if (!clip) {
             continue;
         }
-        const Result ours = Ours(*clip);
+        const Result ours = Ours(*clip, speed, dither);
         const Result ffmpeg = PaintedClips::Ffmpeg(*clip, dir, std::min(clip->rate, kGifRate));
         const Result peer = haveGifski ? Gifski(*clip, dir, gifski) : Result{};
         auto cell = [](const Result& r) {

@@ -34,6 +34,11 @@ constexpr std::uint64_t kSameMean = 256;
 // already quantised one to a thread, and its own threads on top of ours only fight over the
 // cores: each thread that quantises asks for one OpenMP thread for itself. The runtime is looked
 // up where it is loaded rather than linked, so a build without it loses nothing.
+// Even with one thread, each of its parallel regions ends in the runtime's barrier, a futex wake
+// of its own; the median cut enters one for every box it splits, some 3,500 a frame at speed 5
+// (4,600 at speed 4), a quarter of a cartoon's quantising time. No runtime setting (wait policy,
+// spin count, dynamic threads) avoids the wake and the library has no switch for its regions;
+// only a faster speed, with fewer palette trials, enters fewer of them.
 void OneOpenMpThreadHere() {
     thread_local bool done = false;
     if (done) {

@@ -11,7 +11,7 @@ class FrameQuantiser {
 public:
     struct Settings {
         int colours = 255;   ///< at most 255: the GIF's colour table keeps one entry for transparency
-        int speed = 4;       ///< libimagequant's speed, 1 (best) to 10 (fastest)
+        int speed = 5;       ///< libimagequant's speed, 1 (best) to 10 (fastest)
         float dither = 0.5f; ///< Floyd-Steinberg strength, 0 to 1
     };
 

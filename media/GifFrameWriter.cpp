@@ -26,26 +26,89 @@ int Farthest(const std::uint8_t* a, const std::uint8_t* b) {
 }
 
 // Where the source has barely changed since a screen pixel was drawn (6 levels in any channel at
-// most, a clip's coding noise), that pixel stays even where the frame's own
-// colour is closer, as long as it is within 6 levels in each of the source: no further than a
-// 255-colour palette with dithering strays from a picture anyway. What was drawn before then
-// stays rather than shimmering as each frame's palette and dither pattern differ a little; a
-// picture that really changes, however evenly (a fade), is drawn again.
+// most), that pixel stays even where the frame's own colour is closer, as long as it is within 6
+// levels in each of the source: no further than a 255-colour palette with dithering strays from
+// a picture anyway. What was drawn before then stays rather than shimmering as each frame's
+// palette and dither pattern differ a little; a picture that really changes, however evenly (a
+// fade), is drawn again.
 constexpr int kStillChange = 6;
 constexpr int kKeptError = 3 * 6 * 6;
+// A clip's coding noise reaches further on single pixels, and costs the most bytes when every
+// pixel it moves is drawn again: where the source around a pixel (kNoiseRadius pixels each way)
+// has on average moved by no more than a still picture does (kNoiseMean levels in any channel)
+// since it was drawn, the change is noise, not a fade or a motion, and the pixel stays up to
+// kNoiseChange levels off what it was drawn for and within 8 levels a channel of the source.
+constexpr int kNoiseRadius = 2;
+constexpr int kNoiseMean = kStillChange;
+constexpr int kNoiseChange = 12;
+constexpr int kNoiseKeptError = 3 * 8 * 8;
 
 constexpr int kMaxDelay = 65535;
 
 } // namespace
 
 bool GifFrameWriter::Keeps(const std::uint8_t* screen, const std::uint8_t* drawnFor,
-                           const std::uint8_t* colour, const std::uint8_t* source) {
+                           const std::uint8_t* colour, const std::uint8_t* source, bool noise) {
     if (std::memcmp(screen, colour, 3) == 0) {
         return true;
     }
     const int kept = Distance(screen, source);
-    return kept <= Distance(colour, source) ||
-           (kept <= kKeptError && Farthest(drawnFor, source) <= kStillChange);
+    if (kept <= Distance(colour, source)) {
+        return true;
+    }
+    return noise ? kept <= kNoiseKeptError && Farthest(drawnFor, source) <= kNoiseChange
+                 : kept <= kKeptError && Farthest(drawnFor, source) <= kStillChange;
+}
+
+void GifFrameWriter::SumChanges(const IndexedFrame& frame) {
+    // Sums over the rectangle from the top left to each pixel (one row and column of zeros
+    // before), of each channel's change and of the pixels counted: those on the screen that the
+    // frame covers. They wrap around on a large picture; a window's sum, taken from them as
+    // unsigned numbers, comes out right all the same.
+    const std::size_t stride = std::size_t(m_nWidth) + 1;
+    m_changeSums.assign(stride * (std::size_t(m_nHeight) + 1), {});
+    for (int y = 0; y < m_nHeight; ++y) {
+        std::array<std::uint32_t, 4> row{};
+        for (int x = 0; x < m_nWidth; ++x) {
+            const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
+            if (m_opaque[p] && frame.indices[p] != IndexedFrame::kTransparent) {
+                const std::uint8_t* source = frame.source.pixels.data() + p * 4;
+                const std::uint8_t* drawnFor = m_drawnFor.data() + p * 3;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    row[c] += static_cast<std::uint32_t>(int(source[c]) - int(drawnFor[c]));
+                }
+                ++row[3];
+            }
+            const auto& above = m_changeSums[std::size_t(y) * stride + std::size_t(x) + 1];
+            auto& sum = m_changeSums[(std::size_t(y) + 1) * stride + std::size_t(x) + 1];
+            for (std::size_t c = 0; c < 4; ++c) {
+                sum[c] = above[c] + row[c];
+            }
+        }
+    }
+}
+
+bool GifFrameWriter::NoiseAt(int x, int y) const {
+    const std::size_t stride = std::size_t(m_nWidth) + 1;
+    const auto left = std::size_t(std::max(0, x - kNoiseRadius));
+    const auto right = std::size_t(std::min(m_nWidth, x + kNoiseRadius + 1));
+    const auto top = std::size_t(std::max(0, y - kNoiseRadius));
+    const auto bottom = std::size_t(std::min(m_nHeight, y + kNoiseRadius + 1));
+    const auto& a = m_changeSums[top * stride + left];
+    const auto& b = m_changeSums[top * stride + right];
+    const auto& c = m_changeSums[bottom * stride + left];
+    const auto& d = m_changeSums[bottom * stride + right];
+    const auto window = [&](std::size_t k) { return static_cast<std::int32_t>(d[k] - b[k] - c[k] + a[k]); };
+    const std::int32_t count = window(3);
+    if (count <= 0) {
+        return false;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (std::abs(window(k)) > kNoiseMean * count) {
+            return false;
+        }
+    }
+    return true;
 }
 
 GifFrameWriter::GifFrameWriter(int width, int height)
@@ -134,6 +197,7 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
     m_codes.resize(count);
     int left = m_nWidth, top = m_nHeight, right = -1, bottom = -1;
     bool clears = false;
+    SumChanges(frame);
     for (int y = 0; y < m_nHeight; ++y) {
         for (int x = 0; x < m_nWidth; ++x) {
             const std::size_t p = std::size_t(y) * std::size_t(m_nWidth) + std::size_t(x);
@@ -141,8 +205,9 @@ MediaStatus GifFrameWriter::Write(const IndexedFrame& frame, int delay, const In
             std::uint8_t code = kKept;
             bool opaqueAfter = m_opaque[p] != 0;
             if (index != IndexedFrame::kTransparent) {
-                if (!m_opaque[p] || !Keeps(m_screen.data() + p * 3, m_drawnFor.data() + p * 3,
-                                           frame.palette[index].data(), frame.source.pixels.data() + p * 4)) {
+                if (!m_opaque[p] ||
+                    !Keeps(m_screen.data() + p * 3, m_drawnFor.data() + p * 3, frame.palette[index].data(),
+                           frame.source.pixels.data() + p * 4, NoiseAt(x, y))) {
                     code = index;
                 }
                 opaqueAfter = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,7 +17,8 @@ namespace korvel::media {
 /// Our own pass keeps the file small: it compares each frame with what is on the screen before
 /// it, keeps a screen pixel (marks it transparent in the frame) wherever that is as close to the
 /// source as the frame's own colour, or within a small error of it where the source has barely
-/// changed since the pixel was drawn, and crops the frame to the
+/// changed since the pixel was drawn (further where it changed only as a clip's coding noise
+/// does, around the pixel no more on average), and crops the frame to the
 /// rectangle that is left, with a colour table of only the colours that rectangle uses. Where a
 /// pixel turns transparent in the next frame, the frame is disposed to the background
 /// (disposal 2) and its rectangle grows to cover those pixels; elsewhere frames stay on the
@@ -50,9 +52,13 @@ private:
     MediaStatus Write(const IndexedFrame& frame, int delay, const IndexedFrame* next);
     static int Append(GifFileType* gif, const std::uint8_t* data, int size);
     // Whether the pixel on the screen (drawn for the source colour @p drawnFor) may stay where the
-    // frame would draw @p colour for @p source.
+    // frame would draw @p colour for @p source; @p noise: the source around it changed as noise does.
     static bool Keeps(const std::uint8_t* screen, const std::uint8_t* drawnFor, const std::uint8_t* colour,
-                      const std::uint8_t* source);
+                      const std::uint8_t* source, bool noise);
+    // Sums up how far @p frame's source moved from what each screen pixel was drawn for.
+    void SumChanges(const IndexedFrame& frame);
+    // Whether the source around (x, y) moved, on average, no more than noise does (SumChanges).
+    bool NoiseAt(int x, int y) const;
 
     int m_nWidth;
     int m_nHeight;
@@ -70,6 +76,7 @@ private:
     bool m_bTransparent = false;
     std::vector<std::uint8_t> m_codes;
     std::vector<std::uint8_t> m_row;
+    std::vector<std::array<std::uint32_t, 4>> m_changeSums;
 };
 
 } // namespace korvel::media

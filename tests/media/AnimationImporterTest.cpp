@@ -628,7 +628,7 @@ TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
     const auto full = AnimationImporter::Import(clip, options);
     ASSERT_TRUE(full.ok()) << full.failure().Text();
     ASSERT_EQ(full->report.width, 320);
-    options.maxBytes = full->gif.size() * 2 / 5;
+    options.maxBytes = full->gif.size() * 9 / 20;
 
     const auto sizeFirst = AnimationImporter::Import(clip, options);
     ASSERT_TRUE(sizeFirst.ok()) << sizeFirst.failure().Text();

@@ -354,15 +354,15 @@ TEST(ClipEdit, DrawsTheOverlayAtTheStoredSizeAndAgainWhenTheBudgetShrinksIt) {
     EXPECT_GT(sameBelow, 90);
     EXPECT_TRUE(with.report.edit && with.report.edit->overlay);
 
-    // A budget the first size misses: each size tried has its own overlay, the stored one too
-    // (not always the last tried: the search may end on a size that does not fit).
+    // A budget the first size misses: each size tried has its own overlay, the one kept too (the
+    // search may try a larger size after it that does not fit).
     asked.clear();
     captioned.maxBytes = with.gif.size() / 3;
     const AnimationImport smaller = MustImport(clip, captioned);
     ASSERT_GE(asked.size(), 2u);
-    EXPECT_NE(
-        std::find(asked.begin(), asked.end(), std::make_pair(smaller.report.width, smaller.report.height)),
-        asked.end());
+    EXPECT_NE(std::find(asked.begin() + 1, asked.end(),
+                        std::make_pair(smaller.report.width, smaller.report.height)),
+              asked.end());
 }
 
 TEST(ClipEdit, RefusesAnEditOutsideTheClip) {

@@ -160,6 +160,53 @@ TEST(GifFrameWriter, KeepsWhatBarelyChangedAndDrawsWhatDid) {
     }
 }
 
+// A grey frame of @p shade with a clip's coding noise in red: every other pixel @p noise levels
+// above, the rest as far below, each drawn with the grey nearest it.
+IndexedFrame NoisyGrey(int shade, int noise) {
+    IndexedFrame frame = Grey(shade, 0);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const int off = (x + y) % 2 == 0 ? noise : -noise;
+            frame.source.at(x, y)[0] = static_cast<std::uint8_t>(shade + off);
+            frame.indices[std::size_t(y) * kW + std::size_t(x)] =
+                static_cast<std::uint8_t>(shade + (off > 0 ? (off + 1) / 3 : (off - 1) / 3));
+        }
+    }
+    return frame;
+}
+
+// Noise that leaves the picture as it was on average keeps the screen as it is, further off a
+// pixel than a change of the whole picture may be; noise on top of a fade, or beyond what coding
+// noise reaches, is drawn again.
+TEST(GifFrameWriter, KeepsTheScreenThroughACodingsNoise) {
+    struct Case {
+        const char* name;
+        int shade, noise; // the second frame's
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"noise of 10 levels", 100, 10, false},
+        {"noise of 12 levels", 100, 12, false},
+        {"noise of 14 levels", 100, 14, true},
+        {"noise of 10 levels on a fade of 8", 108, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifFrameWriter writer(kW, kH);
+        ASSERT_TRUE(writer.Add(Grey(100, 0), 0).ok());
+        ASSERT_TRUE(writer.Add(NoisyGrey(c.shade, c.noise), 10).ok());
+        const auto bytes = writer.Finish(20);
+        ASSERT_TRUE(bytes.ok());
+        const GifPlayback gif = GifPlayback::Play(*bytes);
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.frames.size(), 2u);
+        const auto& second = gif.frames[1];
+        EXPECT_EQ(second.width * second.height, c.redrawn ? kW * kH : 1);
+        const std::uint8_t* shown = second.screen.at(kW / 2, kH / 2);
+        EXPECT_EQ(int(shown[1]), c.redrawn ? c.shade + (c.noise + 1) / 3 : 100);
+    }
+}
+
 TEST(GifFrameWriter, RefusesFramesOfAnotherSizeAndAnEmptyAnimation) {
     GifFrameWriter writer(kW, kH);
     IndexedFrame wrong;
