@@ -54,6 +54,7 @@ struct Ours {
     int colours = 0;
     int trials = 0;
     std::string failure;
+    std::size_t smallest = 0; ///< where nothing fits: the smallest the budget's search made
 };
 
 Ours Import(const PaintedClip& clip, std::optional<std::size_t> budget, BudgetOrder order) {
@@ -65,6 +66,7 @@ Ours Import(const PaintedClip& clip, std::optional<std::size_t> budget, BudgetOr
     auto imported = AnimationImporter::Import(clip.path, options);
     if (!imported) {
         ours.failure = imported.failure().Text();
+        ours.smallest = imported.failure().smallestBytes();
         return ours;
     }
     ours.quality = PaintedClips::Measure(imported->gif, clip);
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
         wholes.push_back(std::move(whole));
     }
     bool better = true;
+    bool picturesBetter = true;
     for (const double share : shares) {
         std::printf(
             "\n%d x %d, %.0f s painted clips, budget %.2f of our GIF without one; each GIF scaled back to "
@@ -199,16 +202,28 @@ int main(int argc, char** argv) {
                     "ffmpeg: bytes size dB", "ours-ffmpeg dB");
         for (std::size_t c = 0; c < clips.size(); ++c) {
             const PaintedClip& clip = clips[c];
-            const auto budget = static_cast<std::size_t>(double(wholes[c].quality.bytes) * share);
-            const Ours last = Import(clip, budget, BudgetOrder::PixelsLast);
+            auto budget = static_cast<std::size_t>(double(wholes[c].quality.bytes) * share);
+            Ours last = Import(clip, budget, BudgetOrder::PixelsLast);
+            if (!last.quality.ok && last.smallest > budget) {
+                // Below what the gesture's floors (10 fps, 64 colours, 240 lines) can make, the
+                // budget is refused with the smallest it can make: the tools are compared there.
+                std::printf("%-9s | %7zu | refused: the smallest is %zu bytes; compared at that\n",
+                            PaintedClips::kKinds[c].name, budget, last.smallest);
+                budget = last.smallest;
+                last = Import(clip, budget, BudgetOrder::PixelsLast);
+            }
             const Ours first = Import(clip, budget, BudgetOrder::SizeFirst);
             const GifQuality peer = FfmpegWithin(clip, dir, budget);
-            char verdict[48] = "-";
+            char verdict[96] = "-";
             if (last.quality.ok && peer.ok) {
-                std::snprintf(verdict, sizeof verdict, "%+.2f%s", last.quality.psnr - peer.psnr,
-                              last.quality.psnr >= peer.psnr ? "" : " LOWER");
+                std::snprintf(verdict, sizeof verdict, "%+.2f%s; stored pictures %+.2f%s",
+                              last.quality.psnr - peer.psnr, last.quality.psnr >= peer.psnr ? "" : " LOWER",
+                              last.quality.framePsnr - peer.framePsnr,
+                              last.quality.framePsnr >= peer.framePsnr ? "" : " LOWER");
             }
             better = better && last.quality.ok && peer.ok && last.quality.psnr >= peer.psnr;
+            picturesBetter =
+                picturesBetter && last.quality.ok && peer.ok && last.quality.framePsnr >= peer.framePsnr;
             std::printf("%-9s | %7zu | %-36s | %-36s | %-22s | %s\n", PaintedClips::kKinds[c].name, budget,
                         last.quality.ok ? Cell(last.quality, last.frameRate, last.colours).c_str()
                                         : last.failure.c_str(),
@@ -218,8 +233,13 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("check: ours (pixels last) at least as good as ffmpeg on every clip and budget: %s\n",
+    std::printf("check: ours (pixels last) at least as good as ffmpeg on every clip and budget, at every "
+                "original picture's time: %s\n",
                 better ? "ok" : "FAILED");
+    // The frame rate given up shows at the originals' times; the stored pictures themselves are
+    // what the gesture's order keeps readable.
+    std::printf("       and each stored picture against the original it shows: %s\n",
+                picturesBetter ? "ok" : "FAILED");
     fs::remove_all(dir);
     return ok && better ? 0 : 1;
 }

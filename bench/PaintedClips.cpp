@@ -122,12 +122,8 @@ GifQuality PaintedClips::Measure(std::span<const std::uint8_t> gif, const Painte
     if (scaled && !upscaler.ok()) {
         return result;
     }
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t n = 0; n < clip.pictures.size(); ++n) {
-        const RgbaImage& screen = played.At((double(n) + 0.5) * 100.0 / clip.rate).screen;
+    const auto add = [&](const RgbaImage& screen, const RgbaImage& want, double& sum, std::size_t& count) {
         const RgbaImage shown = scaled ? upscaler.Scale(Flattened(screen)) : Flattened(screen);
-        const RgbaImage& want = clip.pictures[n];
         for (std::size_t i = 0; i < want.pixels.size(); i += 4) {
             for (std::size_t c = 0; c < 3; ++c) {
                 const double a = shown.pixels[i + c];
@@ -136,12 +132,30 @@ GifQuality PaintedClips::Measure(std::span<const std::uint8_t> gif, const Painte
                 ++count;
             }
         }
+    };
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t n = 0; n < clip.pictures.size(); ++n) {
+        add(played.At((double(n) + 0.5) * 100.0 / clip.rate).screen, clip.pictures[n], sum, count);
     }
+    double frameSum = 0;
+    std::size_t frameCount = 0;
+    int start = 0;
+    for (const test::GifPlayback::Shown& frame : played.frames) {
+        const auto n = std::min(clip.pictures.size() - 1,
+                                static_cast<std::size_t>(std::floor(start * clip.rate / 100.0 + 1e-6)));
+        add(frame.screen, clip.pictures[n], frameSum, frameCount);
+        start += frame.delay;
+    }
+    const auto psnr = [](double total, std::size_t values) {
+        return total == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (total / double(values)));
+    };
+    result.framePsnr = psnr(frameSum, frameCount);
     result.bytes = gif.size();
     result.frames = static_cast<int>(played.frames.size());
     result.width = played.width;
     result.height = played.height;
-    result.psnr = sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / double(count)));
+    result.psnr = psnr(sum, count);
     result.ok = true;
     return result;
 }

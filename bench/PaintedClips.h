@@ -36,7 +36,10 @@ struct PaintedClip {
 /// A GIF's bytes and its quality against the pictures it was made from.
 struct GifQuality {
     std::size_t bytes = 0;
-    double psnr = 0;
+    double psnr = 0; ///< every original picture against what shows at its time
+    /// Every stored frame against the original picture it shows, at its start: the pictures'
+    /// own quality, whatever the frame rate gave up.
+    double framePsnr = 0;
     int frames = 0;
     int width = 0;
     int height = 0;
