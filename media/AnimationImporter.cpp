@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -1048,12 +1049,18 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
     const AnimationReport& made = first->import.report;
     // What the budget gave up is told against the encoding without it.
     std::optional<std::size_t> leastMade;
-    const auto noteMade = [&leastMade](const MediaResult<Encoded>& encoded) {
+    // The trial given up part way whose whole was foreseen the least, which may be less than any
+    // made whole.
+    std::optional<std::pair<Trial, std::size_t>> leastForeseen;
+    const auto noteMade = [&leastMade, &leastForeseen](const MediaResult<Encoded>& encoded,
+                                                       const Trial& tried) {
         if (encoded && !encoded->foreseen) {
             leastMade = std::min(leastMade.value_or(encoded->bytes), encoded->bytes);
+        } else if (encoded && (!leastForeseen || encoded->bytes < leastForeseen->second)) {
+            leastForeseen = {tried, encoded->bytes};
         }
     };
-    noteMade(first);
+    noteMade(first, trial);
     auto finish = [&](AnimationImport result) {
         AnimationReport& report = result.report;
         report.trials = trials;
@@ -1127,7 +1134,7 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
                 Trial t = trial;
                 t.*knob.setting = knob.sign * value;
                 auto made = encode(t, k == lastSearched && value == knob.worst ? 0 : limit);
-                noteMade(made);
+                noteMade(made, t);
                 return made;
             };
             Search search{make, knob.predict, limit, trials, smallest, progress};
@@ -1142,6 +1149,21 @@ MediaResult<AnimationImport> FitBudget(const AnimationOptions& options, const En
         }
         // Nothing fits at any value of this setting: the next is searched with it at its worst.
         trial.*knob.setting = knob.sign * knob.worst;
+    }
+    // A trial foreseen smaller than all those made whole is made whole too: flat pictures can take
+    // fewer bytes at fuller settings, and that one may even fit.
+    if (leastForeseen &&
+        leastForeseen->second < leastMade.value_or(std::numeric_limits<std::size_t>::max())) {
+        progress.StartTrial(false);
+        ++trials;
+        auto whole = encode(leastForeseen->first, 0);
+        if (!whole) {
+            return whole.failure();
+        }
+        if (whole->bytes <= limit) {
+            return finish(std::move(whole->import));
+        }
+        noteMade(whole, leastForeseen->first);
     }
     return MediaFailure::NothingFits(leastMade.value_or(smallest));
 }

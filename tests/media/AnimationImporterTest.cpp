@@ -695,6 +695,28 @@ TEST(AnimationImporter, WhereNothingFitsTheSmallestGivenIsOneThatFits) {
     }
 }
 
+// Flat pictures can take more bytes at lowered settings than at full ones: where nothing fits,
+// the smallest given is never more than the GIF made without a budget, and a budget of it fits.
+TEST(AnimationImporter, WhereLoweringCostsBytesTheSmallestIsStillOneThatFits) {
+    const test::TempDir dir;
+    const std::filesystem::path clip = dir / "sticker.apng";
+    ASSERT_EQ(test::SampleClips::Write(clip, test::SampleKind::Sticker, 480, 270, 5, 15), "");
+    AnimationOptions options;
+    const auto full = AnimationImporter::Import(clip, options);
+    ASSERT_TRUE(full.ok()) << full.failure().Text();
+    options.budgetOrder = BudgetOrder::PixelsLast;
+    options.maxBytes = full->gif.size() / 3;
+    const auto none = AnimationImporter::Import(clip, options);
+    ASSERT_FALSE(none.ok());
+    ASSERT_EQ(none.failure().error(), MediaError::BudgetTooSmall);
+    const std::size_t smallest = none.failure().smallestBytes();
+    EXPECT_LE(smallest, full->gif.size());
+    options.maxBytes = smallest;
+    const auto fits = AnimationImporter::Import(clip, options);
+    ASSERT_TRUE(fits.ok()) << fits.failure().Text();
+    EXPECT_LE(fits->gif.size(), smallest);
+}
+
 // A clip that holds still for stretches: each still stretch is one frame, shown as long as the
 // stretch lasts (the delays add up to the clip), and every picture shows as it was painted
 // (within the quantiser's error), its transparency exactly, opaque and with alpha.
