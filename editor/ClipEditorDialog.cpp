@@ -554,8 +554,22 @@ QString ClipEditorDialog::StoredText() const {
     }
     const EstimateWorker::Estimate& estimate = *m_pEstimate->Latest();
     if (!estimate) {
-        return tr("%1; the size cannot be measured: %2")
-            .arg(planned, QString::fromStdString(estimate.failure().Text()));
+        const media::MediaFailure& failure = estimate.failure();
+        if (const std::optional<PackageBudget> budget = Budget();
+            budget && failure.error() == media::MediaError::BudgetTooSmall && failure.smallestBytes() > 0) {
+            // The gesture's budget is too small: how small it can be, and how long a span would fit.
+            QString text =
+                tr("%1; the gesture does not fit in %2: the smallest takes about %3")
+                    .arg(planned, QLocale().formattedDataSize(static_cast<qint64>(budget->Bytes())),
+                         QLocale().formattedDataSize(
+                             static_cast<qint64>(budget->PackageBytes(failure.smallestBytes()))));
+            if (const std::optional<double> fits =
+                    budget->FittingSeconds(m_model.StoredSeconds(), failure.smallestBytes())) {
+                text = tr("%1; it fits at %2 s").arg(text, Seconds(*fits));
+            }
+            return text;
+        }
+        return tr("%1; the size cannot be measured: %2").arg(planned, QString::fromStdString(failure.Text()));
     }
     const QString bytes = QLocale().formattedDataSize(static_cast<qint64>(estimate->bytes));
     if (estimate->storedAsIs) {

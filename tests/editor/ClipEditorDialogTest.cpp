@@ -279,6 +279,39 @@ TEST(ClipEditorDialog, TheGesturesBudgetSharesItsBytes) {
     EXPECT_FALSE(editor.Settings().maxBytes);
 }
 
+// A budget nothing fits: the line says the smallest gesture and the span that would fit.
+TEST(ClipEditorDialog, ABudgetTooSmallSaysWhatWouldFit) {
+    ClipEditorDialog editor(test::FakeClipPreview::Make(), QStringLiteral("clip.mp4"), ImportSettings{},
+                            false);
+    editor.SetGestureRest({1334, 0, 0, 0});
+    editor.SetEstimator([](const media::AnimationOptions& options, const media::ImportProgress&) {
+        if (options.maxBytes) {
+            return EstimateWorker::Estimate(media::MediaFailure::NothingFits(400'000));
+        }
+        return EstimateWorker::Estimate(media::AnimationEstimate{});
+    });
+    for (QSpinBox* box : editor.findChildren<QSpinBox*>()) {
+        if (box->specialValueText() == QStringLiteral("No limit")) {
+            box->setValue(200);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.Estimating(); }));
+    const QString line = editor.StoredText();
+    EXPECT_TRUE(line.contains(QStringLiteral("the gesture does not fit in ") +
+                              QLocale().formattedDataSize(200 * 1024)))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(
+        QLocale().formattedDataSize(static_cast<qint64>(GesturePackageBytes({1334, 400'000, 0}, 0)))))
+        << line.toStdString();
+    // 400 kB for the span's seconds; about half of that fits in 200 KiB.
+    const double seconds = editor.Model().StoredSeconds();
+    const double fits =
+        std::floor((200.0 * 1024 - double(GesturePackageBytes({1334, 0, 0}, 0))) / (400'000 / seconds) * 10) /
+        10;
+    EXPECT_TRUE(line.endsWith(QStringLiteral("; it fits at ") + QLocale().toString(fits, 'f', 2) + " s"))
+        << line.toStdString();
+}
+
 QCheckBox* CheckBox(const QWidget& window, const QString& text) {
     for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
         if (box->text() == text) {
