@@ -249,14 +249,14 @@ int main(int argc, char** argv) {
     double worstCpu = 0, worstWall2 = 0, worstWallAll = 0;
     for (const Kind& kind : kinds) {
         const fs::path clip = dir / (std::string(SampleClips::Name(kind.kind)) + ".mp4");
-        korvel::test::ClipSpec spec =
+        korvel::test::ClipSpec wanted =
             SampleClips::ClipOf(kind.kind, kind.width, kind.height, kSeconds + 1, kind.rate);
         if (x264) {
-            spec.codec = "libx264";
+            wanted.codec = "libx264";
         }
         // At most what a phone spends on 1080p: more makes the decoding all the work there is.
-        spec.bitRate = std::min(spec.bitRate, 16'000'000);
-        if (const std::string error = korvel::test::ClipWriter::Write(clip, spec); !error.empty()) {
+        wanted.bitRate = std::min(wanted.bitRate, 16'000'000);
+        if (const std::string error = korvel::test::ClipWriter::Write(clip, wanted); !error.empty()) {
             std::fprintf(stderr, "%s: %s\n", clip.c_str(), error.c_str());
             return 1;
         }

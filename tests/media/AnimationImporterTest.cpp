@@ -669,10 +669,10 @@ TEST(AnimationImporter, AGesturesBudgetGivesUpThePixelsLast) {
 TEST(AnimationImporter, WhereNothingFitsTheSmallestGivenIsOneThatFits) {
     const test::TempDir dir;
     const std::filesystem::path clip = dir / "moves-then-still.mp4";
-    test::ClipSpec spec = test::SampleClips::ClipOf(test::SampleKind::Camera, 160, 120, 6, 10);
-    const auto paint = spec.paint;
-    spec.paint = [paint](int n, std::uint8_t* rgba, int stride) { paint(std::min(n, 19), rgba, stride); };
-    ASSERT_EQ(test::ClipWriter::Write(clip, spec), "");
+    test::ClipSpec wanted = test::SampleClips::ClipOf(test::SampleKind::Camera, 160, 120, 6, 10);
+    const auto paint = wanted.paint;
+    wanted.paint = [paint](int n, std::uint8_t* rgba, int stride) { paint(std::min(n, 19), rgba, stride); };
+    ASSERT_EQ(test::ClipWriter::Write(clip, wanted), "");
     AnimationOptions options;
     options.threads = 1;
     const auto full = AnimationImporter::Import(clip, options);
