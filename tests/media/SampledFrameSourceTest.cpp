@@ -41,15 +41,15 @@ std::vector<Picture> DecodeAll(FrameSource& frames) {
 // holds the pictures of its span of the clip, and only those.
 TEST(SampledFrameSource, ThePiecesPicturesAreTheClipsOwnExactly) {
     const test::TempDir dir;
-    test::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.rate = 10;
-    spec.pictures = 80;
-    spec.gop = 30;
-    spec.bFrames = 2;
+    test::ClipSpec wanted;
+    wanted.width = 64;
+    wanted.height = 48;
+    wanted.rate = 10;
+    wanted.pictures = 80;
+    wanted.gop = 30;
+    wanted.bFrames = 2;
     const std::filesystem::path clip = dir / "b-frames.mp4";
-    ASSERT_EQ(test::ClipWriter::Write(clip, spec), "");
+    ASSERT_EQ(test::ClipWriter::Write(clip, wanted), "");
     auto media = MediaSource::OpenFile(clip);
     ASSERT_TRUE(media.ok());
 
