@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace korvel {
@@ -14,11 +12,10 @@ namespace {
 constexpr int kMargin = 6;       // room for the handles at the ends
 constexpr int kStripHeight = 44; // the filmstrip's, at scale 1
 constexpr int kWaveHeight = 28;
-constexpr int kGrab = 6; // how near a handle a press takes it
 
 } // namespace
 
-ClipTimeline::ClipTimeline(ClipEditorModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+ClipTimeline::ClipTimeline(ClipEditorModel& model, QWidget* parent) : SpanStrip(parent), m_model(model) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Timeline"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -123,69 +120,28 @@ void ClipTimeline::paintEvent(QPaintEvent*) {
     painter.drawPolygon(marker);
 }
 
-void ClipTimeline::mousePressEvent(QMouseEvent* event) {
-    const double x = event->position().x();
-    if (std::abs(x - XAt(m_model.In())) <= kGrab) {
-        m_drag = Drag::In;
-    } else if (std::abs(x - XAt(m_model.Out())) <= kGrab) {
-        m_drag = Drag::Out;
-    } else {
-        m_drag = Drag::Position;
-    }
-    mouseMoveEvent(event);
+double ClipTimeline::In() const {
+    return m_model.In();
 }
 
-void ClipTimeline::mouseMoveEvent(QMouseEvent* event) {
-    const double at = TimeAt(event->position().x());
-    switch (m_drag) {
-    case Drag::None:
-        return;
-    case Drag::Position:
-        m_model.SetPosition(at);
-        emit PositionChanged();
-        break;
-    case Drag::In:
-        m_model.SetIn(at);
-        m_model.SetPosition(m_model.In());
-        emit SpanChanged();
-        break;
-    case Drag::Out:
-        m_model.SetOut(at);
-        m_model.SetPosition(m_model.Out());
-        emit SpanChanged();
-        break;
-    }
-    update();
+double ClipTimeline::Out() const {
+    return m_model.Out();
 }
 
-void ClipTimeline::mouseReleaseEvent(QMouseEvent*) {
-    m_drag = Drag::None;
+void ClipTimeline::SetIn(double seconds) {
+    m_model.SetIn(seconds);
 }
 
-void ClipTimeline::keyPressEvent(QKeyEvent* event) {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (event->key()) {
-    case Qt::Key_I:
-        m_model.Press(TimelineKey::MarkIn, shift);
-        emit SpanChanged();
-        break;
-    case Qt::Key_O:
-        m_model.Press(TimelineKey::MarkOut, shift);
-        emit SpanChanged();
-        break;
-    case Qt::Key_Left:
-        m_model.Press(TimelineKey::Back, shift);
-        emit PositionChanged();
-        break;
-    case Qt::Key_Right:
-        m_model.Press(TimelineKey::Forward, shift);
-        emit PositionChanged();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    update();
+void ClipTimeline::SetOut(double seconds) {
+    m_model.SetOut(seconds);
+}
+
+void ClipTimeline::SetPosition(double seconds) {
+    m_model.SetPosition(seconds);
+}
+
+void ClipTimeline::Press(TimelineKey key, bool shift) {
+    m_model.Press(key, shift);
 }
 
 } // namespace korvel

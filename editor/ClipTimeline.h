@@ -4,9 +4,9 @@
 #include <vector>
 
 #include <QImage>
-#include <QWidget>
 
 #include "editor/ClipEditorModel.h"
+#include "editor/SpanStrip.h"
 
 namespace korvel {
 
@@ -14,7 +14,7 @@ namespace korvel {
 /// waveform under it, the span kept between its in and out handles, and the playing position.
 /// A click moves the position; the handles are dragged. With the focus, I and O set the span's
 /// start and end at the position, Left and Right step one picture (Shift: one second).
-class ClipTimeline : public QWidget {
+class ClipTimeline : public SpanStrip {
     Q_OBJECT
 public:
     ClipTimeline(ClipEditorModel& model, QWidget* parent = nullptr);
@@ -29,30 +29,25 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    /// The position, or the span, was changed by the user.
-    void PositionChanged();
-    void SpanChanged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    double TimeAt(double x) const override;
+    double XAt(double seconds) const override;
+    double In() const override;
+    double Out() const override;
+    void SetIn(double seconds) override;
+    void SetOut(double seconds) override;
+    void SetPosition(double seconds) override;
+    void Press(TimelineKey key, bool shift) override;
 
 private:
     QRectF Track() const;
-    double TimeAt(double x) const;
-    double XAt(double seconds) const;
 
-    enum class Drag { None, Position, In, Out };
     ClipEditorModel& m_model;
     std::map<int, QImage> m_filmstrip;
     int m_nFilmstripCount = 0;
     std::vector<float> m_peaks;
     bool m_bNoSound = false;
-    Drag m_drag = Drag::None;
 };
 
 } // namespace korvel

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace korvel {
@@ -13,11 +11,10 @@ namespace {
 
 constexpr int kMargin = 6;      // room for the handles at the ends
 constexpr int kWaveHeight = 56; // at scale 1
-constexpr int kGrab = 6;        // how near a handle a press takes it
 
 } // namespace
 
-SoundTimeline::SoundTimeline(ClipEditorModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+SoundTimeline::SoundTimeline(ClipEditorModel& model, QWidget* parent) : SpanStrip(parent), m_model(model) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Sound"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -91,69 +88,28 @@ void SoundTimeline::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(position, 0), QPointF(position, height()));
 }
 
-void SoundTimeline::mousePressEvent(QMouseEvent* event) {
-    const double x = event->position().x();
-    if (std::abs(x - XAt(m_model.SoundIn())) <= kGrab) {
-        m_drag = Drag::In;
-    } else if (std::abs(x - XAt(m_model.SoundOut())) <= kGrab) {
-        m_drag = Drag::Out;
-    } else {
-        m_drag = Drag::Position;
-    }
-    mouseMoveEvent(event);
+double SoundTimeline::In() const {
+    return m_model.SoundIn();
 }
 
-void SoundTimeline::mouseMoveEvent(QMouseEvent* event) {
-    const double at = TimeAt(event->position().x());
-    switch (m_drag) {
-    case Drag::None:
-        return;
-    case Drag::Position:
-        m_model.SetSoundPosition(at);
-        emit PositionChanged();
-        break;
-    case Drag::In:
-        m_model.SetSoundIn(at);
-        m_model.SetSoundPosition(m_model.SoundIn());
-        emit SpanChanged();
-        break;
-    case Drag::Out:
-        m_model.SetSoundOut(at);
-        m_model.SetSoundPosition(m_model.SoundOut());
-        emit SpanChanged();
-        break;
-    }
-    update();
+double SoundTimeline::Out() const {
+    return m_model.SoundOut();
 }
 
-void SoundTimeline::mouseReleaseEvent(QMouseEvent*) {
-    m_drag = Drag::None;
+void SoundTimeline::SetIn(double seconds) {
+    m_model.SetSoundIn(seconds);
 }
 
-void SoundTimeline::keyPressEvent(QKeyEvent* event) {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (event->key()) {
-    case Qt::Key_I:
-        m_model.PressSound(TimelineKey::MarkIn, shift);
-        emit SpanChanged();
-        break;
-    case Qt::Key_O:
-        m_model.PressSound(TimelineKey::MarkOut, shift);
-        emit SpanChanged();
-        break;
-    case Qt::Key_Left:
-        m_model.PressSound(TimelineKey::Back, shift);
-        emit PositionChanged();
-        break;
-    case Qt::Key_Right:
-        m_model.PressSound(TimelineKey::Forward, shift);
-        emit PositionChanged();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    update();
+void SoundTimeline::SetOut(double seconds) {
+    m_model.SetSoundOut(seconds);
+}
+
+void SoundTimeline::SetPosition(double seconds) {
+    m_model.SetSoundPosition(seconds);
+}
+
+void SoundTimeline::Press(TimelineKey key, bool shift) {
+    m_model.PressSound(key, shift);
 }
 
 } // namespace korvel

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include <QWidget>
-
 #include "editor/ClipEditorModel.h"
+#include "editor/SpanStrip.h"
 
 namespace korvel {
 
@@ -13,7 +12,7 @@ namespace korvel {
 /// from the pictures, and for a sound alone. A click moves the position; the handles are
 /// dragged. With the focus, I and O set the span's start and end at the position, Left and
 /// Right step a twentieth of a second (Shift: one second).
-class SoundTimeline : public QWidget {
+class SoundTimeline : public SpanStrip {
     Q_OBJECT
 public:
     SoundTimeline(ClipEditorModel& model, QWidget* parent = nullptr);
@@ -26,28 +25,23 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    /// The position, or the span, was changed by the user.
-    void PositionChanged();
-    void SpanChanged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    double TimeAt(double x) const override;
+    double XAt(double seconds) const override;
+    double In() const override;
+    double Out() const override;
+    void SetIn(double seconds) override;
+    void SetOut(double seconds) override;
+    void SetPosition(double seconds) override;
+    void Press(TimelineKey key, bool shift) override;
 
 private:
     QRectF Track() const;
-    double TimeAt(double x) const;
-    double XAt(double seconds) const;
 
-    enum class Drag { None, Position, In, Out };
     ClipEditorModel& m_model;
     std::vector<float> m_peaks;
     bool m_bNoSound = false;
-    Drag m_drag = Drag::None;
 };
 
 } // namespace korvel
