@@ -81,6 +81,20 @@ QJsonArray Changes(const PartConversion& conversion) {
     return changes;
 }
 
+// Reads the time @p option gives into @p into (a double, or an optional one), when it is given.
+template <typename Into>
+Status<std::string> ReadTime(const CommandArguments& arguments, const char* option, Into& into) {
+    if (const auto text = arguments.Value(option)) {
+        const auto value = ParseTime(*text);
+        if (!value) {
+            return std::string(option) +
+                   " must be a time in seconds (2.5) or minutes and seconds (01:02.5), from 0 to 3600 s";
+        }
+        into = *value;
+    }
+    return {};
+}
+
 // The sound's own options: its span and place, loudness, fades, format and speed.
 Status<std::string> ReadSoundOptions(const CommandArguments& arguments, ImportSettings& settings) {
     media::SoundShape& shape = settings.sound;
@@ -91,21 +105,10 @@ Status<std::string> ReadSoundOptions(const CommandArguments& arguments, ImportSe
         std::any_of(kSoundOptions.begin(), kSoundOptions.end(), [&arguments](const char* option) {
             return arguments.Has(option) || arguments.Value(option).has_value();
         });
-    const auto time = [&arguments](const char* option, std::optional<double>& into) -> Status<std::string> {
-        if (const auto text = arguments.Value(option)) {
-            const auto value = ParseTime(*text);
-            if (!value) {
-                return std::string(option) +
-                       " must be a time in seconds (2.5) or minutes and seconds (01:02.5), from 0 to 3600 s";
-            }
-            into = *value;
-        }
-        return {};
-    };
-    if (auto read = time("--sound-start", shape.start); !read) {
+    if (auto read = ReadTime(arguments, "--sound-start", shape.start); !read) {
         return read;
     }
-    if (auto read = time("--sound-end", shape.end); !read) {
+    if (auto read = ReadTime(arguments, "--sound-end", shape.end); !read) {
         return read;
     }
     if (shape.start && shape.end && !(*shape.end > *shape.start)) {
@@ -139,7 +142,7 @@ Status<std::string> ReadSoundOptions(const CommandArguments& arguments, ImportSe
     for (const auto& [option, into] :
          {std::pair{"--fade-in", &shape.fadeIn}, std::pair{"--fade-out", &shape.fadeOut}}) {
         std::optional<double> value;
-        if (auto read = time(option, value); !read) {
+        if (auto read = ReadTime(arguments, option, value); !read) {
             return read;
         }
         if (value) {
@@ -199,29 +202,18 @@ Status<std::string> ReadImportOptions(const CommandArguments& arguments, ImportS
 
 Status<std::string> ReadEditOptions(const CommandArguments& arguments, ImportSettings& settings) {
     media::ClipEdit& edit = settings.edit;
-    const auto time = [&arguments](const char* option, double& into) -> Status<std::string> {
-        if (const auto text = arguments.Value(option)) {
-            const auto value = ParseTime(*text);
-            if (!value) {
-                return std::string(option) +
-                       " must be a time in seconds (2.5) or minutes and seconds (01:02.5), from 0 to 3600 s";
-            }
-            into = *value;
-        }
-        return {};
-    };
-    if (auto read = time("--start", edit.start); !read) {
+    if (auto read = ReadTime(arguments, "--start", edit.start); !read) {
         return read;
     }
     if (arguments.Value("--end") && arguments.Value("--length")) {
         return "--end and --length cannot both be given: the span ends at one of them";
     }
     double end = 0;
-    if (auto read = time("--end", end); !read) {
+    if (auto read = ReadTime(arguments, "--end", end); !read) {
         return read;
     }
     double length = 0;
-    if (auto read = time("--length", length); !read) {
+    if (auto read = ReadTime(arguments, "--length", length); !read) {
         return read;
     }
     if (arguments.Value("--end")) {
